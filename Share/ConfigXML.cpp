@@ -1,0 +1,177 @@
+#include "ConfigXML.h"
+
+#include "AtomicFile.h"
+
+#include <wx/thread.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace
+{
+// Serialises Load and Save inside one process.
+wxMutex& ConfigMutex()
+{
+    static wxMutex s_ConfigMutex;
+    return s_ConfigMutex;
+}
+
+// Created before main, so the first two users never race on its construction.
+[[maybe_unused]] wxMutex& s_ConfigMutexInit = ConfigMutex();
+
+std::atomic<int> s_loadPauseMs{20};
+
+constexpr int kLoadAttempts = 15;
+}
+
+CConfigXML::CConfigXML() = default;
+
+CConfigXML::~CConfigXML()
+{
+    delete m_pDoc;
+}
+
+void CConfigXML::SetLoadPause(int ms) { s_loadPauseMs = ms < 0 ? 0 : ms; }
+
+int CConfigXML::LoadPause() { return s_loadPauseMs; }
+
+bool CConfigXML::Load(const char* path)
+{
+    wxMutexLocker lock(ConfigMutex());
+    delete m_pDoc;
+    m_pDoc = new TiXmlDocument();
+    m_bLoaded = false;
+    for (int attempt = 0; attempt < kLoadAttempts; ++attempt)
+    {
+        if (m_pDoc->LoadFile(path))
+        {
+            m_bLoaded = true;
+            return true;
+        }
+        const int pause = s_loadPauseMs;
+        if (pause > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    }
+    return false;
+}
+
+void CConfigXML::Close()
+{
+    m_bLoaded = false;
+    delete m_pDoc;
+    m_pDoc = nullptr;
+}
+
+bool CConfigXML::Save()
+{
+    wxMutexLocker lock(ConfigMutex());
+    if (!m_pDoc || !m_bLoaded)
+        return false;
+    TiXmlPrinter printer;
+    m_pDoc->Accept(&printer);
+    if (!WriteFileAtomically(m_pDoc->Value(), printer.CStr(), printer.Size()))
+    {
+        std::printf("[Server]config save failed: %s (file left unchanged)\n", m_pDoc->Value());
+        return false;
+    }
+    return true;
+}
+
+TiXmlElement* CConfigXML::FindElement(const char* section, const char* key)
+{
+    if (!section || !key || !*section || !*key || !m_pDoc || !m_bLoaded)
+        return nullptr;
+    TiXmlElement* root = m_pDoc->FirstChildElement();
+    if (!root)
+        return nullptr;
+    TiXmlElement* sec = root->FirstChildElement(section);
+    if (!sec)
+        return nullptr;
+    return sec->FirstChildElement(key);
+}
+
+bool CConfigXML::GetAttribute(const char* section, const char* key, const char* attr, char* buffer, int size)
+{
+    if (!buffer || size <= 0 || !attr)
+        return false;
+    TiXmlElement* e = FindElement(section, key);
+    if (!e)
+        return false;
+    const char* value = e->Attribute(attr);
+    if (!value)
+        return false;
+    std::snprintf(buffer, static_cast<size_t>(size), "%s", value);
+    return true;
+}
+
+bool CConfigXML::SetAttribute(const char* section, const char* key, const char* attr, const char* text)
+{
+    TiXmlElement* e = FindElement(section, key);
+    if (!e || !attr || !text)
+        return false;
+    e->SetAttribute(attr, text);
+    return true;
+}
+
+bool CConfigXML::GetInt(const char* section, const char* key, const char* attr, int& out, int def)
+{
+    TiXmlElement* e = FindElement(section, key);
+    if (!e)
+    {
+        out = def;
+        return false;
+    }
+    if (attr)
+        e->QueryIntAttribute(attr, &out);
+    return true;
+}
+
+bool CConfigXML::SetInt(const char* section, const char* key, const char* attr, int value)
+{
+    TiXmlElement* e = FindElement(section, key);
+    if (!e || !attr)
+        return false;
+    e->SetAttribute(attr, value);
+    return true;
+}
+
+namespace
+{
+// prefix + index in a 15-byte name, as the stored names are built.
+bool IndexedName(char (&name)[15], const char* prefix, int index)
+{
+    const int n = std::snprintf(name, sizeof(name), "%s%d", prefix, index);
+    return n > 0 && n < static_cast<int>(sizeof(name));
+}
+}
+
+bool CConfigXML::GetDoublePairs(const char* section, const char* key, const char* prefix, int count, PointD* points)
+{
+    TiXmlElement* e = FindElement(section, key);
+    if (!e || !prefix || (count > 0 && !points))
+        return false;
+    for (int i = 0; i < count; ++i)
+    {
+        char name[15];
+        if (IndexedName(name, prefix, i))
+            QueryDoublePairAttribute(e, name, &points[i].x, &points[i].y);
+    }
+    return true;
+}
+
+bool CConfigXML::SetDoublePairs(const char* section, const char* key, const char* prefix, int count, const PointD* points)
+{
+    TiXmlElement* e = FindElement(section, key);
+    if (!e || !prefix || (count > 0 && !points))
+        return false;
+    for (int i = 0; i < count; ++i)
+    {
+        char name[15];
+        if (IndexedName(name, prefix, i))
+            SetDoublePairAttribute(e, name, points[i].x, points[i].y);
+    }
+    return true;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <tinyxml.h>
+
+#include "PointD.h"
+
+// Accessor of the shared settings file. One object per use, on the caller's
+// stack: Load, reads and writes, Save if something changed, Close.
+class CConfigXML
+{
+public:
+    CConfigXML();
+    virtual ~CConfigXML();
+
+    CConfigXML(const CConfigXML&) = delete;
+    CConfigXML& operator=(const CConfigXML&) = delete;
+
+    bool Load(const char* path);
+    void Close();
+    // Replaces the file atomically; false (old file intact) when it could not.
+    bool Save();
+
+    TiXmlElement* FindElement(const char* section, const char* key);
+
+    bool GetAttribute(const char* section, const char* key, const char* attr, char* buffer, int size);
+    bool SetAttribute(const char* section, const char* key, const char* attr, const char* text);
+    bool GetInt(const char* section, const char* key, const char* attr, int& out, int def);
+    bool SetInt(const char* section, const char* key, const char* attr, int value);
+    bool GetDoublePairs(const char* section, const char* key, const char* prefix, int count, PointD* points);
+    bool SetDoublePairs(const char* section, const char* key, const char* prefix, int count, const PointD* points);
+
+    // Pause after each failed load attempt (20 ms; pentuner uses 200, tests 0).
+    static void SetLoadPause(int ms);
+    static int LoadPause();
+
+    TiXmlDocument* m_pDoc = nullptr;
+    bool m_bLoaded = false;
+};
+
+// Pair-valued attributes, stored as "(%lf,%lf)" in one attribute. Result
+// codes are TinyXML's: TIXML_SUCCESS, TIXML_NO_ATTRIBUTE, TIXML_WRONG_TYPE.
+int QueryDoublePairValue(const TiXmlAttribute* attr, double* x, double* y);
+void SetDoublePairValue(TiXmlAttribute* attr, double x, double y);
+int QueryDoublePairAttribute(const TiXmlElement* element, const char* name, double* x, double* y);
+void SetDoublePairAttribute(TiXmlElement* element, const char* name, double x, double y);

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every configuration and runs the whole
+# suite: plain build, ASan+UBSan, TSan (threaded tests), and each fuzzer for
+# a few seconds. Exits non-zero on any failure.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh || exit 1
+
+jobs=$(nproc)
+fuzz_seconds=${TH_FUZZ_SECONDS:-10}
+passed=0 failed=0 status=0
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp
+
+run_ctest() { # name builddir
+  local log=$2/ctest.log
+  (cd "$2" && ctest --output-on-failure --timeout 600 -j"$jobs") 2>&1 | tee "$log"
+  local line
+  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
+  if [ -z "$line" ]; then
+    echo "== $1: ctest gave no summary"; status=1; return
+  fi
+  local total fail
+  total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
+  fail=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$line")
+  passed=$((passed + total - fail)); failed=$((failed + fail))
+  [ "$fail" -eq 0 ] || status=1
+}
+
+build() { # builddir cmake-args...
+  local dir=$1; shift
+  cmake -S . -B "$dir" "$@" >/dev/null && cmake --build "$dir" -j"$jobs" || { echo "== build of $dir failed"; status=1; return 1; }
+}
+
+if build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTH_BENCH=ON; then run_ctest release build/release; fi
+if build build/asan -DCMAKE_BUILD_TYPE=Debug -DTH_SANITIZE=address; then run_ctest asan build/asan; fi
+if build build/tsan -DCMAKE_BUILD_TYPE=Debug -DTH_SANITIZE=thread; then run_ctest tsan build/tsan; fi
+
+if CC=clang CXX=clang++ build build/fuzz -DCMAKE_BUILD_TYPE=Debug -DTH_FUZZ=ON -DTH_TESTS=OFF; then
+  for f in build/fuzz/fuzz/*/fuzz_*; do
+    [ -x "$f" ] || continue
+    name=$(basename "$f")
+    corpus=build/fuzz/corpus/$name
+    mkdir -p "$corpus"
+    seeds=fuzz/$(basename "$(dirname "$f")")/corpus/$name
+    if "$f" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ) >build/fuzz/$name.log 2>&1; then
+      echo "fuzz $name: ok"; passed=$((passed + 1))
+    else
+      echo "fuzz $name: FAILED"; tail -n 40 build/fuzz/$name.log; failed=$((failed + 1)); status=1
+    fi
+  done
+fi
+
+echo "all: $passed passed, $failed failed"
+exit $status

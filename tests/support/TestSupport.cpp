@@ -1,0 +1,86 @@
+#include "TestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace th
+{
+TempDir::TempDir()
+{
+    std::string tmpl = (fs::temp_directory_path() / "thtest.XXXXXX").string();
+    if (!mkdtemp(tmpl.data()))
+        throw std::runtime_error("mkdtemp failed");
+    m_path = tmpl;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    fs::remove_all(m_path, ec);
+}
+
+ScopedCwd::ScopedCwd(const std::string& dir) : m_old(fs::current_path().string())
+{
+    fs::current_path(dir);
+}
+
+ScopedCwd::~ScopedCwd()
+{
+    std::error_code ec;
+    fs::current_path(m_old, ec);
+}
+
+ConfigFolder::ConfigFolder() : ConfigFolder(ReadFile(ShippedConfigPath())) {}
+
+ConfigFolder::ConfigFolder(const std::string& xml) : m_dir(), m_cwd((fs::create_directories(m_dir.file("Config")), m_dir.path()))
+{
+    write(xml);
+}
+
+std::string ConfigFolder::read() const { return ReadFile(configPath()); }
+
+void ConfigFolder::write(const std::string& xml) const { WriteFile(configPath(), xml); }
+
+static std::string EnvOr(const char* name, const char* fallback)
+{
+    const char* v = std::getenv(name);
+    return v && *v ? v : fallback;
+}
+
+std::string SourceDir() { return EnvOr("TH_SOURCE_DIR", TH_DEFAULT_SOURCE_DIR); }
+std::string BinaryDir() { return EnvOr("TH_BINARY_DIR", TH_DEFAULT_BINARY_DIR); }
+std::string ShippedConfigPath() { return SourceDir() + "/Config/config.xml"; }
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+bool FileExists(const std::string& path) { return fs::exists(path); }
+
+int OpenFdCount()
+{
+    int n = 0;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd"))
+    {
+        (void)e;
+        ++n;
+    }
+    return n;
+}
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <string>
+
+namespace th
+{
+// A fresh folder under $TMPDIR, removed with everything in it.
+class TempDir
+{
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return m_path; }
+    std::string file(const std::string& rel) const { return m_path + "/" + rel; }
+
+private:
+    std::string m_path;
+};
+
+// Changes the working directory for its lifetime.
+class ScopedCwd
+{
+public:
+    explicit ScopedCwd(const std::string& dir);
+    ~ScopedCwd();
+    ScopedCwd(const ScopedCwd&) = delete;
+    ScopedCwd& operator=(const ScopedCwd&) = delete;
+
+private:
+    std::string m_old;
+};
+
+// A temporary working folder holding "Config/config.xml": the shipped file,
+// or the given text. The process works in that folder while it lives.
+class ConfigFolder
+{
+public:
+    ConfigFolder();
+    explicit ConfigFolder(const std::string& xml);
+    const std::string& path() const { return m_dir.path(); }
+    std::string configPath() const { return m_dir.file("Config/config.xml"); }
+    std::string read() const;
+    void write(const std::string& xml) const;
+
+private:
+    TempDir m_dir;
+    ScopedCwd m_cwd;
+};
+
+std::string SourceDir();           // the project's source tree
+std::string BinaryDir();           // the build tree
+std::string ShippedConfigPath();   // Config/config.xml of the source tree
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& text);
+bool FileExists(const std::string& path);
+
+int OpenFdCount();                 // descriptors open in this process
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <wx/string.h>
+
+// What board code (work thread, helpers) asks of the application object.
+// CKVBoardApp implements it; tests install a recorder.
+class CBoardServices
+{
+public:
+    virtual ~CBoardServices() = default;
+
+    // Kinds of PostCommand.
+    enum { CMD_START_WHITEBOARD = 0, CMD_RUN_ORIENT = 1, CMD_START_RELEASE_TIMER = 2,
+           CMD_START_SIDEKEY_TIMER = 3, CMD_RUN_NOTTOUCH = 4 };
+    // Timers that work-thread code may stop.
+    enum { TIMER_RELEASE = 0, TIMER_SIDEKEY = 1 };
+
+    virtual void PostCommand(int kind) = 0;
+    virtual void SendToClient(const wxString& text) = 0;
+    virtual void OnSend(const char* bytes, int length) = 0;
+    virtual void SendConnectToSoft(bool on) = 0;
+    virtual bool CreateDualSock(int port) = 0;
+    virtual void SendDualPointer(int cmd, int x, int y) = 0;
+    virtual void SendDualValues(int a, int b, int c, int d) = 0;
+    virtual void DestroyDualSock() = 0;
+    virtual void ReloadConversion() = 0;
+    // Safe from any thread: the stop is carried out on the main thread, and a
+    // start posted earlier is cancelled.
+    virtual void StopTimer(int which) = 0;
+    // Screen size in pixels, read once on the main thread.
+    virtual void GetScreenSize(int& width, int& height) = 0;
+};
+
+// The services in force (the application object, or a test's recorder).
+CBoardServices& BoardServices();
+void SetBoardServices(CBoardServices* services);

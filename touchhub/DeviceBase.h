@@ -1,0 +1,36 @@
+#pragma once
+
+#include "DeviceInfo.h"
+
+// One board transport (HID bridge, serial bridge, camera). The work thread
+// owns it once Init has bound it; nothing above this class sees a handle.
+class CDeviceBase
+{
+public:
+    explicit CDeviceBase(const DeviceInfo& info);
+    virtual ~CDeviceBase();
+
+    CDeviceBase(const CDeviceBase&) = delete;
+    CDeviceBase& operator=(const CDeviceBase&) = delete;
+
+    virtual bool Open() = 0;
+    virtual bool Init() = 0;
+    virtual void Close() = 0;
+    virtual int Read(unsigned char* buffer, int length) = 0;
+    virtual int Write(const unsigned char* data, int length) = 0;
+    virtual int ReadRaw(unsigned char* buffer, int length);
+    virtual int WriteRaw(const unsigned char* data, int length);
+    virtual int SendFeatureReport(const unsigned char* data, int length);
+    virtual int SendQuery();
+    virtual bool IsSamePath(const DeviceInfo& info) const;
+    virtual bool DetectModel();
+    virtual void SetRegion(int right, int left, int top, int bottom);
+
+    unsigned char m_bHardKeys = 0;
+    unsigned char m_bOpened = 0;
+    DeviceInfo m_info;
+    int m_iReadTimeout = 500;
+};
+
+// kind 1 -> CDeviceHid, 2 -> CDeviceCom, 3 -> CDeviceCam; anything else null.
+CDeviceBase* CreateDevice(const DeviceInfo& info);
