@@ -5,7 +5,7 @@
 
 namespace th
 {
-int FakeDevice::s_destroyed = 0;
+std::atomic<int> FakeDevice::s_destroyed{0};
 
 DeviceInfo FakeDevice::DefaultInfo()
 {

@@ -2,6 +2,7 @@
 
 #include "DeviceBase.h"
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -42,7 +43,7 @@ public:
     int reads() const;
 
     // Counts destructions across all fakes (to prove "deleted exactly once").
-    static int s_destroyed;
+    static std::atomic<int> s_destroyed;
 
 private:
     int next(unsigned char* buffer, int length);
