@@ -1,0 +1,350 @@
+#include "SidekeyProcess.h"
+
+#include "BoardServices.h"
+#include "ConfigXML.h"
+#include "KVClock.h"
+#include "KVGlobals.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+const char* const kConfigPath = "Config/config.xml";
+
+const char* const kCommands[CSidekeyProcess::KEY_COUNT] = {
+    "anew", "save", "prev", "next", "mous", "bpen", "rpen",
+    "lpen", "gpen", "eare", "cust", "cusp", "orient", "board"};
+
+// Counts every key press of the process, for the console.
+std::atomic<int> s_iPressCount{0};
+
+// A window end this soon after a press replaced an open window belongs to the
+// replaced window's timer (it fired before the main thread handled the stop);
+// the real end of a window never comes earlier than WINDOW_MS.
+constexpr std::uint64_t kStaleEndMs = CSidekeyProcess::WINDOW_MS / 2;
+
+bool IsTrayPen(const wxString& action)
+{
+    return action == "bpen" || action == "rpen" || action == "lpen" || action == "gpen";
+}
+
+bool TakesUserPrefix(const wxString& word)
+{
+    static const char* const words[] = {"mous", "bpen", "rpen", "lpen", "gpen",
+                                        "eare", "bped", "rped", "lped", "gped"};
+    for (const char* w : words)
+        if (word == w)
+            return true;
+    return false;
+}
+}
+
+CSidekeyProcess::CSidekeyProcess(bool hasHardKeys, const wxString& workType)
+    : m_strWorkType(workType), m_bHasHardKeys(hasHardKeys), m_strFrontCmd("elfc"), m_strBackCmd("elbc")
+{
+    for (int i = 0; i < KEY_COUNT; ++i)
+        m_arrCommands[i] = kCommands[i];
+}
+
+CSidekeyProcess::~CSidekeyProcess() = default;
+
+void CSidekeyProcess::Load()
+{
+    PointD zones[ZONE_COUNT];
+    int keySize = 0;
+    int enable = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (int i = 0; i < ZONE_COUNT; ++i)
+            zones[i] = m_ptZone[i];
+    }
+    CConfigXML config;
+    if (config.Load(kConfigPath))
+    {
+        const wxScopedCharBuffer section = m_strWorkType.utf8_str();
+        config.GetDoublePairs(section, "HOTKEY", "key", ZONE_COUNT, zones);
+        config.GetInt(section, "Constants", "SIDEKEY_POINT_SIZE", keySize, 0);
+        config.GetInt(section, "Flag", "Enable_Soft_Sidekey", enable, 0);
+    }
+    config.Close();
+    // A zone stored as garbage keeps its previous centre.
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (int i = 0; i < ZONE_COUNT; ++i)
+            if (std::isfinite(zones[i].x) && std::isfinite(zones[i].y))
+                m_ptZone[i] = zones[i];
+        m_iKeySize = keySize;
+        m_bEnabled = !m_bHasHardKeys && enable != 0;
+    }
+    ComputeKeySize();
+}
+
+void CSidekeyProcess::ComputeKeySize()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const PointD* z = m_ptZone;
+    const double spacing = (z[2].y - z[1].y) + (z[6].y - z[5].y) + (z[13].y - z[12].y)
+                         + (z[17].y - z[16].y) + (z[25].y - z[24].y) + (z[27].y - z[26].y);
+    const double size = std::trunc(spacing * 5 / 48);
+    // Zones far outside the 16-bit board range are no calibration.
+    m_iKeySize = std::fabs(size) < 1e6 ? static_cast<int>(size) : 0;
+    if (m_strWorkType == "KVBoardWorkGAN" || m_strWorkType == "KVBoardWorkGANC")
+        m_iTolX = m_iKeySize * 13 / 25;
+    else
+        m_iTolX = m_iKeySize * 9 / 25;
+    m_iTolY = m_iKeySize * 12 / 25;
+}
+
+void CSidekeyProcess::ReloadEnable()
+{
+    int enable = 0;
+    CConfigXML config;
+    if (config.Load(kConfigPath))
+        config.GetInt(m_strWorkType.utf8_str(), "Flag", "Enable_Soft_Sidekey", enable, 0);
+    config.Close();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bEnabled = !m_bHasHardKeys && enable != 0;
+}
+
+int CSidekeyProcess::HitTest(int x, int y) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_bEnabled)
+        return -1;
+    // Values just below the 16-bit wrap stand for points left of zero.
+    const double rx = x > 60000 ? x - 65535 : x;
+    const double ry = y;
+    for (int i = 0; i < ZONE_COUNT; ++i)
+        if (std::fabs(m_ptZone[i].x - rx) < m_iTolX && std::fabs(m_ptZone[i].y - ry) < m_iTolY)
+            return i;
+    return -1;
+}
+
+void CSidekeyProcess::PressKey(int zone, int user)
+{
+    if (zone < 0 || zone >= ZONE_COUNT)
+    {
+        std::printf("**KVLog**side key zone %d does not exist\n", zone);
+        std::fflush(stdout);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_iUser = user;
+    }
+    StartSoftKey(m_arrCommands[zone % KEY_COUNT]);
+}
+
+void CSidekeyProcess::SendBare(const char* word) { BoardServices().OnSend(word, static_cast<int>(std::strlen(word))); }
+
+void CSidekeyProcess::SendImmediateLocked(const wxString& action)
+{
+    if (action == "front" && m_strFrontCmd == "elfc")
+        SendBare("elfc");
+    else if (action == "back" && m_strBackCmd == "elbc")
+        SendBare("elbc");
+}
+
+void CSidekeyProcess::OpenWindowLocked(const wxString& action, bool replacing)
+{
+    m_strPending = action;
+    m_bWindowReplaced = replacing;
+    // Open now, not when the main thread gets round to starting the timer:
+    // a second press before that is a double press.
+    m_bWindowOpen = true;
+    m_uWindowOpenedMs = KVClock::NowMs();
+    BoardServices().PostCommand(CBoardServices::CMD_START_SIDEKEY_TIMER);
+}
+
+void CSidekeyProcess::CloseWindowLocked()
+{
+    m_bWindowOpen = false;
+    BoardServices().StopTimer(CBoardServices::TIMER_SIDEKEY);
+}
+
+void CSidekeyProcess::StartSoftKey(const wxString& action)
+{
+    std::printf("%d>>>StartSoftKey:%s\n", ++s_iPressCount, static_cast<const char*>(action.utf8_str()));
+    std::fflush(stdout);
+
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_bWindowOpen)
+    {
+        SendImmediateLocked(action);
+        OpenWindowLocked(action, false);
+        return;
+    }
+    if (action != m_strPending)
+    {
+        CloseWindowLocked();
+        FirePendingLocked();
+        SendImmediateLocked(action);
+        OpenWindowLocked(action, true);
+        return;
+    }
+    // The same key again inside the window: a double press.
+    if (action == "front")
+    {
+        if (m_strFrontCmd == "elfc")
+        {
+            m_strPending = "";
+            SendBare("elfd");
+            CloseWindowLocked();
+        }
+        else
+        {
+            CloseWindowLocked();
+            FirePendingLocked();
+            OpenWindowLocked("front", true);
+        }
+        return;
+    }
+    if (action == "back")
+    {
+        if (m_strBackCmd == "elbc")
+        {
+            m_strPending = "";
+            SendBare("elbd");
+            CloseWindowLocked();
+        }
+        else
+        {
+            CloseWindowLocked();
+            SendKeyCommandLocked(m_strBackCmd, true);
+            SendKeyCommandLocked(m_strBackCmd, true);
+            m_strPending = "";
+        }
+        BoardServices().PostCommand(CBoardServices::CMD_START_WHITEBOARD);
+        return;
+    }
+    if (IsTrayPen(action))
+    {
+        m_strPending = "";
+        wxString doubled = action.Left(3) + "d";
+        SendKeyCommandLocked(doubled, false);
+        CloseWindowLocked();
+        return;
+    }
+    CloseWindowLocked();
+    FirePendingLocked();
+    OpenWindowLocked(action, true);
+}
+
+void CSidekeyProcess::RunPendingKey()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_bWindowOpen)
+        return;   // ended by a double press or superseded already
+    if (m_bWindowReplaced && KVClock::NowMs() - m_uWindowOpenedMs < kStaleEndMs)
+        return;   // the replaced window's timer; this window's own end follows
+    m_bWindowOpen = false;
+    FirePendingLocked();
+}
+
+void CSidekeyProcess::FirePendingLocked()
+{
+    const wxString pending = m_strPending;
+    if (pending.empty())
+        return;
+    if (pending == "orient")
+        BoardServices().PostCommand(CBoardServices::CMD_RUN_ORIENT);
+    else if (pending == "board")
+        BoardServices().PostCommand(CBoardServices::CMD_START_WHITEBOARD);
+    else if (pending == "front")
+    {
+        if (m_strFrontCmd != "elfc")
+            SendKeyCommandLocked(m_strFrontCmd, true);
+    }
+    else if (pending == "back")
+    {
+        if (!g_bInBoardFrame && m_fnRightClick)
+            m_fnRightClick();
+        if (m_strBackCmd != "elbc")
+            SendKeyCommandLocked(m_strBackCmd, true);
+    }
+    else
+        SendKeyCommandLocked(pending, false);
+}
+
+void CSidekeyProcess::SendKeyCommand(const wxString& word, bool direct)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    SendKeyCommandLocked(word, direct);
+}
+
+void CSidekeyProcess::SendKeyCommandLocked(const wxString& word, bool direct)
+{
+    char text[15] = {};
+    if (!direct && m_iUser == 2 && TakesUserPrefix(word))
+        std::snprintf(text, sizeof(text), "#%s@Stu", "KV");
+    const wxScopedCharBuffer mb = word.mb_str();
+    const char* bytes = mb.data() ? mb.data() : "";
+    std::strncat(text, bytes, 4);
+    BoardServices().OnSend(text, static_cast<int>(std::strlen(text)));
+}
+
+void CSidekeyProcess::SetRightClick(std::function<void()> click)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_fnRightClick = std::move(click);
+}
+
+void CSidekeyProcess::SetFrontCmd(const wxString& cmd)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_strFrontCmd = cmd;
+}
+
+void CSidekeyProcess::SetBackCmd(const wxString& cmd)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_strBackCmd = cmd;
+}
+
+bool CSidekeyProcess::IsEnabled() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bEnabled;
+}
+
+int CSidekeyProcess::KeySize() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_iKeySize;
+}
+
+int CSidekeyProcess::TolX() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_iTolX;
+}
+
+int CSidekeyProcess::TolY() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_iTolY;
+}
+
+PointD CSidekeyProcess::Zone(int index) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (index < 0 || index >= ZONE_COUNT)
+        return PointD{};
+    return m_ptZone[index];
+}
+
+wxString CSidekeyProcess::Pending() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_strPending;
+}
+
+bool CSidekeyProcess::IsWindowOpen() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bWindowOpen;
+}

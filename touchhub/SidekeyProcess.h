@@ -1,0 +1,91 @@
+#pragma once
+
+#include "PointD.h"
+
+#include <wx/string.h>
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+// Side-key processor: the 28 soft side-key zones in raw board units, their
+// hit test, and key presses (soft, pen front/back, pen-board key codes)
+// turned into command words for the whiteboard application, with a 500 ms
+// double-press window.
+class CSidekeyProcess
+{
+public:
+    enum { ZONE_COUNT = 28, KEY_COUNT = 14, WINDOW_MS = 500 };
+
+    CSidekeyProcess(bool hasHardKeys, const wxString& workType);
+    virtual ~CSidekeyProcess();
+
+    CSidekeyProcess(const CSidekeyProcess&) = delete;
+    CSidekeyProcess& operator=(const CSidekeyProcess&) = delete;
+
+    // Zones, size and switch from the settings file; then ComputeKeySize.
+    void Load();
+    // Key size and tolerances from the zones held now (Load runs it; some
+    // boards run it again on their own).
+    void ComputeKeySize();
+    void ReloadEnable();
+    // Zone 0..27 or -1; x, y raw board coordinates.
+    int HitTest(int x, int y) const;
+    void PressKey(int zone, int user);
+    // Work thread: one key press ("front", "back" or a command word).
+    void StartSoftKey(const wxString& action);
+    // Main thread, when the side-key timer ends the double-press window:
+    // fires the pending action.
+    void RunPendingKey();
+    // One command word to the whiteboard application; direct words never
+    // get the second user's prefix.
+    void SendKeyCommand(const wxString& word, bool direct);
+
+    // The deferred back key's right click at the board's last screen point.
+    // The board sets it; it runs on the main thread when the window ends,
+    // under this object's lock, so it must not call back into it.
+    void SetRightClick(std::function<void()> click);
+
+    // Pen-key settings of the pen boards.
+    void SetFrontCmd(const wxString& cmd);
+    void SetBackCmd(const wxString& cmd);
+
+    // Read-outs for the boards and for checks.
+    bool IsEnabled() const;
+    int KeySize() const;
+    int TolX() const;
+    int TolY() const;
+    PointD Zone(int index) const;
+    wxString Pending() const;
+    bool IsWindowOpen() const;
+
+private:
+    void FirePendingLocked();
+    void SendKeyCommandLocked(const wxString& word, bool direct);
+    void SendBare(const char* word);
+    void OpenWindowLocked(const wxString& action, bool replacing);
+    void CloseWindowLocked();
+    void SendImmediateLocked(const wxString& action);
+
+    // Pending key, window and user are shared between the work thread
+    // (presses) and the main thread (window end).
+    mutable std::mutex m_mutex;
+
+    wxString m_arrCommands[KEY_COUNT];
+    wxString m_strWorkType;
+    PointD m_ptZone[ZONE_COUNT];
+    bool m_bHasHardKeys = false;
+    bool m_bEnabled = false;
+    int m_iKeySize = 0;
+    wxString m_strPending;
+    int m_iUser = 0;
+    wxString m_strFrontCmd;
+    wxString m_strBackCmd;
+    int m_iTolX = 0;
+    int m_iTolY = 0;
+
+    bool m_bWindowOpen = false;        // marked at press time, ended by the timer
+    bool m_bWindowReplaced = false;    // opened by the press that closed the previous one
+    std::uint64_t m_uWindowOpenedMs = 0;
+    std::function<void()> m_fnRightClick;
+};
