@@ -1,0 +1,358 @@
+#include "Conversion.h"
+
+#include "BoardServices.h"
+#include "ConfigXML.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace
+{
+const char* const kConfigPath = "Config/config.xml";
+
+// Raw frame of the camera board: 320 x 240 camera pixels, times 10.
+constexpr double kCameraW = 3200.0;
+constexpr double kCameraH = 2400.0;
+
+// Four points that map raw 1000..32000 onto the 92 % grid of a 2 x 2 layout.
+const PointD kDefaultPoints[4] = {{1000, 500}, {1000, 32000}, {32000, 500}, {32000, 32000}};
+
+double Distance(double ax, double ay, double bx, double by) { return std::hypot(bx - ax, by - ay); }
+
+// y of the line through a and b at x.
+double LineY(const PointD& a, const PointD& b, double x) { return a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x); }
+
+double SegmentDistance(double px, double py, const PointD& a, const PointD& b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((px - a.x) * dx + (py - a.y) * dy) / len2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return Distance(px, py, a.x + t * dx, a.y + t * dy);
+}
+
+// Distance from a point to a quadrilateral, 0 inside it (even-odd rule).
+double QuadDistance(double px, double py, const PointD* q[4])
+{
+    bool inside = false;
+    double best = INFINITY;
+    for (int i = 0, j = 3; i < 4; j = i++)
+    {
+        const PointD& a = *q[i];
+        const PointD& b = *q[j];
+        if ((a.y > py) != (b.y > py) && px < (b.x - a.x) * (py - a.y) / (b.y - a.y) + a.x)
+            inside = !inside;
+        best = std::min(best, SegmentDistance(px, py, a, b));
+    }
+    return inside ? 0.0 : best;
+}
+}
+
+int RoundScreen(double v, int limit)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= static_cast<double>(INT_MAX))
+        return limit;
+    if (v <= static_cast<double>(INT_MIN))
+        return 0;
+    int t = static_cast<int>(v);
+    if (v - t > 0.5)
+        ++t;
+    return t;
+}
+
+CConversionBase::CConversionBase(const wxString& workType, const wxString& key)
+    : m_strWorkType(workType), m_strKey(key)
+{
+}
+
+CConversionBase::~CConversionBase() = default;
+
+void CConversionBase::Refresh()
+{
+    SetScreenSize();
+    Update();
+}
+
+void CConversionBase::SetScreenSize() { BoardServices().GetScreenSize(m_iScreenW, m_iScreenH); }
+
+void CConversionBase::Update()
+{
+    LoadPoints();
+    ComputeTargets();
+    if (m_strWorkType == "KVBoardWorkKE")
+        BuildCameraGrid();
+}
+
+bool CConversionBase::TryConvert(double rx, double ry, PointI& out)
+{
+    out = Convert(rx, ry);
+    return true;
+}
+
+bool CConversionBase::IsKnownCount(int n) { return n == 4 || n == 9 || n == 12 || n == 20; }
+
+void CConversionBase::GridSize(int n, int& cols, int& rows)
+{
+    switch (n)
+    {
+    case 4: cols = 2; rows = 2; break;
+    case 12: cols = 4; rows = 3; break;
+    case 20: cols = 5; rows = 4; break;
+    case 25: cols = 5; rows = 5; break;
+    default: cols = 3; rows = 3; break;
+    }
+}
+
+void CConversionBase::UseDefaultPoints()
+{
+    m_DotNum = 4;
+    for (int k = 0; k < 4; ++k)
+        m_ptRaw[k] = kDefaultPoints[k];
+}
+
+void CConversionBase::LoadPoints()
+{
+    const wxScopedCharBuffer workType = m_strWorkType.utf8_str();
+    const wxScopedCharBuffer key = m_strKey.utf8_str();
+    std::printf("**Tarvoquen**m_strWorkType>>%s\n", workType.data());
+
+    CConfigXML config;
+    if (!config.Load(kConfigPath))
+    {
+        UseDefaultPoints();
+        return;
+    }
+    config.GetInt(workType.data(), key.data(), "dotNum", m_DotNum, 0);
+    if (!IsKnownCount(m_DotNum))
+    {
+        std::printf("**Tarvoquen**dotNum %d is not a calibration of 4, 9, 12 or 20 points: default calibration used\n",
+                    m_DotNum);
+        UseDefaultPoints();
+        config.Close();
+        return;
+    }
+    config.GetDoublePairs(workType.data(), key.data(), "dot", m_DotNum, m_ptRaw);
+    config.Close();
+    if (IsDegenerate())
+    {
+        std::printf("**Tarvoquen**calibration of %d points is degenerate: default calibration used\n", m_DotNum);
+        UseDefaultPoints();
+    }
+}
+
+// A cell whose top or bottom edge is vertical, or that has no height at a
+// corner, would divide by zero; so would points that are not numbers.
+bool CConversionBase::IsDegenerate() const
+{
+    for (int k = 0; k < m_DotNum; ++k)
+        if (!std::isfinite(m_ptRaw[k].x) || !std::isfinite(m_ptRaw[k].y))
+            return true;
+
+    int cols = 0, rows = 0;
+    if (m_DotNum == 4 || m_DotNum == 20)
+        GridSize(m_DotNum, cols, rows);
+    else
+        cols = rows = 3;  // the nine-point rule
+    for (int c = 0; c + 1 < cols; ++c)
+    {
+        for (int r = 0; r + 1 < rows; ++r)
+        {
+            const PointD& a = m_ptRaw[c * rows + r];
+            const PointD& b = m_ptRaw[(c + 1) * rows + r];
+            const PointD& cc = m_ptRaw[(c + 1) * rows + r + 1];
+            const PointD& d = m_ptRaw[c * rows + r + 1];
+            if (a.x == b.x || d.x == cc.x)
+                return true;
+            if (LineY(d, cc, a.x) == a.y || cc.y == LineY(a, b, cc.x))
+                return true;
+        }
+    }
+    return false;
+}
+
+void CConversionBase::ComputeTargets()
+{
+    std::printf("**Tarvoquen**m_DotNum>>%d\n", m_DotNum);
+    GridSize(m_DotNum, m_iCols, m_iRows);
+    const double w = m_iScreenW;
+    const double h = m_iScreenH;
+    for (int i = 0; i < m_iCols; ++i)
+    {
+        for (int j = 0; j < m_iRows; ++j)
+        {
+            PointD& t = m_ptTarget[i * m_iRows + j];
+            t.x = TruncToInt(0.04 * w + i * (0.92 * w / (m_iCols - 1)));
+            t.y = TruncToInt(0.04 * h + j * (0.92 * h / (m_iRows - 1)));
+        }
+    }
+    const int shown = std::clamp(m_DotNum, 0, static_cast<int>(MAX_POINTS));
+    for (int k = 0; k < shown; ++k)
+        std::printf("**Tarvoquen**Pos%d>>(%d,%d)\n", k, TruncToInt(m_ptTarget[k].x), TruncToInt(m_ptTarget[k].y));
+}
+
+void CConversionBase::BuildCameraGrid()
+{
+    const int rows = m_iRows;
+    const int cols = m_iCols;
+    const int last = rows * cols - 1;
+    if (rows < 1 || cols < 1 || last >= MAX_POINTS)
+        return;
+
+    auto columnX = [&](int i, bool wantMin) {
+        double v = P(i, 0).x;
+        for (int j = 1; j < rows; ++j)
+            v = wantMin ? std::min(v, P(i, j).x) : std::max(v, P(i, j).x);
+        return TruncToInt(v);
+    };
+    auto rowY = [&](int j, bool wantMin) {
+        double v = P(0, j).y;
+        for (int i = 1; i < cols; ++i)
+            v = wantMin ? std::min(v, P(i, j).y) : std::max(v, P(i, j).y);
+        return TruncToInt(v);
+    };
+
+    int l, r;
+    if (m_ptRaw[last].x > m_ptRaw[0].x)
+    {
+        l = columnX(0, true);
+        r = columnX(cols - 1, false);
+    }
+    else
+    {
+        l = columnX(cols - 1, true);
+        r = columnX(0, false);
+    }
+    const double mx = std::fabs(static_cast<double>(r) - l) / 0.92 * 0.04 * 2.3;
+    const double xMin = l - mx > 0 ? std::trunc(l - mx) : 0.0;
+    const double xMax = r + mx < kCameraW ? std::trunc(r + mx) : kCameraW;
+
+    int t, b;
+    if (m_ptRaw[last].y > m_ptRaw[0].y)
+    {
+        t = rowY(0, true);
+        b = rowY(rows - 1, false);
+    }
+    else
+    {
+        t = rowY(rows - 1, true);
+        b = rowY(0, false);
+    }
+    const double my = std::fabs(static_cast<double>(b) - t) / 0.92 * 0.04 * 2.5;
+    const double yMin = t - my > 0 ? std::trunc(t - my) : 0.0;
+    const double yMax = b + my < kCameraH ? std::trunc(b + my) : kCameraH;
+
+    // Raw units are camera pixels times 10.
+    auto pixels = [](double v) { return TruncToInt(std::round(v / 10.0)); };
+    m_iRegion[0] = pixels(xMax);
+    m_iRegion[1] = pixels(xMin);
+    m_iRegion[2] = pixels(yMin);
+    m_iRegion[3] = pixels(yMax);
+}
+
+void CConversionBase::GetRegion(int& xMax, int& xMin, int& yMin, int& yMax) const
+{
+    xMax = m_iRegion[0];
+    xMin = m_iRegion[1];
+    yMin = m_iRegion[2];
+    yMax = m_iRegion[3];
+}
+
+CConversion::CConversion(const wxString& workType, const wxString& key) : CConversionBase(workType, key) {}
+
+PointI CConversion::Convert(double rx, double ry)
+{
+    if (m_DotNum == 4)
+        return ConvertInCell(rx, ry, 0, 2, 3, 1);
+    if (m_DotNum == 20)
+    {
+        int c = 0, r = 0;
+        if (!FindCell20(rx, ry, c, r))
+            NearestCell20(rx, ry, c, r);
+        return ConvertInCell(rx, ry, c * 4 + r, (c + 1) * 4 + r, (c + 1) * 4 + r + 1, c * 4 + r + 1);
+    }
+    // Nine-point rule on points 0 to 8, read as a 3 x 3 grid.
+    const PointD& centre = m_ptRaw[4];
+    const int c = rx <= centre.x ? 0 : 1;
+    const int r = ry <= centre.y ? 0 : 1;
+    return ConvertInCell(rx, ry, c * 3 + r, (c + 1) * 3 + r, (c + 1) * 3 + r + 1, c * 3 + r + 1);
+}
+
+PointI CConversion::ConvertInCell(double rx, double ry, int ia, int ib, int ic, int id) const
+{
+    const PointD& a = m_ptRaw[ia];
+    const PointD& b = m_ptRaw[ib];
+    const PointD& c = m_ptRaw[ic];
+    const PointD& d = m_ptRaw[id];
+    const double sxA = m_ptTarget[ia].x, sxB = m_ptTarget[ib].x;
+    const double sxC = m_ptTarget[ic].x, sxD = m_ptTarget[id].x;
+    const double syTop = m_ptTarget[ia].y, syBot = m_ptTarget[ic].y;
+
+    const double yTop = LineY(a, b, rx);
+    const double yBot = LineY(d, c, rx);
+    double dTop = Distance(rx, yTop, a.x, a.y);
+    if (rx < a.x)
+        dTop = -dTop;
+    double dBot = Distance(rx, yBot, c.x, c.y);
+    if (rx < c.x)
+        dBot = -dBot;
+    const double xTop = sxA + dTop * std::fabs(sxA - sxB) / Distance(a.x, a.y, b.x, b.y);
+    const double xBot = sxC + dBot * std::fabs(sxC - sxD) / Distance(c.x, c.y, d.x, d.y);
+    const double t = (ry - yTop) / (yBot - yTop);
+    const double x = xTop + t * (xBot - xTop);
+    const double y = syTop + t * (syBot - syTop);
+    return {RoundScreen(x, m_iScreenW), RoundScreen(y, m_iScreenH)};
+}
+
+bool CConversion::FindCell20(double rx, double ry, int& col, int& row) const
+{
+    for (int c = 0; c < 4; ++c)
+    {
+        const int b = c < 3 ? c + 1 : 3;
+        for (int r = 0; r < 3; ++r)
+        {
+            const int xRow = r < 2 ? 1 : 2;
+            if (c > 0 && rx < P(c, xRow).x)
+                continue;
+            if (c < 3 && rx >= P(c + 1, xRow).x)
+                continue;
+            const bool inY = r == 0   ? ry < P(b, 1).y
+                             : r == 1 ? P(b, 1).y <= ry && ry < P(b, 2).y
+                                      : ry >= P(b, 2).y;
+            if (!inY)
+                continue;
+            col = c;
+            row = r;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CConversion::NearestCell20(double rx, double ry, int& col, int& row) const
+{
+    double best = INFINITY;
+    col = 0;
+    row = 0;
+    for (int c = 0; c < 4; ++c)
+    {
+        for (int r = 0; r < 3; ++r)
+        {
+            const PointD* q[4] = {&P(c, r), &P(c + 1, r), &P(c + 1, r + 1), &P(c, r + 1)};
+            const double dist = QuadDistance(rx, ry, q);
+            if (dist < best)
+            {
+                best = dist;
+                col = c;
+                row = r;
+            }
+        }
+    }
+}
+
+CConversionBase* CreateConversion(const wxString& workType, const wxString& key)
+{
+    return new CConversion(workType, key);
+}
