@@ -15,7 +15,11 @@ std::string ResolveTarget(const char* path)
     char buf[PATH_MAX];
     if (realpath(path, buf))
         return buf;
-    // The file does not exist yet: resolve its folder.
+    // Only a file that does not exist (not a dangling link) is created anew,
+    // next to its resolved folder.
+    struct stat st;
+    if (errno != ENOENT || lstat(path, &st) == 0)
+        return {};
     std::string p(path);
     const auto slash = p.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
@@ -45,6 +49,7 @@ bool WriteAll(int fd, const char* data, std::size_t size)
 
 bool WriteFileAtomically(const char* path, const char* data, std::size_t size)
 {
+    errno = EINVAL;
     if (!path || !*path || (!data && size))
         return false;
     const std::string target = ResolveTarget(path);
@@ -58,18 +63,34 @@ bool WriteFileAtomically(const char* path, const char* data, std::size_t size)
     if (fd < 0)
         return false;
 
+    // The replacement keeps the old file's mode and, where allowed, its owner.
     mode_t mode = 0644;
     struct stat st;
     if (stat(target.c_str(), &st) == 0)
+    {
         mode = st.st_mode & 07777;
+        if (fchown(fd, st.st_uid, st.st_gid) != 0)
+        {
+            // Only root may give a file away; others keep their own.
+        }
+    }
 
     bool ok = WriteAll(fd, data, size) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    if (ok)
-        ok = rename(tmp.c_str(), target.c_str()) == 0;
+    int err = errno;
+    if (close(fd) != 0 && ok)
+    {
+        ok = false;
+        err = errno;
+    }
+    if (ok && rename(tmp.c_str(), target.c_str()) != 0)
+    {
+        ok = false;
+        err = errno;
+    }
     if (!ok)
     {
         unlink(tmp.c_str());
+        errno = err;
         return false;
     }
     const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
@@ -78,5 +99,6 @@ bool WriteFileAtomically(const char* path, const char* data, std::size_t size)
         fsync(dfd);
         close(dfd);
     }
+    errno = 0;
     return true;
 }

@@ -5,8 +5,10 @@
 #include <wx/thread.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -44,6 +46,8 @@ bool CConfigXML::Load(const char* path)
     delete m_pDoc;
     m_pDoc = new TiXmlDocument();
     m_bLoaded = false;
+    if (!path)
+        return false;
     for (int attempt = 0; attempt < kLoadAttempts; ++attempt)
     {
         if (m_pDoc->LoadFile(path))
@@ -70,14 +74,30 @@ bool CConfigXML::Save()
     wxMutexLocker lock(ConfigMutex());
     if (!m_pDoc || !m_bLoaded)
         return false;
-    TiXmlPrinter printer;
-    m_pDoc->Accept(&printer);
-    if (!WriteFileAtomically(m_pDoc->Value(), printer.CStr(), printer.Size()))
+    const char* path = m_pDoc->Value();
+    // TinyXML's own file writer (byte-order mark included) into memory, so
+    // that the file on disk is only ever replaced whole.
+    char* text = nullptr;
+    std::size_t size = 0;
+    bool ok = false;
+    int err = ENOMEM;
+    if (FILE* mem = open_memstream(&text, &size))
     {
-        std::printf("[Server]config save failed: %s (file left unchanged)\n", m_pDoc->Value());
-        return false;
+        ok = m_pDoc->SaveFile(mem);
+        ok = std::fclose(mem) == 0 && ok;
     }
-    return true;
+    if (ok)
+    {
+        ok = WriteFileAtomically(path, text, size);
+        err = errno;
+    }
+    std::free(text);
+    if (!ok)
+    {
+        std::printf("config save failed: %s (%s), the file is left as it was\n", path, std::strerror(err));
+        std::fflush(stdout);
+    }
+    return ok;
 }
 
 TiXmlElement* CConfigXML::FindElement(const char* section, const char* key)

@@ -1,0 +1,274 @@
+#include "ConfigXML.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr const char* kPath = "Config/config.xml";
+
+int ReadValue1(const std::string& path)
+{
+    CConfigXML cfg;
+    int v = -1;
+    if (cfg.Load(path.c_str()))
+        cfg.GetInt("KVBoardWorkNUK", "DriverSet", "VALUE1_T", v, -1);
+    return v;
+}
+
+bool SaveValue1(int value)
+{
+    CConfigXML cfg;
+    return cfg.Load(kPath) && cfg.SetInt("KVBoardWorkNUK", "DriverSet", "VALUE1_T", value) && cfg.Save();
+}
+
+// One parse, no retries: what a reader in another process would see.
+bool ParsesWhole(const std::string& path)
+{
+    TiXmlDocument doc;
+    if (!doc.LoadFile(path.c_str()))
+        return false;
+    const TiXmlElement* root = doc.FirstChildElement();
+    const TiXmlElement* last = root ? root->FirstChildElement("KVBoardWorkWY") : nullptr;
+    return last && last->FirstChildElement("HOTKEY");
+}
+
+int EntriesIn(const std::string& dir)
+{
+    return static_cast<int>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+class ConfigSave : public ::testing::Test
+{
+protected:
+    void SetUp() override { CConfigXML::SetLoadPause(0); }
+    void TearDown() override { CConfigXML::SetLoadPause(20); }
+};
+
+// NUC's Config folder is a link to NUK's; a file may be linked too. The save
+// goes to the target and the link stays a link.
+struct LinkCase
+{
+    const char* name;
+    bool linkFolder;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
+class ConfigSaveThroughLink : public ConfigSave, public ::testing::WithParamInterface<LinkCase>
+{
+};
+
+TEST_P(ConfigSaveThroughLink, WritesTheTargetAndKeepsTheLink)
+{
+    th::TempDir store, work;
+    fs::create_directories(store.file("Config"));
+    const std::string target = store.file("Config/config.xml");
+    th::WriteFile(target, th::ReadFile(th::ShippedConfigPath()));
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    std::string link;
+    if (GetParam().linkFolder)
+    {
+        link = work.file("Config");
+        fs::create_directory_symlink(store.file("Config"), link);
+    }
+    else
+    {
+        fs::create_directories(work.file("Config"));
+        link = work.file("Config/config.xml");
+        fs::create_symlink(target, link);
+    }
+    th::ScopedCwd cwd(work.path());
+
+    ASSERT_TRUE(SaveValue1(77));
+
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadValue1(target), 77);
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
+    EXPECT_EQ(EntriesIn(store.file("Config")), 1);  // no temporary file left
+}
+
+INSTANTIATE_TEST_SUITE_P(Config, ConfigSaveThroughLink,
+                         ::testing::Values(LinkCase{"LinkedFolder", true}, LinkCase{"LinkedFile", false}),
+                         [](const ::testing::TestParamInfo<LinkCase>& i) { return std::string(i.param.name); });
+
+// Failures that root cannot bypass. Each save fails, says so on the console
+// and leaves the file (or what stands in its place) as it was.
+struct FailCase
+{
+    const char* name;
+    std::function<void(const th::ConfigFolder&)> breakIt;  // after the load
+    std::function<void()> repair;                           // after the save
+    const char* reason;
+    std::function<void(const th::ConfigFolder&, const std::string& before)> check;
+};
+
+const FailCase kFailures[] = {
+    {"DiskFullMidWrite",
+     [](const th::ConfigFolder&) {
+         std::signal(SIGXFSZ, SIG_IGN);
+         rlimit small{1024, RLIM_INFINITY};
+         setrlimit(RLIMIT_FSIZE, &small);
+     },
+     [] {
+         rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+         setrlimit(RLIMIT_FSIZE, &none);
+         std::signal(SIGXFSZ, SIG_DFL);
+     },
+     "File too large",
+     [](const th::ConfigFolder& f, const std::string& before) {
+         EXPECT_EQ(f.read(), before);
+         EXPECT_EQ(EntriesIn(f.path() + "/Config"), 1);
+     }},
+    {"FileReplacedByFolder",
+     [](const th::ConfigFolder& f) {
+         fs::remove(f.configPath());
+         fs::create_directory(f.configPath());
+     },
+     [] {}, "Is a directory",
+     [](const th::ConfigFolder& f, const std::string&) {
+         EXPECT_TRUE(fs::is_directory(f.configPath()));
+         EXPECT_EQ(EntriesIn(f.path() + "/Config"), 1);
+     }},
+    {"LinkTargetRemoved",
+     [](const th::ConfigFolder& f) {
+         fs::remove(f.configPath());
+         fs::create_symlink(f.path() + "/gone.xml", f.configPath());
+     },
+     [] {}, "No such file or directory",
+     [](const th::ConfigFolder& f, const std::string&) {
+         EXPECT_TRUE(fs::is_symlink(f.configPath()));
+         EXPECT_FALSE(fs::exists(f.path() + "/gone.xml"));
+         EXPECT_EQ(EntriesIn(f.path() + "/Config"), 1);
+     }},
+    {"FolderRemoved", [](const th::ConfigFolder& f) { fs::remove_all(f.path() + "/Config"); }, [] {},
+     "No such file or directory",
+     [](const th::ConfigFolder& f, const std::string&) { EXPECT_FALSE(fs::exists(f.path() + "/Config")); }},
+};
+
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
+
+class ConfigSaveFailure : public ConfigSave, public ::testing::WithParamInterface<FailCase>
+{
+};
+
+TEST_P(ConfigSaveFailure, KeepsTheOldFileAndSaysSo)
+{
+    const FailCase& c = GetParam();
+    th::ConfigFolder folder;
+    const std::string before = folder.read();
+    CConfigXML cfg;
+    ASSERT_TRUE(cfg.Load(kPath));
+    ASSERT_TRUE(cfg.SetInt("KVBoardWorkNUK", "DriverSet", "VALUE1_T", 77));
+    c.breakIt(folder);
+    ::testing::internal::CaptureStdout();
+    const bool saved = cfg.Save();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    c.repair();
+
+    EXPECT_FALSE(saved);
+    EXPECT_NE(out.find(std::string("config save failed: Config/config.xml (") + c.reason + ")"), std::string::npos)
+        << out;
+    c.check(folder, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Config, ConfigSaveFailure, ::testing::ValuesIn(kFailures),
+                         [](const ::testing::TestParamInfo<FailCase>& i) { return std::string(i.param.name); });
+
+// A writer that saves in a loop until it is killed; never returns. Before
+// each save it writes one byte to notifyFd (when given), so that the parent
+// can aim its kill at the save.
+[[noreturn]] void SaveForever(int notifyFd)
+{
+    for (int i = 0;; ++i)
+    {
+        CConfigXML cfg;
+        if (cfg.Load(kPath))
+        {
+            cfg.SetInt("KVBoardWorkNUK", "DriverSet", "VALUE1_T", i % 160);
+            const PointD p[4] = {{1000.0 + i, 500}, {1000, 32000}, {32000, 500}, {32000, 32000.0 - i}};
+            cfg.SetDoublePairs("KVBoardWorkNUK", "coordinate", "dot", 4, p);
+            if (notifyFd >= 0 && write(notifyFd, "s", 1) != 1)
+                _exit(1);
+            cfg.Save();
+        }
+    }
+}
+
+pid_t StartWriter(int notifyFd = -1)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+        SaveForever(notifyFd);
+    return pid;
+}
+
+void StopWriter(pid_t pid)
+{
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+TEST_F(ConfigSave, KilledWriterNeverLeavesADamagedFile)
+{
+    th::ConfigFolder folder;
+    std::random_device rd;
+    const unsigned seed = rd();
+    std::mt19937 rng(seed);
+    // A save takes from a few tens of microseconds to a few milliseconds
+    // (the flush to disk); the kills land all over it.
+    std::uniform_int_distribution<int> delayUs(0, 2500);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    for (int round = 0; round < 200; ++round)
+    {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t pid = StartWriter(fds[1]);
+        ASSERT_GT(pid, 0);
+        close(fds[1]);
+        char c;
+        const bool saving = read(fds[0], &c, 1) == 1;
+        usleep(static_cast<useconds_t>(delayUs(rng)));
+        StopWriter(pid);
+        close(fds[0]);
+        ASSERT_TRUE(saving) << "round " << round;
+        ASSERT_TRUE(ParsesWhole(folder.configPath())) << "round " << round;
+        const int v = ReadValue1(folder.configPath());
+        ASSERT_TRUE(v >= 0 && v < 160) << "round " << round << " value " << v;
+    }
+}
+
+TEST_F(ConfigSave, ReaderInAnotherProcessNeverSeesAHalfWrittenFile)
+{
+    th::ConfigFolder folder;
+    const pid_t pid = StartWriter();
+    ASSERT_GT(pid, 0);
+    int damaged = 0;
+    for (int i = 0; i < 300; ++i)
+    {
+        if (!ParsesWhole(kPath))
+            ++damaged;
+        usleep(300);
+    }
+    StopWriter(pid);
+    EXPECT_EQ(damaged, 0);
+    CConfigXML cfg;
+    PointD dot0{0, 0};
+    ASSERT_TRUE(cfg.Load(kPath));
+    cfg.GetDoublePairs("KVBoardWorkNUK", "coordinate", "dot", 1, &dot0);
+    EXPECT_GT(dot0.x, 1000.0);  // the writer did get through some saves
+}
+}
