@@ -1,0 +1,211 @@
+// Latency of the whole service: from a NUK report becoming readable on the
+// emulated board to the X pointer having moved to its converted point,
+// 1,000 reports at 200 reports/s, and touchhub's CPU time per report.
+//
+// Runs by itself: it adds the umockdev preload and re-executes when that is
+// missing, and starts a private Xvfb when no DISPLAY is set.
+#include "E2EHarness.h"
+#include "UmockBoard.h"
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace e2e;
+using Clock = std::chrono::steady_clock;
+
+namespace
+{
+const int kReports = 1000;
+const int kRatePerSecond = 200;
+
+bool EnsurePreload(char** argv)
+{
+    if (th::UmockdevPreloaded())
+        return true;
+    const char* old = std::getenv("LD_PRELOAD");
+    std::string preload = "libumockdev-preload.so.0";
+    if (old && *old)
+        preload += std::string(":") + old;
+    setenv("LD_PRELOAD", preload.c_str(), 1);
+    execv("/proc/self/exe", argv);
+    std::perror("re-executing with the umockdev preload");
+    return false;
+}
+
+// A private X server when none is given; killed at the end.
+pid_t StartXvfb()
+{
+    if (std::getenv("DISPLAY"))
+        return 0;
+    for (int n = 200; n < 300; ++n)
+    {
+        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        struct stat st;
+        if (stat(lock.c_str(), &st) == 0)
+            continue;
+        const std::string display = ":" + std::to_string(n);
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        setenv("DISPLAY", display.c_str(), 1);
+        for (int i = 0; i < 100; ++i)
+        {
+            if (Display* d = XOpenDisplay(nullptr))
+            {
+                XCloseDisplay(d);
+                std::printf("private Xvfb on %s\n", display.c_str());
+                return pid;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        unsetenv("DISPLAY");
+    }
+    return -1;
+}
+
+double Percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+    return v[i];
+}
+
+int Run()
+{
+    std::signal(SIGHUP, SIG_IGN);   // the hidraw pty's hangups
+    PointerProbe x;
+    if (!x.ok())
+    {
+        std::fprintf(stderr, "no X display\n");
+        return 1;
+    }
+    const int port = FreeTcpPort();
+    std::string xml = ShippedConfig();
+    if (xml.empty())
+    {
+        std::fprintf(stderr, "the shipped Config/config.xml was not found\n");
+        return 1;
+    }
+    xml = SetAttribute(xml, "Global", "port", "num", std::to_string(port));
+    // Every report moves the pointer straight to its converted point (a
+    // weight of 0 for the previous point would count as missing).
+    xml = SetAttribute(xml, "KVBoardWorkNUK", "DriverSet", "GESTURE_T", "0");
+    xml = SetAttribute(xml, "KVBoardWorkNUK", "Constants", "RC1", "1.0");
+    xml = SetAttribute(xml, "KVBoardWorkNUK", "Constants", "RC2", "0.000001");
+    WorkFolder folder(xml);
+    UdpPeer udp;   // the whiteboard application's end; optional for the figures
+
+    th::UmockBoard board;
+    if (board.AddHidBoard(0x3F2A, 0x1103).empty())
+        return 1;
+    const int ptm = board.DevFd("/dev/hidraw0");
+    Process service({TH_TOUCHHUB_PROGRAM});
+    if (!service.WaitFor("nuk entry"))
+    {
+        std::fprintf(stderr, "touchhub did not start the NUK board:\n%s\n", service.Tail().c_str());
+        return 1;
+    }
+    th::ReadExactly(ptm, 64, 2000);   // the start report
+
+    // A zig-zag whose consecutive screen points all differ.
+    Mapping map(x.Width(), x.Height());
+    std::vector<std::pair<int, int>> raw;
+    std::vector<PointI> want;
+    for (int i = 0; i < kReports; ++i)
+    {
+        int rx = 3000 + (i % 500) * 50;
+        int ry = 8000 + (i / 500) * 6000 + (i % 2) * 40;
+        PointI p = map.Convert(rx, ry);
+        while (!want.empty() && p == want.back())
+            p = map.Convert(rx += 20, ry);
+        raw.emplace_back(rx, ry);
+        want.push_back(p);
+    }
+
+    std::vector<double> latencyUs;
+    int missed = 0;
+    const long ticks0 = service.CpuTicks();
+    const auto begin = Clock::now();
+    const auto period = std::chrono::microseconds(1000000 / kRatePerSecond);
+    for (int i = 0; i < kReports; ++i)
+    {
+        std::this_thread::sleep_until(begin + i * period);
+        const Bytes report = Down(raw[static_cast<size_t>(i)].first, raw[static_cast<size_t>(i)].second);
+        const auto t0 = Clock::now();
+        if (write(ptm, report.data(), report.size()) != static_cast<ssize_t>(report.size()))
+            return 1;
+        const PointI target = want[static_cast<size_t>(i)];
+        bool seen = false;
+        while (Clock::now() - t0 < std::chrono::seconds(1))
+        {
+            const PointerProbe::State s = x.Query();
+            if (s.x == target.x && s.y == target.y)
+            {
+                seen = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        const auto t1 = Clock::now();
+        if (seen)
+            latencyUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        else
+            ++missed;
+    }
+    const long ticks1 = service.CpuTicks();
+    const Bytes up = Up(raw.back().first, raw.back().second);
+    if (write(ptm, up.data(), up.size()) < 0)
+        std::perror("lift");
+    const double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
+    const double cpuUsPerReport =
+        static_cast<double>(ticks1 - ticks0) * 1e6 / static_cast<double>(sysconf(_SC_CLK_TCK)) / kReports;
+
+    std::printf("reports: %d at %d/s (%.2f s)\n", kReports, kRatePerSecond, elapsed);
+    std::printf("report readable -> X pointer moved: median %.0f us, p99 %.0f us, max %.0f us (%zu measured, %d missed)\n",
+                Percentile(latencyUs, 0.5), Percentile(latencyUs, 0.99), Percentile(latencyUs, 1.0),
+                latencyUs.size(), missed);
+    std::printf("touchhub CPU time per report: %.1f us (user + system, %ld ticks of 1/%ld s)\n", cpuUsPerReport,
+                ticks1 - ticks0, sysconf(_SC_CLK_TCK));
+    service.Terminate();
+    return missed == 0 ? 0 : 2;
+}
+}
+
+int main(int, char** argv)
+{
+    if (!EnsurePreload(argv))
+        return 1;
+    const pid_t xvfb = StartXvfb();
+    if (xvfb < 0)
+    {
+        std::fprintf(stderr, "no DISPLAY and no Xvfb could be started\n");
+        return 1;
+    }
+    const int rc = Run();
+    if (xvfb > 0)
+    {
+        kill(xvfb, SIGTERM);
+        waitpid(xvfb, nullptr, 0);
+    }
+    return rc;
+}

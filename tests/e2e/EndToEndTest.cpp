@@ -1,0 +1,216 @@
+// The service from a plugged board to the X pointer: touchhub runs as its own
+// process under X with an emulated NUK board (umockdev hidraw, read through
+// the real hidapi), a UDP peer as the whiteboard application, and a tool on
+// the IPC channel for the calibration.
+#include "E2EHarness.h"
+#include "UmockBoard.h"
+
+#include "ConfigXML.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace e2e;
+
+namespace
+{
+struct Raw
+{
+    int x;
+    int y;
+};
+
+class EndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!th::UmockdevPreloaded())
+            GTEST_SKIP() << "needs the umockdev preload";
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X display";
+        // hidapi opens the pty-backed node without O_NOCTTY; its hangup must not end anyone.
+        std::signal(SIGHUP, SIG_IGN);
+        ASSERT_TRUE(m_x.ok());
+        ASSERT_TRUE(m_udp.ok()) << "UDP port 10000 is taken";
+        m_port = FreeTcpPort();
+        ASSERT_GT(m_port, 0);
+
+        std::string xml = ShippedConfig();
+        ASSERT_FALSE(xml.empty());
+        xml = SetAttribute(xml, "Global", "port", "num", std::to_string(m_port));
+        // Size recognition on; the pointer follows the points unsmoothed so
+        // that it can be compared with the conversion (a weight of 0 for the
+        // previous point would count as missing).
+        xml = SetAttribute(xml, "KVBoardWorkNUK", "DriverSet", "GESTURE_T", "1");
+        xml = SetAttribute(xml, "KVBoardWorkNUK", "DriverSet", "VALUE1_T", "31");
+        xml = SetAttribute(xml, "KVBoardWorkNUK", "DriverSet", "VALUE2_T", "93");
+        xml = SetAttribute(xml, "KVBoardWorkNUK", "Constants", "RC1", "1.0");
+        xml = SetAttribute(xml, "KVBoardWorkNUK", "Constants", "RC2", "0.000001");
+        xml = SetAttribute(xml, "KVBoardWorkNUK", "Constants", "ORIENT_RECV_DATA_SIZE", "20");
+        m_folder = std::make_unique<WorkFolder>(xml);
+
+        m_board = std::make_unique<th::UmockBoard>();
+        ASSERT_FALSE(m_board->AddHidBoard(0x3F2A, 0x1103).empty());
+        m_ptm = m_board->DevFd("/dev/hidraw0");
+        ASSERT_GE(m_ptm, 0);
+
+        m_service = std::make_unique<Process>(std::vector<std::string>{TH_TOUCHHUB_PROGRAM});
+        ASSERT_GT(m_service->pid(), 0);
+        ASSERT_TRUE(m_service->WaitFor("nuk entry")) << m_service->Tail();
+    }
+    void TearDown() override
+    {
+        if (m_service)
+        {
+            EXPECT_EQ(m_service->Terminate(), 0) << m_service->Tail();
+        }
+        m_service.reset();
+        m_board.reset();
+        m_folder.reset();
+    }
+
+    void Write(const Bytes& report)
+    {
+        ASSERT_EQ(::write(m_ptm, report.data(), report.size()), static_cast<ssize_t>(report.size()));
+    }
+
+    // A recognised stroke: the first two points are held back; from the
+    // third report on the pointer is at each converted point, button 1 down;
+    // after the lift it is up at the last point.
+    void Stroke(const std::vector<Raw>& points, Mapping& map)
+    {
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            Write(Down(points[i].x, points[i].y));
+            if (i < 2)
+                continue;
+            const PointI want = map.Convert(points[i].x, points[i].y);
+            PointerProbe::State seen;
+            ASSERT_TRUE(m_x.WaitAt(want, true, &seen))
+                << "point " << i << ": want " << want.x << "," << want.y << " down, saw " << seen.x << ","
+                << seen.y << (seen.button1 ? " down" : " up") << "\n" << m_service->Tail();
+        }
+        const PointI last = map.Convert(points.back().x, points.back().y);
+        Write(Up(points.back().x, points.back().y));
+        PointerProbe::State seen;
+        ASSERT_TRUE(m_x.WaitAt(last, false, &seen))
+            << "after the lift: saw " << seen.x << "," << seen.y << (seen.button1 ? " down" : " up");
+    }
+
+    PointerProbe m_x;
+    UdpPeer m_udp;
+    int m_port = 0;
+    std::unique_ptr<WorkFolder> m_folder;
+    std::unique_ptr<th::UmockBoard> m_board;
+    int m_ptm = -1;
+    std::unique_ptr<Process> m_service;
+};
+
+TEST_F(EndToEnd, StrokeThenCalibrationThenStrokeOnTheNewMapping)
+{
+    // The start report reached the board through hidapi.
+    Bytes start(64, 0);
+    start[0] = 0x06;
+    start[1] = 0x01;
+    start[2] = 0x01;
+    start[3] = 0x1F;
+    EXPECT_EQ(th::ReadExactly(m_ptm, 64, 5000), start);
+
+    ASSERT_TRUE(m_udp.WaitFor("#KV@Connect@StyleNUKLJ")) << m_service->Tail();
+    ASSERT_TRUE(m_udp.WaitFor("#KV@IsStart"));
+
+    Mapping before(m_x.Width(), m_x.Height());
+    m_x.Warp(3, 3);
+    // Width and height 30: (60 / 2) / 10 = 3, x 5 = 15 < 31: a pen.
+    const std::vector<Raw> stroke = {{8000, 8000}, {9000, 8500}, {10000, 9000}, {11000, 9500},
+                                     {12000, 10000}, {13000, 10500}, {14000, 11000}};
+    Stroke(stroke, before);
+    EXPECT_TRUE(m_udp.WaitFor("pend")) << "size word of the stroke";
+    EXPECT_EQ(m_udp.Count("moue") + m_udp.Count("earh"), 0);
+
+    // A 4-point calibration from a tool on topic "Orient", in grid order.
+    const std::vector<Raw> dots = {{2000, 1500}, {2000, 30000}, {30000, 1500}, {30000, 30000}};
+    Process tool({E2E_ORIENT_CLIENT, std::to_string(m_port), "Orient", "4", "4", "60000"});
+    ASSERT_TRUE(tool.WaitFor("start 1")) << tool.Output() << m_service->Tail();
+    for (size_t k = 0; k < dots.size(); ++k)
+    {
+        // 8 skipped, 20 averaged, one that finishes the point, one spare; then the lift.
+        for (int i = 0; i < 30; ++i)
+            Write(Down(dots[k].x, dots[k].y));
+        Write(Up(dots[k].x, dots[k].y));
+        ASSERT_TRUE(tool.WaitFor("advise fin", static_cast<int>(k) + 1)) << "point " << k << "\n" << tool.Output()
+                                                                         << m_service->Tail();
+    }
+    // The tool leaves on its last "fin", as the calibration tool does.
+    EXPECT_EQ(tool.WaitExit(), 0) << tool.Output();
+    EXPECT_EQ(tool.Count("advise fin"), 4);
+    ASSERT_TRUE(m_service->WaitFor("....return true")) << m_service->Tail();
+
+    {
+        CConfigXML cfg;
+        ASSERT_TRUE(cfg.Load("Config/config.xml"));
+        int n = 0;
+        cfg.GetInt("KVBoardWorkNUK", "coordinate", "dotNum", n, 0);
+        PointD got[4];
+        ASSERT_TRUE(cfg.GetDoublePairs("KVBoardWorkNUK", "coordinate", "dot", 4, got));
+        cfg.Close();
+        EXPECT_EQ(n, 4);
+        for (size_t k = 0; k < dots.size(); ++k)
+        {
+            EXPECT_DOUBLE_EQ(got[k].x, dots[k].x) << k;
+            EXPECT_DOUBLE_EQ(got[k].y, dots[k].y) << k;
+        }
+    }
+
+    // The next stroke lands on the new mapping (the service handles it once
+    // the calibration's pauses are over).
+    Mapping after(m_x.Width(), m_x.Height());
+    for (const Raw& p : stroke)
+    {
+        const PointI a = before.Convert(p.x, p.y);
+        const PointI b = after.Convert(p.x, p.y);
+        ASSERT_FALSE(a.x == b.x && a.y == b.y) << "the calibration must change where " << p.x << "," << p.y << " lands";
+    }
+    Stroke(stroke, after);
+    EXPECT_TRUE(m_udp.WaitFor("pend", 2));
+}
+
+TEST_F(EndToEnd, RepeatedStartDualWhileTheSecondPenSends)
+{
+    ASSERT_TRUE(m_udp.WaitFor("#KV@IsStart")) << m_service->Tail();
+    DualPeer dual;
+    ASSERT_GT(dual.port(), 0);
+    const std::string startDual = "#KV@StartDual@" + std::to_string(dual.port());
+    m_udp.Send(startDual);
+    ASSERT_TRUE(m_service->WaitFor("hehe1")) << m_service->Tail();
+
+    // Two pens drawing while the whiteboard application repeats its request:
+    // every request replaces the link the work thread is sending through.
+    const int rounds = 40;
+    for (int i = 0; i < rounds; ++i)
+    {
+        Write(NukReport({7, 1, 3000 + 100 * i, 8000, 30, 30}, {7, 2, 25000 - 100 * i, 9000, 30, 30}));
+        m_udp.Send(startDual);
+        usleep(2000);
+    }
+    Write(NukReport({0, 1, 6900, 8000}, {0, 2, 21100, 9000}));
+    ASSERT_TRUE(m_service->WaitFor("hehe1", rounds + 1)) << m_service->Tail();
+    ASSERT_TRUE(dual.WaitRecords(2)) << m_service->Tail();
+    EXPECT_TRUE(dual.AllPointerRecords());
+    EXPECT_GE(dual.Connections(), 2);
+
+    m_udp.Send("#KV@ShutDownDual");
+    ASSERT_TRUE(m_service->WaitFor("OnRecv>>#KV@ShutDownDual")) << m_service->Tail();
+    EXPECT_TRUE(m_service->Running()) << m_service->Tail();
+
+    // Common mode again: the service still drives the pointer.
+    Mapping map(m_x.Width(), m_x.Height());
+    Stroke({{8000, 8000}, {9000, 8500}, {10000, 9000}, {11000, 9500}}, map);
+}
+}

@@ -1,0 +1,70 @@
+// The NUK read loop on its own thread while the main thread sends commands,
+// as the IPC server and the UDP link do.
+#include "NukFixture.h"
+
+#include "WorkCommand.h"
+
+#include <chrono>
+#include <thread>
+
+using namespace nuk;
+
+namespace
+{
+class NukThread : public Board
+{
+protected:
+    void RunLoop()
+    {
+        ASSERT_EQ(board->Create(), wxTHREAD_NO_ERROR);
+        ASSERT_EQ(board->Run(), wxTHREAD_NO_ERROR);
+    }
+    void WaitReads(int n)
+    {
+        const int until = dev->reads() + n;
+        for (int i = 0; i < 5000 && dev->reads() < until; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_GE(dev->reads(), until);
+    }
+};
+
+TEST_F(NukThread, CommandsWhileReportsFlow)
+{
+    Settings s;
+    s.gesture = 1;
+    Start(s);
+    // Two contacts down on every read: all three modes have work to do.
+    dev->setIdle(Report().c1(7, 1, 9000, 5000, 200, 200).c2(7, 2, 12000, 6000, 200, 200).bytes);
+    RunLoop();
+    for (int i = 0; i < 200; ++i)
+    {
+        board->OnCommand(i % 2 ? START_DUAL : START_DUAL_SPLIT, 7000 + i);
+        board->OnCommand(SET_SPLIT_MID, i % 3 ? 500 : -1);
+        board->OnCommand(SIZE_TEST, i % 2);
+        if (i % 10 == 0)
+        {
+            board->OnCommand(RELOAD_DRIVERSET, 0);
+            board->OnCommand(RELOAD_SIDEKEY, 0);
+        }
+        if (i % 4 == 3)
+            board->OnCommand(STOP_DUAL, 0);
+    }
+    WaitReads(50);
+    board->RequestStop();
+    board->Wait();
+    EXPECT_FALSE(mouse->log().empty());
+    EXPECT_FALSE(rec.callsOf("SendDualPointer").empty());
+}
+
+TEST_F(NukThread, StateThreeEndsTheLoop)
+{
+    Start();
+    dev->setIdle(Down(5000, 5000).bytes);
+    RunLoop();
+    WaitReads(5);
+    board->m_state = 3;
+    board->Wait();   // returns without RequestStop
+    ASSERT_EQ(dev->writes().size(), 1u) << "start report, once";
+    EXPECT_EQ(dev->writes()[0][0], 0x06);
+}
+}

@@ -1,0 +1,479 @@
+#include "KVBoardWorkNUK.h"
+
+#include "BoardServices.h"
+#include "ConfigXML.h"
+#include "Contact.h"
+#include "Conversion.h"
+#include "DeviceBase.h"
+#include "KVClock.h"
+#include "MouseCtrlBase.h"
+#include "OrientProcess.h"
+#include "PenTrayWords.h"
+#include "SidekeyProcess.h"
+#include "SizeClassifier.h"
+#include "SplitRouter.h"
+#include "WorkCommand.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+const char* const kConfigPath = "Config/config.xml";
+const unsigned char kStartHead[4] = {0x06, 0x01, 0x01, 0x1F};
+}
+
+CKVBoardWorkNUK::CKVBoardWorkNUK()
+{
+    m_strWorkType = "KVBoardWorkNUK";
+    m_iLen = REPORT_LEN;
+}
+
+CKVBoardWorkNUK::~CKVBoardWorkNUK() = default;
+
+wxThread::ExitCode CKVBoardWorkNUK::Entry()
+{
+    BeginNukLoop();
+    while (!TestDestroy() && m_state.load() != 3)
+        NukStep();
+    return 0;
+}
+
+void CKVBoardWorkNUK::BeginNukLoop()
+{
+    SendStart();
+    std::printf("nuk entry\n");
+}
+
+void CKVBoardWorkNUK::NukStep()
+{
+    if (!m_pData || m_iLen < REPORT_LEN)
+        return;
+    std::memset(m_pData, 0, REPORT_LEN);
+    // Short reads, errors and time-outs are dropped; the device read itself waits.
+    if (Read(m_pData, REPORT_LEN) != REPORT_LEN)
+        return;
+    if (!CheckReport() || !ParseReport())
+        return;
+    const int state = m_state.load();
+    if (state == 1 || state == 2)
+    {
+        OnOrient();
+        return;
+    }
+    if (HandlePenTray())
+        return;
+    if (HandleSideKeys())
+        return;
+    if (m_bDualFull.load())
+        OnDualFull();
+    else if (m_bDualSplit.load())
+        OnDualSplit();
+    else
+        OnCommon();
+}
+
+bool CKVBoardWorkNUK::Init(CDeviceBase* device)
+{
+    bool ok = false;
+    if (LoadConfig())
+        ok = CKVBoardWorkBase::Init(device);
+    else
+        m_pDev = device;   // owned from here on: Teardown closes it
+    m_bKeyPen = ReadKeyPen(m_bKeyPen.load());
+    return ok;
+}
+
+int CKVBoardWorkNUK::ReadKeyPen(int current)
+{
+    int value = current;
+    CConfigXML config;
+    if (config.Load(kConfigPath))
+        config.GetInt(m_strWorkType.utf8_str(), "Flag", "bKeyPen", value, 0);
+    else
+        value = 0;
+    config.Close();
+    return value;
+}
+
+int CKVBoardWorkNUK::LoadConfig()
+{
+    int v1 = m_iValue1.load();
+    int v2 = m_iValue2.load();
+    int gesture = m_bGesture.load();
+    CConfigXML config;
+    if (config.Load(kConfigPath))
+    {
+        const wxScopedCharBuffer section = m_strWorkType.utf8_str();
+        config.GetInt(section, "DriverSet", "VALUE1_T", v1, 0);
+        config.GetInt(section, "DriverSet", "VALUE2_T", v2, 0);
+        config.GetInt(section, "DriverSet", "GESTURE_T", gesture, 0);
+    }
+    else
+    {
+        v1 = 0;
+        v2 = 0;
+        gesture = 0;
+    }
+    config.Close();
+    m_iValue1 = v1;
+    m_iValue2 = v2;
+    m_bGesture = gesture;
+    std::printf("**KVLog**VALUE1>>%d VALUE2>>%d m_bGesture>>%d\n", v1, v2, gesture);
+    return 1;
+}
+
+bool CKVBoardWorkNUK::CheckReport() { return m_pData && m_iLen >= REPORT_LEN && m_pData[0] == REPORT_ID; }
+
+int CKVBoardWorkNUK::ReportKind() { return 10; }
+
+bool CKVBoardWorkNUK::ParseReport()
+{
+    const Contact c1 = ReadContact(m_pData + 1);
+    const Contact c2 = ReadContact(m_pData + 11);
+    m_iStatus1 = c1.status;
+    m_iX1 = c1.x;
+    m_iY1 = c1.y;
+    m_iStatus2 = c2.status;
+    m_iX2 = c2.x;
+    m_iY2 = c2.y;
+    return true;
+}
+
+int CKVBoardWorkNUK::Read(unsigned char* buffer, int length)
+{
+    return m_pDev ? m_pDev->ReadRaw(buffer, length) : -1;
+}
+
+int CKVBoardWorkNUK::Write(const unsigned char* buffer, int length)
+{
+    return m_pDev ? m_pDev->WriteRaw(buffer, length) : -1;
+}
+
+int CKVBoardWorkNUK::SendStart()
+{
+    if (!m_pDev)
+        return -1;
+    unsigned char start[REPORT_LEN] = {};
+    std::memcpy(start, kStartHead, sizeof(kStartHead));
+    return m_pDev->WriteRaw(start, REPORT_LEN);
+}
+
+bool CKVBoardWorkNUK::HandlePenTray()
+{
+    const char* word = PenTrayWord(m_pData[1], m_bKeyPen.load());
+    if (!word)
+        return false;
+    if (m_pSidekey)
+        m_pSidekey->SendKeyCommand(word, true);
+    return true;
+}
+
+bool CKVBoardWorkNUK::HandleSideKeys()
+{
+    if (!m_pSidekey)
+        return false;
+    int zone = m_pSidekey->HitTest(m_iX1, m_iY1);
+    int status = m_iStatus1;
+    int contactId = m_pData[2];
+    if (zone < 0)
+    {
+        zone = m_pSidekey->HitTest(m_iX2, m_iY2);
+        status = m_iStatus2;
+        contactId = m_pData[12];
+    }
+    if (zone < 0)
+        return false;
+    const int user = m_bDualSplit.load() && zone >= 14 ? 2 : 1;
+    ReleaseTakenTouch(user, contactId);
+    int& latch = user == 2 ? m_bKeyLatch2 : m_bKeyLatch1;
+    if (status == CONTACT_UP)
+        latch = 0;
+    else if (status == CONTACT_DOWN && !latch)
+    {
+        m_pSidekey->PressKey(zone, user);
+        latch = 1;
+    }
+    return true;
+}
+
+void CKVBoardWorkNUK::ReleaseTakenTouch(int user, int contactId)
+{
+    bool pointer = false;
+    bool pen2 = false;
+    if (m_bDualFull.load())
+    {
+        // Pens follow contact ids in this mode.
+        pen2 = contactId == m_iPenIdB && m_bTouchActive2;
+        pointer = !pen2 && contactId == m_iPenIdA && m_bTouchActive;
+    }
+    else if (m_bDualSplit.load())
+    {
+        pointer = user == 1 && m_bTouchActive;
+        pen2 = user == 2 && m_bTouchActive2;
+    }
+    else
+        pointer = m_bTouchActive;
+    const int latch1 = m_bKeyLatch1;
+    const int latch2 = m_bKeyLatch2;
+    if (pointer)
+        OnReleaseT();
+    if (pen2)
+        OnReleaseS();
+    m_bKeyLatch1 = latch1;
+    m_bKeyLatch2 = latch2;
+}
+
+PointI CKVBoardWorkNUK::ConvertRaw(double x, double y)
+{
+    return m_pConversion ? m_pConversion->Convert(x, y) : PointI{};
+}
+
+void CKVBoardWorkNUK::Pointer(int x, int y, int action)
+{
+    if (m_pMouse)
+        m_pMouse->MouseEvent(x, y, action);
+}
+
+void CKVBoardWorkNUK::OnCommon()
+{
+    if (m_iStatus1 == CONTACT_DOWN && m_iStatus2 == CONTACT_UP)
+    {
+        m_dRawX = m_iX1;
+        m_dRawY = m_iY1;
+        OnTouchT();
+    }
+    else if (m_iStatus1 == CONTACT_DOWN && m_iStatus2 == CONTACT_DOWN)
+    {
+        m_dRawX = (m_iX1 + m_iX2) / 2;
+        m_dRawY = (m_iY1 + m_iY2) / 2;
+        OnTouchT();
+    }
+    else
+        OnReleaseT();
+}
+
+void CKVBoardWorkNUK::OnTouchT()
+{
+    const PointI p = ConvertRaw(m_dRawX, m_dRawY);
+    m_iScreenX = p.x;
+    m_iScreenY = p.y;
+    m_bTouchActive = true;
+    if (m_bDualSplit.load() || m_bDualFull.load() || !SizeRecognitionOn(m_bSizeTest.load(), m_bGesture.load()))
+    {
+        Pointer(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
+        return;
+    }
+    HeldPoint out[3];
+    int count = 0;
+    if (m_holdBack.Add(p.x, p.y, out, count) == CHoldBack::HOLD_DECIDE)
+        DecideSize();
+    for (int i = 0; i < count; ++i)
+        Pointer(out[i].x, out[i].y, CMouseCtrlBase::ACTION_TOUCH);
+}
+
+void CKVBoardWorkNUK::DecideSize()
+{
+    const int iPressVal = (ContactSizeSum(m_pData) / 2) / 10;
+    std::printf("iPressVal:%d\n", iPressVal);
+    ReportSize(iPressVal, m_bSizeTest.load(), m_bGesture.load(), m_iValue1.load(), m_iValue2.load(), NukSizeRule());
+}
+
+void CKVBoardWorkNUK::OnTouchS()
+{
+    m_ptScreen2 = ConvertRaw(m_ptRaw2.x, m_ptRaw2.y);
+    m_bTouchActive2 = true;
+    if (m_pMouse)
+        m_pMouse->DualMouseEvent(m_ptScreen2.x, m_ptScreen2.y, CMouseCtrlBase::ACTION_TOUCH);
+}
+
+void CKVBoardWorkNUK::OnReleaseT()
+{
+    std::printf("OnReleaseT\n");
+    if (m_pOrient)
+        m_pOrient->ResetTouch();
+    m_bKeyLatch1 = 0;
+    Pointer(m_iScreenX, m_iScreenY, CMouseCtrlBase::ACTION_RELEASE);
+    m_holdBack.Reset();
+    m_bTouchActive = false;
+}
+
+void CKVBoardWorkNUK::OnReleaseS()
+{
+    std::printf("OnReleaseS\n");
+    if (m_pMouse)
+        m_pMouse->DualMouseEvent(m_ptScreen2.x, m_ptScreen2.y, CMouseCtrlBase::ACTION_RELEASE);
+    m_bKeyLatch2 = 0;
+    m_bTouchActive2 = false;
+}
+
+void CKVBoardWorkNUK::OnDualFull()
+{
+    const Contact c1 = ReadContact(m_pData + 1);
+    const Contact c2 = ReadContact(m_pData + 11);
+    const int a = m_iPenIdA;
+    const int b = m_iPenIdB;
+    const bool known = c1.id == a || c1.id == b || c2.id == a || c2.id == b;
+    bool swap = false;
+    if (!known || (a == 0 && b == 0))
+        swap = false;
+    else if (c1.id == b || c2.id == a)
+        swap = true;
+    else if (c1.id == a)
+        swap = false;
+    else
+        OnReleaseT();   // contact 1 is new while contact 2 keeps pen B: pen A's old touch ends
+    const Contact& penA = swap ? c2 : c1;
+    const Contact& penB = swap ? c1 : c2;
+    if (c1.status == CONTACT_UP && c2.status == CONTACT_UP)
+    {
+        m_iPenIdA = 0;
+        m_iPenIdB = 0;
+    }
+    else
+    {
+        m_iPenIdA = penA.id;
+        m_iPenIdB = penB.id;
+    }
+    if (penA.status == CONTACT_DOWN)
+    {
+        if (penA.x != 0 && penA.y != 0)
+        {
+            m_dRawX = penA.x;
+            m_dRawY = penA.y;
+            OnTouchT();
+        }
+    }
+    else if (penA.status == CONTACT_UP)
+        OnReleaseT();
+    if (penB.status == CONTACT_DOWN)
+    {
+        if (penB.x != 0 && penB.y != 0)
+        {
+            m_ptRaw2.x = penB.x;
+            m_ptRaw2.y = penB.y;
+            OnTouchS();
+        }
+    }
+    else if (penB.status == CONTACT_UP)
+        OnReleaseS();
+}
+
+void CKVBoardWorkNUK::OnDualSplit()
+{
+    const int width = m_pConversion ? m_pConversion->GetScreenW() : 0;
+    const int mid = SplitMiddle(m_iSplitMid.load(), width);
+    const PointD p1 = m_iStatus1 == CONTACT_DOWN ? PointD{double(m_iX1), double(m_iY1)} : PointD{};
+    const PointD p2 = m_iStatus2 == CONTACT_DOWN ? PointD{double(m_iX2), double(m_iY2)} : PointD{};
+    const int x1 = ConvertRaw(p1.x, p1.y).x;
+    const int x2 = ConvertRaw(p2.x, p2.y).x;
+    const SplitPlan plan = RouteSplit(m_iStatus1, m_iStatus2, x1, x2, mid);
+    for (int i = 0; i < plan.count; ++i)
+    {
+        switch (plan.actions[i])
+        {
+        case SPLIT_POINTER_AT_P1:
+        case SPLIT_POINTER_AT_P2:
+        {
+            const PointD& p = plan.actions[i] == SPLIT_POINTER_AT_P1 ? p1 : p2;
+            m_dRawX = p.x;
+            m_dRawY = p.y;
+            OnTouchT();
+            break;
+        }
+        case SPLIT_PEN2_AT_P1:
+        case SPLIT_PEN2_AT_P2:
+            m_ptRaw2 = plan.actions[i] == SPLIT_PEN2_AT_P1 ? p1 : p2;
+            OnTouchS();
+            break;
+        case SPLIT_POINTER_RELEASE:
+            OnReleaseT();
+            break;
+        case SPLIT_PEN2_RELEASE:
+            OnReleaseS();
+            break;
+        }
+    }
+}
+
+void CKVBoardWorkNUK::OnOrient()
+{
+    // Which calibration this is must be known before the waits below: the
+    // tool exits on its last "fin" and its disconnect clears m_state.
+    const int mode = m_state.load();
+    if (m_iStatus1 == CONTACT_UP)
+    {
+        if (m_pOrient)
+            m_pOrient->ResetTouch();
+        return;
+    }
+    m_dRawX = m_iX1;
+    m_dRawY = m_iY1;
+    if (!m_pOrient || !m_pOrient->AddSample(m_iX1, m_iY1))
+        return;
+    std::printf("....return true\n");
+    KVClock::SleepMs(1000);
+    const PointI p = ConvertRaw(m_dRawX, m_dRawY);
+    m_iScreenX = p.x;
+    m_iScreenY = p.y;
+    Pointer(p.x, p.y, CMouseCtrlBase::ACTION_MOVE);
+    KVClock::SleepMs(2000);
+    if (mode == COrientProcess::MODE_SCREEN)
+    {
+        if (m_pConversion)
+            m_pConversion->Update();
+    }
+    else if (mode == COrientProcess::MODE_SIDEKEY && m_pSidekey)
+    {
+        m_pSidekey->Load();
+        m_pSidekey->ComputeKeySize();
+    }
+    m_state = 0;
+}
+
+bool CKVBoardWorkNUK::OnCommand(int code, int value)
+{
+    switch (code)
+    {
+    case RELOAD_SIDEKEY:
+        std::printf("before bKeyPen=%d\n", m_bKeyPen.load());
+        if (m_pSidekey)
+            m_pSidekey->ReloadEnable();
+        m_bKeyPen = ReadKeyPen(m_bKeyPen.load());
+        std::printf("bKeyPen=%d\n", m_bKeyPen.load());
+        return true;
+    case RELOAD_DRIVERSET:
+        return LoadConfig() != 0;
+    case SIZE_TEST:
+        if (value == 1)
+        {
+            m_bSizeTest = true;
+            return true;
+        }
+        if (value == 0 && m_bSizeTest.load())
+        {
+            m_bSizeTest = false;
+            return true;
+        }
+        return false;
+    case START_DUAL:
+        m_bDualFull = true;
+        BoardServices().CreateDualSock(value);
+        return true;
+    case START_DUAL_SPLIT:
+        m_bDualSplit = true;
+        BoardServices().CreateDualSock(value);
+        return true;
+    case STOP_DUAL:
+        m_bDualSplit = false;
+        m_bDualFull = false;
+        BoardServices().DestroyDualSock();
+        return true;
+    case SET_SPLIT_MID:
+        m_iSplitMid = value;
+        std::printf("mid = %d\n", value);
+        return true;
+    default:
+        return CKVBoardWorkBase::OnCommand(code, value);
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "HoldBack.h"
+#include "KVBoardWorkBase.h"
+#include "PointD.h"
+#include "PointI.h"
+
+#include <atomic>
+
+// The NUK touch frame (BoardTypes 10 and 11): two contacts and the pen-tray
+// keys per 64-byte HID report. Runs its own read loop.
+class CKVBoardWorkNUK : public CKVBoardWorkBase
+{
+public:
+    enum { REPORT_LEN = 64, REPORT_ID = 0x05 };
+
+    CKVBoardWorkNUK();
+    ~CKVBoardWorkNUK() override;
+
+    ExitCode Entry() override;
+    bool Init(CDeviceBase* device) override;
+    bool CheckReport() override;
+    int ReportKind() override;
+    bool ParseReport() override;
+    int Read(unsigned char* buffer, int length) override;
+    int Write(const unsigned char* buffer, int length) override;
+    int SendStart() override;
+    int LoadConfig() override;
+    void OnOrient() override;
+    void OnCommon() override;
+    void OnDualFull() override;
+    void OnDualSplit() override;
+    void OnTouchT() override;
+    void OnTouchS() override;
+    void OnReleaseT() override;
+    void OnReleaseS() override;
+    bool OnCommand(int code, int value) override;
+
+    // The own read loop, one report at a time: BeginNukLoop is the part
+    // before the loop, NukStep one pass. Entry runs them; tests drive them.
+    void BeginNukLoop();
+    void NukStep();
+    // True when the report was used by a soft side key.
+    bool HandleSideKeys();
+
+    // Written by the main thread (commands), read by the work thread.
+    std::atomic<int> m_bKeyPen{0};
+    std::atomic<int> m_bGesture{0};
+    std::atomic<bool> m_bSizeTest{false};
+    std::atomic<int> m_iValue1{0};
+    std::atomic<int> m_iValue2{0};
+    // m_iTouchCount and the two held points of a new touch.
+    CHoldBack m_holdBack;
+    int m_iX1 = 0;
+    int m_iX2 = 0;
+    int m_iY1 = 0;
+    int m_iY2 = 0;
+    int m_iStatus1 = 0;
+    int m_iStatus2 = 0;
+    PointD m_ptRaw2;
+    PointI m_ptScreen2;
+    std::atomic<int> m_iSplitMid{-1};
+    int m_iPenIdA = 0;
+    int m_iPenIdB = 0;
+
+protected:
+    bool HandlePenTray();
+    void DecideSize();
+    PointI ConvertRaw(double x, double y);
+    void Pointer(int x, int y, int action);
+    // A side key takes the report: the touch it belongs to ends first, so
+    // its button does not stay down. The side-key latches are kept.
+    void ReleaseTakenTouch(int user, int contactId);
+    int ReadKeyPen(int current);
+
+    // A local pointer / second pen touch is in progress (work thread only).
+    bool m_bTouchActive = false;
+    bool m_bTouchActive2 = false;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+// Sorting a new touch into pen, mouse or eraser by its contact size, and
+// telling the whiteboard application (or, in the size test, the settings tool).
+enum SizeClass
+{
+    SIZE_NONE = -1,   // nothing decided (recognition off)
+    SIZE_PEN = 0,
+    SIZE_MOUSE = 1,
+    SIZE_ERASER = 2,
+};
+
+// Who hears about a class.
+enum SizeGate
+{
+    // Every class word goes out; "earh" is preceded by a request to start
+    // the whiteboard application.
+    SIZE_GATE_ALWAYS = 0,
+    // Words go out only while the whiteboard application has announced
+    // itself; before that an eraser only asks for the application to start.
+    SIZE_GATE_SOFT_STARTED = 1,
+};
+
+struct SizeRule
+{
+    double factor = 1.0;   // measured size x factor, cut toward zero, meets the thresholds
+    SizeGate gate = SIZE_GATE_ALWAYS;
+};
+
+// The NUK rule: scale 5, words always sent.
+SizeRule NukSizeRule();
+
+// Recognition runs (and new touches are held back) when either is on.
+inline bool SizeRecognitionOn(bool sizeTest, int gesture) { return sizeTest || gesture != 0; }
+
+// Width + height of contact 1 (bytes 7-10), plus those of contact 2
+// (bytes 17-20) when its status (byte 11) is down; report holds 21 bytes or more.
+int ContactSizeSum(const unsigned char* report);
+
+// Below value1 pen, above value2 eraser, from value1 to value2 inclusive mouse
+// (signed comparisons).
+SizeClass ClassifySize(int scaled, int value1, int value2);
+int ScaleSize(int size, double factor);
+const char* SizeWord(SizeClass c);   // "pend", "moue", "earh"; nullptr for SIZE_NONE
+
+// Sends the class word through the board services under the gate.
+void SendSizeClass(SizeClass c, SizeGate gate);
+
+// One size decision: in the test mode "%i" of size goes to the IPC client and
+// nothing to the whiteboard application; else, with recognition on, the class
+// of size x factor is sent. Returns the class sent (SIZE_NONE otherwise).
+SizeClass ReportSize(int size, bool sizeTest, int gesture, int value1, int value2, const SizeRule& rule);
