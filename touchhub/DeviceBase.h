@@ -30,6 +30,9 @@ public:
     unsigned char m_bOpened = 0;
     DeviceInfo m_info;
     int m_iReadTimeout = 500;
+
+    // Queries DetectModel sends before it gives a controller up.
+    static constexpr int DETECT_MAX_QUERIES = 20;
 };
 
 // kind 1 -> CDeviceHid, 2 -> CDeviceCom, 3 -> CDeviceCam; anything else null.

@@ -1,1 +1,12 @@
-int main() { return 0; }
+#include "KVBoardApp.h"
+
+#include <cstdio>
+
+wxIMPLEMENT_APP_NO_MAIN(CKVBoardApp);
+
+int main(int argc, char** argv)
+{
+    // Lines reach a pipe or journal as they are printed.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    return wxEntry(argc, argv);
+}

@@ -1,0 +1,82 @@
+#include "BoardFactory.h"
+#include "KVBoardWorkBase.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace
+{
+struct Row
+{
+    int boardType;
+    const char* className;
+    const char* workType;
+    bool ownReadLoop;
+};
+
+// Every BoardType that has a decoder; the rest have none.
+const Row kRows[] = {
+    {0, "CKVBoardWorkOM", "KVBoardWorkOMML", false},     {1, "CKVBoardWorkOMML", "KVBoardWorkOMML", false},
+    {2, "CKVBoardWorkFA", "KVBoardWorkFA", false},       {4, "CKVBoardWorkFAL", "KVBoardWorkFAL", true},
+    {7, "CKVBoardWorkNU", "KVBoardWorkNU", false},       {10, "CKVBoardWorkNUK", "KVBoardWorkNUK", true},
+    {11, "CKVBoardWorkNUK", "KVBoardWorkNUK", true},     {12, "CKVBoardWorkNUC", "KVBoardWorkNUC", true},
+    {13, "CKVBoardWorkNUCF", "KVBoardWorkNUC", true},    {14, "CKVBoardWorkNUCB", "KVBoardWorkNUC", true},
+    {15, "CKVBoardWorkNUC16", "KVBoardWorkNUC", true},   {16, "CKVBoardWorkWY", "KVBoardWorkWY", false},
+    {17, "CKVBoardWorkKE", "KVBoardWorkKE", true},       {18, "CKVBoardWorkKE", "KVBoardWorkKE", true},
+    {20, "CKVBoardWorkGAN", "KVBoardWorkGAN", true},     {21, "CKVBoardWorkGANB", "KVBoardWorkGAN", true},
+    {22, "CKVBoardWorkGANC", "KVBoardWorkGANC", true},   {23, "CKVBoardWorkGANCWZ", "KVBoardWorkGANC", true},
+    {25, "CKVBoardWorkOMML", "KVBoardWorkOMML", false},  {26, "CKVBoardWorkOMML", "KVBoardWorkOMML", false},
+    {27, "CKVBoardWorkNUMOW", "KVBoardWorkNUMOW", true},
+};
+
+TEST(BoardFactory, TableHoldsEveryDecodedBoardType)
+{
+    int count = 0;
+    const BoardClassRow* table = BoardClassTable(count);
+    ASSERT_EQ(count, static_cast<int>(std::size(kRows)));
+    for (int i = 0; i < count; ++i)
+    {
+        SCOPED_TRACE("BoardType " + std::to_string(kRows[i].boardType));
+        EXPECT_EQ(table[i].boardType, kRows[i].boardType);
+        EXPECT_STREQ(table[i].className, kRows[i].className);
+        EXPECT_STREQ(table[i].workType, kRows[i].workType);
+        EXPECT_EQ(table[i].ownReadLoop, kRows[i].ownReadLoop);
+    }
+}
+
+// Lists which rows have their class built; a built one must run under its work type.
+TEST(BoardFactory, CreatesTheClassOfEachRowOnceItExists)
+{
+    for (const Row& row : kRows)
+    {
+        const BoardClassRow* found = FindBoardClass(row.boardType);
+        ASSERT_NE(found, nullptr);
+        testing::internal::CaptureStdout();
+        std::unique_ptr<CKVBoardWorkBase> work(CKVBoardWorkBase::CreateWorkThread(row.boardType));
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.rfind("CreateWorkThread\n", 0), 0u);
+        std::printf("  BoardType %2d  %-20s %-18s %s\n", row.boardType, row.className, row.workType,
+                    work ? "built" : "not built yet (none)");
+        EXPECT_EQ(work != nullptr, found->create != nullptr);
+        if (work)
+        {
+            EXPECT_EQ(work->m_strWorkType, row.workType) << row.className;
+        }
+    }
+}
+
+TEST(BoardFactory, OtherTypesHaveNoDecoder)
+{
+    for (int type : {-1, 3, 5, 6, 8, 9, 19, 24, 28, 29, 32, 33, 1000})
+    {
+        EXPECT_EQ(FindBoardClass(type), nullptr) << type;
+        testing::internal::CaptureStdout();
+        CKVBoardWorkBase* work = CKVBoardWorkBase::CreateWorkThread(type);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(work, nullptr) << type;
+        EXPECT_EQ(out, "CreateWorkThread\n");
+    }
+}
+}

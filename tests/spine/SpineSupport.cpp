@@ -1,0 +1,76 @@
+#include "SpineSupport.h"
+
+#include <cstdio>
+
+namespace spine
+{
+std::string ConfigXml()
+{
+    std::string zones;
+    for (int i = 0; i < 28; ++i)
+        zones += " key" + std::to_string(i) + "=\"(100.000000," + std::to_string(1000 * i) + ".000000)\"";
+    std::string board = "<Flag Is_Had_Hand=\"5\" Enable_Soft_Sidekey=\"1\" />"
+                        "<Constants SIDEKEY_POINT_SIZE=\"0\" />"
+                        "<HOTKEY" + zones + " />";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Config>\n"
+           "<Global><CurrentRun TYPE=\"old\" /><Device path=\"old\" /><port num=\"4869\" /></Global>\n"
+           "<KVBoardWorkOMML>" + board + "</KVBoardWorkOMML>\n"
+           "<KVBoardWorkNU>" + board + "</KVBoardWorkNU>\n"
+           "<KVBoardWorkWY>" + board + "</KVBoardWorkWY>\n"
+           "</Config>\n";
+}
+
+std::vector<unsigned char> Report(unsigned char kind, unsigned char key)
+{
+    std::vector<unsigned char> r = {0xEE, kind, key, 0x10, 0x20, 0x30, 0x40, 0};
+    for (int i = 0; i < 7; ++i)
+        r[7] ^= r[i];
+    return r;
+}
+
+void ScriptMiss(th::FakeDevice& dev, int result, int count)
+{
+    for (int i = 0; i < count; ++i)
+        dev.script({0}, result);
+}
+
+TestBoard::TestBoard(const char* workType) { m_strWorkType = workType; }
+
+bool TestBoard::CheckReport()
+{
+    Record("Check");
+    return CKVBoardWorkBase::CheckReport();
+}
+
+int TestBoard::ReportKind() { return m_pData[1]; }
+
+bool TestBoard::ParseReport()
+{
+    ++reports;
+    return parseOk;
+}
+
+bool TestBoard::OnCommand(int code, int value)
+{
+    Record("OnCommand " + std::to_string(code));
+    return CKVBoardWorkBase::OnCommand(code, value);
+}
+
+void TestBoard::Record(const std::string& what)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_events.push_back(what);
+}
+
+std::vector<std::string> TestBoard::Events() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_events;
+}
+
+void TestBoard::Clear()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_events.clear();
+}
+}

@@ -1,0 +1,168 @@
+// The board work thread's lifecycle on the application object: created and
+// ended from the hot-plug thread, reached from the main and work threads.
+#include "KVBoardApp.h"
+
+#include "DeviceBase.h"
+#include "KVBoardWorkBase.h"
+#include "KVGlobals.h"
+#include "KVThreadJoin.h"
+
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <thread>
+
+namespace
+{
+void DropDevice(CDeviceBase* device)
+{
+    if (!device)
+        return;
+    device->Close();
+    delete device;
+}
+
+// A thread that was created but never ran: Delete wakes it, it frees itself
+// (and so its device) on its own thread, and we join that thread.
+void DisposeUnstarted(CKVBoardWorkBase* work)
+{
+    wxThreadIdType id = work->GetId();
+    work->Delete();
+    JoinNativeThread(id);
+}
+}
+
+void CKVBoardApp::EndWork(CKVBoardWorkBase* work)
+{
+    if (!work)
+        return;
+    work->RequestStop();
+    // Real time, not KVClock: this bounds a wait for another thread.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (work->IsAlive() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (work->IsAlive())
+        std::printf("**KVLog**work thread still running after 3 s, waiting for it\n");
+    // What the loop uses goes away only after it has left Entry.
+    work->Wait();
+    delete work;
+}
+
+void CKVBoardApp::EndRunningWork()
+{
+    CKVBoardWorkBase* work;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_workMutex);
+        work = m_pWork;
+        m_pWork = nullptr;
+        m_bRunning = false;
+    }
+    EndWork(work);
+}
+
+bool CKVBoardApp::CreateWorkThread(int boardType, CDeviceBase* device)
+{
+    g_bSoftStarted = false;
+    std::setlocale(LC_NUMERIC, "C");
+
+    CKVBoardWorkBase* work = m_bExiting ? nullptr : m_pfnFactory(boardType);
+    std::printf("**KVLog**CreateWorkThread>>%d\n", boardType);
+
+    bool runs = false;
+    if (!work)
+        DropDevice(device);
+    else if (!m_pfnCreate(work))
+    {
+        delete work;
+        DropDevice(device);
+    }
+    else if (!work->Init(device))
+    {
+        // Teardown closes and deletes a device that Init bound; one it did not is dropped here.
+        bool bound = work->m_pDev == device;
+        DisposeUnstarted(work);
+        if (!bound)
+            DropDevice(device);
+    }
+    else if (!m_pfnRun(work))
+        DisposeUnstarted(work);
+    else
+        runs = true;
+
+    if (runs)
+    {
+        // The thread runs whatever the link does: the result says so, and a
+        // later OnSend opens the link again.
+        OpenSoftLink();
+        CKVBoardWorkBase* old = nullptr;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_workMutex);
+            if (m_bExiting)
+            {
+                old = work;
+                runs = false;
+            }
+            else
+            {
+                old = m_pWork;
+                m_pWork = work;
+                m_bRunning = true;
+            }
+        }
+        if (old && old != work)
+            std::printf("**KVLog**CreateWorkThread: ending the previous work thread\n");
+        EndWork(old);
+    }
+    SendConnectToSoft(true);
+    return runs;
+}
+
+bool CKVBoardApp::DestoryWorkThread(const DeviceInfo& info)
+{
+    CKVBoardWorkBase* work;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_workMutex);
+        if (!m_pWork || !m_pWork->IsSameDevice(info))
+            return false;
+        work = m_pWork;
+        m_pWork = nullptr;
+        m_bRunning = false;
+    }
+    SendConnectToSoft(false);
+    std::printf("**KVLog**DestoryWorkThread\n");
+    EndWork(work);
+    CloseSoftLink();
+    return true;
+}
+
+void CKVBoardApp::SetContactCount(int n)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_workMutex);
+    if (m_pWork)
+        m_pWork->SetContactCount(n);
+}
+
+bool CKVBoardApp::IsWorkRunning()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_workMutex);
+    return m_pWork && m_bRunning;
+}
+
+bool CKVBoardApp::SendWorkCommand(int code, int value)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_workMutex);
+    return m_pWork && m_pWork->OnCommand(code, value);
+}
+
+int CKVBoardApp::RunningBoardType()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_workMutex);
+    return m_pWork && m_pWork->m_pDev ? m_pWork->m_pDev->m_info.type : -1;
+}
+
+void CKVBoardApp::ReloadConversion()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_workMutex);
+    if (m_pWork)
+        m_pWork->ReloadConversion();
+}

@@ -1,0 +1,333 @@
+#include "KVBoardWorkBase.h"
+
+#include "BoardFactory.h"
+#include "BoardServices.h"
+#include "ConfigXML.h"
+#include "Conversion.h"
+#include "DeviceBase.h"
+#include "KVClock.h"
+#include "KVGlobals.h"
+#include "MouseCtrlBase.h"
+#include "OrientProcess.h"
+#include "SidekeyProcess.h"
+#include "WorkCommand.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+const char* const kConfigPath = "Config/config.xml";
+}
+
+std::atomic<int> CKVBoardWorkBase::s_iMissLimit{0};
+
+CKVBoardWorkBase::CKVBoardWorkBase() : wxThread(wxTHREAD_JOINABLE) {}
+
+CKVBoardWorkBase::~CKVBoardWorkBase() { Teardown(); }
+
+bool CKVBoardWorkBase::TestDestroy() { return m_bStopRequested.load() || wxThread::TestDestroy(); }
+
+wxThread::ExitCode CKVBoardWorkBase::Entry()
+{
+    BeginLoop();
+    while (!TestDestroy())
+        ReadStep();
+    return 0;
+}
+
+void CKVBoardWorkBase::BeginLoop()
+{
+    if (s_iMissLimit.load() == 0)
+    {
+        // A device without a time-out would divide by zero: count it as the usual 500 ms.
+        int timeout = m_pDev && m_pDev->m_iReadTimeout > 0 ? m_pDev->m_iReadTimeout : 500;
+        int limit = 2000 / timeout - 1;
+        int expected = 0;
+        s_iMissLimit.compare_exchange_strong(expected, limit);
+    }
+    std::printf("**KVLog**WorkBase::Entry()>>%d\n", s_iMissLimit.load());
+    m_bLoopHardKeys = m_pDev && m_pDev->m_bHardKeys;
+    if (m_strWorkType != "KVBoardWorkWY")
+        SendStart();
+    m_iMisses = 0;
+    m_bConnected = true;
+}
+
+void CKVBoardWorkBase::ReadStep()
+{
+    if (!m_pData)
+        return;
+    std::memset(m_pData, 0, static_cast<size_t>(m_iLen));
+    int got = Read(m_pData, m_iLen);
+    if (got != m_iLen)
+    {
+        if (m_strWorkType == "KVBoardWorkWY")
+            return;
+        ++m_iMisses;
+        KVClock::SleepMs(1);
+        int limit = s_iMissLimit.load();
+        if (m_iMisses > limit)
+        {
+            SendStart();
+            if (m_iMisses == 3 * limit)
+            {
+                BoardServices().SendConnectToSoft(false);
+                std::printf("TIME_LIMIT\n");
+                g_bSoftStarted = false;
+                m_bConnected = false;
+            }
+        }
+        return;
+    }
+    if (!m_bConnected)
+    {
+        if (m_strWorkType == "KVBoardWorkNU" || m_strWorkType == "KVBoardWorkNUL")
+            OnCommand(HEAD_CHECK, 0);
+        BoardServices().SendConnectToSoft(true);
+        m_bConnected = true;
+    }
+    if (CheckReport() && ParseReport())
+        Dispatch(ReportKind());
+    m_iMisses = 0;
+}
+
+void CKVBoardWorkBase::Dispatch(int kind)
+{
+    switch (kind)
+    {
+    case 0: OnTouchT(); break;
+    case 1: OnTouchS(); break;
+    case 2: OnReleaseT(); break;
+    case 3: OnReleaseS(); break;
+    case 4: OnFrontKey(); break;
+    case 5: OnBackKey(); break;
+    case 6: OnSizeReport(); break;
+    case 7: OnReportKind7(); break;
+    case 8: OnReportKind8(); break;
+    case 9: OnReportKind9(); break;
+    default:
+        if (m_bLoopHardKeys)
+            OnKeyCode();
+        break;
+    }
+}
+
+void CKVBoardWorkBase::DispatchByState()
+{
+    int state = m_state.load();
+    if (state == 1 || state == 2)
+        OnOrient();
+    else if (state == 0)
+    {
+        if (m_bDualFull.load())
+            OnDualFull();
+        else if (m_bDualSplit.load())
+            OnDualSplit();
+        else
+            OnCommon();
+    }
+}
+
+void CKVBoardWorkBase::SetContactCount(int) {}
+
+bool CKVBoardWorkBase::Init(CDeviceBase* device)
+{
+    m_pDev = device;
+    SaveDevicePath();
+    std::printf("---------------------m_strWorkType: %s\n", static_cast<const char*>(m_strWorkType.utf8_str()));
+
+    m_pConversion = CreateConversion(m_strWorkType, "coordinate");
+    if (m_pConversion)
+        m_pConversion->Refresh();
+    m_pMouse = CreateMouseCtrl(m_strWorkType);
+    if (m_pMouse)
+        m_pMouse->LoadConfig();
+    m_pOrient = new COrientProcess(m_strWorkType);
+    bool hardKeys = m_pDev && m_pDev->m_bHardKeys;
+    m_pSidekey = new CSidekeyProcess(hardKeys, m_strWorkType);
+    m_pSidekey->Load();
+
+    CConfigXML config;
+    config.Load(kConfigPath);
+    config.SetAttribute("Global", "CurrentRun", "TYPE", m_strWorkType.utf8_str());
+    config.SetInt(m_strWorkType.utf8_str(), "Flag", "Is_Had_Hand", hardKeys ? 1 : 0);
+    config.Save();
+    config.Close();
+
+    delete[] m_pData;
+    m_pData = new unsigned char[static_cast<size_t>(m_iLen > 0 ? m_iLen : 0)]();
+    return true;
+}
+
+void CKVBoardWorkBase::SaveDevicePath()
+{
+    if (!m_pDev || m_pDev->m_info.pDevPath.empty())
+        return;
+    CConfigXML config;
+    config.Load(kConfigPath);
+    config.SetAttribute("Global", "Device", "path", m_pDev->m_info.pDevPath.c_str());
+    config.Save();
+    config.Close();
+}
+
+void CKVBoardWorkBase::Teardown()
+{
+    CConfigXML config;
+    config.Load(kConfigPath);
+    config.SetAttribute("Global", "CurrentRun", "TYPE", "");
+    config.Save();
+    config.Close();
+
+    if (m_pDev)
+    {
+        m_pDev->Close();
+        delete m_pDev;
+        m_pDev = nullptr;
+    }
+    delete m_pMouse;
+    m_pMouse = nullptr;
+    delete m_pConversion;
+    m_pConversion = nullptr;
+    delete m_pOrient;
+    m_pOrient = nullptr;
+    delete m_pSidekey;
+    m_pSidekey = nullptr;
+    delete[] m_pData;
+    m_pData = nullptr;
+}
+
+bool CKVBoardWorkBase::CheckReport()
+{
+    if (!m_pData || m_iLen < 8)
+        return false;
+    if (m_pData[0] != 0xEE && m_pData[0] != 0xAA)
+        return false;
+    unsigned char x = 0;
+    for (int i = 0; i < 7; ++i)
+        x ^= m_pData[i];
+    return m_pData[7] == x;
+}
+
+int CKVBoardWorkBase::ReportKind() { return -1; }
+
+bool CKVBoardWorkBase::ParseReport() { return false; }
+
+int CKVBoardWorkBase::Read(unsigned char* buffer, int length)
+{
+    return m_pDev ? m_pDev->Read(buffer, length) : -1;
+}
+
+int CKVBoardWorkBase::Write(const unsigned char* buffer, int length)
+{
+    if (!m_pDev)
+    {
+        std::printf("m_pDev = NULL\n");
+        return -1;
+    }
+    return m_pDev->Write(buffer, length);
+}
+
+int CKVBoardWorkBase::SendStart() { return m_pDev ? m_pDev->SendQuery() : -1; }
+
+int CKVBoardWorkBase::LoadConfig() { return 0; }
+int CKVBoardWorkBase::LoadPenKeys() { return 0; }
+void CKVBoardWorkBase::OnOrient() {}
+void CKVBoardWorkBase::OnCommon() {}
+void CKVBoardWorkBase::OnDualFull() {}
+void CKVBoardWorkBase::OnDualSplit() {}
+void CKVBoardWorkBase::OnTouchT() {}
+void CKVBoardWorkBase::OnTouchS() {}
+void CKVBoardWorkBase::OnReleaseT() {}
+void CKVBoardWorkBase::OnReleaseS() {}
+void CKVBoardWorkBase::OnFrontKey() {}
+void CKVBoardWorkBase::OnBackKey() {}
+void CKVBoardWorkBase::OnSizeReport() {}
+void CKVBoardWorkBase::OnReportKind7() {}
+void CKVBoardWorkBase::OnReportKind9() {}
+void CKVBoardWorkBase::OnReportKind8() {}
+
+bool CKVBoardWorkBase::SideKeyHit(int x, int y, int user)
+{
+    if (!m_pSidekey)
+        return false;
+    int zone = m_pSidekey->HitTest(x, y);
+    if (zone < 0)
+        return false;
+    if (user == 1 && !m_bKeyLatch1)
+    {
+        m_pSidekey->PressKey(zone, 1);
+        m_bKeyLatch1 = 1;
+    }
+    else if (user == 2 && !m_bKeyLatch2)
+    {
+        m_pSidekey->PressKey(zone, 2);
+        m_bKeyLatch2 = 1;
+    }
+    return true;
+}
+
+bool CKVBoardWorkBase::OnCommand(int code, int value)
+{
+    switch (code)
+    {
+    case END_ORIENT:
+        if (value == 0)
+            m_state = 0;
+        return true;
+    case START_ORIENT:
+        m_state = 1;
+        if (m_pOrient)
+            m_pOrient->Start(value, 1);
+        return true;
+    case START_KEY_ORIENT:
+        m_state = 2;
+        if (m_pOrient)
+            m_pOrient->Start(value, 2);
+        return true;
+    case RELOAD_SIDEKEY:
+        if (m_pSidekey)
+            m_pSidekey->ReloadEnable();
+        return true;
+    default:
+        return false;
+    }
+}
+
+CKVBoardWorkBase* CKVBoardWorkBase::CreateWorkThread(int boardType)
+{
+    std::printf("CreateWorkThread\n");
+    const BoardClassRow* row = FindBoardClass(boardType);
+    return row && row->create ? row->create() : nullptr;
+}
+
+void CKVBoardWorkBase::ReloadConversion()
+{
+    CConversionBase* fresh = CreateConversion(m_strWorkType, "coordinate");
+    delete m_pConversion;
+    m_pConversion = fresh;
+    if (m_pConversion)
+        m_pConversion->Refresh();
+}
+
+bool CKVBoardWorkBase::IsSameDevice(const DeviceInfo& info) const
+{
+    return m_pDev && m_pDev->IsSamePath(info);
+}
+
+void CKVBoardWorkBase::OnKeyCode()
+{
+    if (!m_pData || m_iLen < 3 || !m_pSidekey)
+        return;
+    auto it = m_mapKeyCode.find(m_pData[2]);
+    if (it != m_mapKeyCode.end())
+        m_pSidekey->StartSoftKey(it->second);
+}
+
+void CKVBoardWorkBase::OnTimerEvent(int which)
+{
+    if (which == 0)
+        OnReleaseT();
+    else if (which == 1 && m_pSidekey)
+        m_pSidekey->RunPendingKey();
+}

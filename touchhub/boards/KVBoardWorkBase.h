@@ -1,0 +1,116 @@
+#pragma once
+
+#include "DeviceInfo.h"
+
+#include <wx/string.h>
+#include <wx/thread.h>
+
+#include <atomic>
+#include <map>
+
+class CDeviceBase;
+class CMouseCtrlBase;
+class CConversionBase;
+class COrientProcess;
+class CSidekeyProcess;
+
+// Base of every board decoder: a joinable wxThread that owns the board's
+// device and helpers, reads fixed-size reports and dispatches them by kind.
+// Whoever ends it (CKVBoardApp) asks it to stop, waits for it to leave Entry
+// and then deletes it, so Teardown never races the loop.
+class CKVBoardWorkBase : public wxThread
+{
+public:
+    CKVBoardWorkBase();
+    ~CKVBoardWorkBase() override;
+
+    CKVBoardWorkBase(const CKVBoardWorkBase&) = delete;
+    CKVBoardWorkBase& operator=(const CKVBoardWorkBase&) = delete;
+
+    // Also true once RequestStop was called (Delete would block on a joinable thread).
+    bool TestDestroy() override;
+    ExitCode Entry() override;
+
+    virtual void SetContactCount(int n);
+    virtual bool Init(CDeviceBase* device);
+    virtual bool CheckReport();
+    virtual int ReportKind();
+    virtual bool ParseReport();
+    virtual int Read(unsigned char* buffer, int length);
+    virtual int Write(const unsigned char* buffer, int length);
+    virtual int SendStart();
+    virtual int LoadConfig();
+    virtual int LoadPenKeys();
+    virtual void OnOrient();
+    virtual void OnCommon();
+    virtual void OnDualFull();
+    virtual void OnDualSplit();
+    virtual void OnTouchT();
+    virtual void OnTouchS();
+    virtual void OnReleaseT();
+    virtual void OnReleaseS();
+    virtual void OnFrontKey();
+    virtual void OnBackKey();
+    virtual void OnSizeReport();
+    virtual void OnReportKind7();
+    virtual void OnReportKind9();
+    virtual void OnReportKind8();
+    virtual bool SideKeyHit(int x, int y, int user);
+    virtual bool OnCommand(int code, int value);
+
+    // New board object for the BoardType, or none (see BoardFactory.h).
+    static CKVBoardWorkBase* CreateWorkThread(int boardType);
+
+    void ReloadConversion();
+    bool IsSameDevice(const DeviceInfo& info) const;
+    void OnKeyCode();
+    void OnTimerEvent(int which);
+    void SaveDevicePath();
+    void Teardown();
+
+    // The base read loop, one report at a time: BeginLoop is the part before
+    // the loop, ReadStep one pass of it. Entry runs them on the thread; tests
+    // drive them directly.
+    void BeginLoop();
+    void ReadStep();
+    // Runs the operation of a report kind (base read loop).
+    void Dispatch(int kind);
+    // Runs the operation of m_state and the dual flags (boards' own loops).
+    void DispatchByState();
+
+    // Asks the thread to leave its loop at the next TestDestroy.
+    void RequestStop() { m_bStopRequested = true; }
+    bool StopRequested() const { return m_bStopRequested.load(); }
+
+    // Reads without full reports before the start command is repeated.
+    static int MissLimit() { return s_iMissLimit.load(); }
+
+    CMouseCtrlBase* m_pMouse = nullptr;
+    CDeviceBase* m_pDev = nullptr;
+    CConversionBase* m_pConversion = nullptr;
+    COrientProcess* m_pOrient = nullptr;
+    CSidekeyProcess* m_pSidekey = nullptr;
+    std::map<unsigned char, wxString> m_mapKeyCode;
+    double m_dRawX = 0;
+    double m_dRawY = 0;
+    int m_iScreenX = 0;
+    int m_iScreenY = 0;
+    unsigned char* m_pData = nullptr;
+    int m_iLen = 8;
+    int m_bKeyLatch1 = 0;
+    int m_bKeyLatch2 = 0;
+    std::atomic<int> m_state{0};
+    wxString m_strWorkType;
+    std::atomic<bool> m_bDualFull{false};
+    std::atomic<bool> m_bDualSplit{false};
+
+protected:
+    // Read-loop state of the base loop.
+    int m_iMisses = 0;
+    bool m_bConnected = true;
+    bool m_bLoopHardKeys = false;
+
+private:
+    std::atomic<bool> m_bStopRequested{false};
+    static std::atomic<int> s_iMissLimit;
+};
