@@ -124,6 +124,7 @@ int CKVBoardApp::OnExit()
     EndRunningWork();
     StopIPCServer();
     CloseSoftLink();
+    DestroyDualSock();
     StopNotifier();
     // A device that arrived while the hot-plug thread was ending.
     EndRunningWork();

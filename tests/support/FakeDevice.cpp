@@ -81,7 +81,7 @@ int FakeDevice::next(unsigned char* buffer, int length)
         a = {m_idle, static_cast<int>(m_idle.size())};
     else
         a = {{}, 0};
-    if (buffer && length > 0)
+    if (buffer && length > 0 && !a.bytes.empty())
         std::memcpy(buffer, a.bytes.data(), std::min<size_t>(a.bytes.size(), static_cast<size_t>(length)));
     return a.result;
 }

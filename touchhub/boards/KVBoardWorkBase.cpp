@@ -147,6 +147,12 @@ bool CKVBoardWorkBase::Init(CDeviceBase* device)
     bool hardKeys = m_pDev && m_pDev->m_bHardKeys;
     m_pSidekey = new CSidekeyProcess(hardKeys, m_strWorkType);
     m_pSidekey->Load();
+    // The deferred back key ends on the main thread; a right click touches no
+    // pointer state, and the pointer control serialises its display.
+    m_pSidekey->SetRightClick([this] {
+        if (m_pMouse)
+            m_pMouse->MouseEvent(0, 0, CMouseCtrlBase::ACTION_RIGHT_CLICK);
+    });
 
     CConfigXML config;
     config.Load(kConfigPath);
