@@ -94,6 +94,8 @@ public:
     // opens it; false, with no link left, when Open fails. Called from the
     // hot-plug thread inside CreateWorkThread.
     bool OpenSoftLink();
+    // As above; created tells whether this call made the link.
+    bool OpenSoftLink(bool& created);
     // Deletes the UDP link, if any (hot-plug thread, DestoryWorkThread; OnExit).
     void CloseSoftLink();
 

@@ -43,7 +43,14 @@ std::shared_ptr<CKVBoardIPCSock> CurrentLink()
 
 bool CKVBoardApp::OpenSoftLink()
 {
+    bool created = false;
+    return OpenSoftLink(created);
+}
+
+bool CKVBoardApp::OpenSoftLink(bool& created)
+{
     std::lock_guard<std::mutex> lock(s_linkMutex);
+    created = false;
     if (s_link)
         return true;
     auto link = std::make_shared<CKVBoardIPCSock>(this, ID_SOFT_SOCKET);
@@ -51,6 +58,7 @@ bool CKVBoardApp::OpenSoftLink()
         return false;
     s_link = link;
     m_pIPCSocket = link.get();
+    created = true;
     return true;
 }
 
@@ -67,18 +75,14 @@ void CKVBoardApp::CloseSoftLink()
 
 bool CKVBoardApp::ConnectSoftIPC()
 {
+    bool created = false;
+    if (!OpenSoftLink(created))
+        return false;
+    if (created)
     {
-        std::lock_guard<std::mutex> lock(s_linkMutex);
-        if (s_link)
-            return true;
-        auto link = std::make_shared<CKVBoardIPCSock>(this, ID_SOFT_SOCKET);
-        if (!link->Open())
-            return false;
-        s_link = link;
-        m_pIPCSocket = link.get();
+        SendConnectToSoft(true);
+        ++IPCSocketTimes;
     }
-    SendConnectToSoft(true);
-    ++IPCSocketTimes;
     return true;
 }
 
