@@ -476,6 +476,8 @@ void DualPeer::Loop()
             continue;
         if (p[0].revents)
             break;
+        // Only the connections that were polled have an entry in p.
+        const size_t polled = p.size() - 2;
         if (p[1].revents)
         {
             const int fd = ::accept(m_listen, nullptr, nullptr);
@@ -486,7 +488,7 @@ void DualPeer::Loop()
                 ++m_connections;
             }
         }
-        for (size_t i = 0; i < conns.size(); ++i)
+        for (size_t i = 0; i < polled; ++i)
         {
             if (!p[i + 2].revents)
                 continue;
