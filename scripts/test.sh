@@ -41,10 +41,11 @@ if CC=clang CXX=clang++ build build/fuzz -DCMAKE_BUILD_TYPE=Debug -DTH_FUZZ=ON -
   for f in build/fuzz/fuzz/*/fuzz_*; do
     [ -x "$f" ] || continue
     name=$(basename "$f")
-    corpus=build/fuzz/corpus/$name
+    # Absolute: some targets change the working directory.
+    corpus=$PWD/build/fuzz/corpus/$name
     mkdir -p "$corpus"
-    seeds=fuzz/$(basename "$(dirname "$f")")/corpus/$name
-    if "$f" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ) >build/fuzz/$name.log 2>&1; then
+    seeds=$PWD/fuzz/$(basename "$(dirname "$f")")/corpus/$name
+    if "$PWD/$f" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ) >build/fuzz/$name.log 2>&1; then
       echo "fuzz $name: ok"; passed=$((passed + 1))
     else
       echo "fuzz $name: FAILED"; tail -n 40 build/fuzz/$name.log; failed=$((failed + 1)); status=1
