@@ -36,6 +36,7 @@ TEST_F(NukThread, CommandsWhileReportsFlow)
     // Two contacts down on every read: all three modes have work to do.
     dev->setIdle(Report().c1(7, 1, 9000, 5000, 200, 200).c2(7, 2, 12000, 6000, 200, 200).bytes);
     RunLoop();
+    WaitReads(5);   // the loop is under way before the commands race it
     for (int i = 0; i < 200; ++i)
     {
         board->OnCommand(i % 2 ? START_DUAL : START_DUAL_SPLIT, 7000 + i);
@@ -49,7 +50,11 @@ TEST_F(NukThread, CommandsWhileReportsFlow)
         if (i % 4 == 3)
             board->OnCommand(STOP_DUAL, 0);
     }
-    WaitReads(50);
+    // The race leaves the modes as the last commands set them: end with reads
+    // in common mode (STOP_DUAL came last), then in dual full mode.
+    WaitReads(25);
+    board->OnCommand(START_DUAL, 7000);
+    WaitReads(25);
     board->RequestStop();
     board->Wait();
     EXPECT_FALSE(mouse->log().empty());
