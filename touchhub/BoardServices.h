@@ -31,6 +31,34 @@ public:
     virtual void GetScreenSize(int& width, int& height) = 0;
 };
 
+// Services that do nothing but serve a fixed screen size: what is in force
+// when nothing is installed (size 0x0), and a base for programs that only
+// need a screen.
+class CFixedScreenServices : public CBoardServices
+{
+public:
+    CFixedScreenServices(int width, int height) : m_iWidth(width), m_iHeight(height) {}
+    void PostCommand(int) override {}
+    void SendToClient(const wxString&) override {}
+    void OnSend(const char*, int) override {}
+    void SendConnectToSoft(bool) override {}
+    bool CreateDualSock(int) override { return false; }
+    void SendDualPointer(int, int, int) override {}
+    void SendDualValues(int, int, int, int) override {}
+    void DestroyDualSock() override {}
+    void ReloadConversion() override {}
+    void StopTimer(int) override {}
+    void GetScreenSize(int& width, int& height) override
+    {
+        width = m_iWidth;
+        height = m_iHeight;
+    }
+
+private:
+    int m_iWidth;
+    int m_iHeight;
+};
+
 // The services in force (the application object, or a test's recorder).
 CBoardServices& BoardServices();
 void SetBoardServices(CBoardServices* services);

@@ -15,26 +15,6 @@
 
 namespace
 {
-class CScreenOnly : public CBoardServices
-{
-public:
-    void PostCommand(int) override {}
-    void SendToClient(const wxString&) override {}
-    void OnSend(const char*, int) override {}
-    void SendConnectToSoft(bool) override {}
-    bool CreateDualSock(int) override { return false; }
-    void SendDualPointer(int, int, int) override {}
-    void SendDualValues(int, int, int, int) override {}
-    void DestroyDualSock() override {}
-    void ReloadConversion() override {}
-    void StopTimer(int) override {}
-    void GetScreenSize(int& w, int& h) override
-    {
-        w = 1920;
-        h = 1080;
-    }
-};
-
 class CNullMouse : public CMouseCtrlBase
 {
 public:
@@ -58,7 +38,7 @@ void Cleanup()
 
 bool Setup()
 {
-    static CScreenOnly s_services;
+    static CFixedScreenServices s_services(1920, 1080);
     SetBoardServices(&s_services);
     CConfigXML::SetLoadPause(0);
     if (!mkdtemp(s_dir) || chdir(s_dir) != 0 || mkdir("Config", 0700) != 0)

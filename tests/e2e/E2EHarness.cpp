@@ -63,31 +63,6 @@ void Wake(int fd)
         std::perror("wake");
 }
 
-// Only the screen size matters to a conversion built in the test process.
-class ScreenServices : public CBoardServices
-{
-public:
-    ScreenServices(int w, int h) : m_w(w), m_h(h) {}
-    void PostCommand(int) override {}
-    void SendToClient(const wxString&) override {}
-    void OnSend(const char*, int) override {}
-    void SendConnectToSoft(bool) override {}
-    bool CreateDualSock(int) override { return false; }
-    void SendDualPointer(int, int, int) override {}
-    void SendDualValues(int, int, int, int) override {}
-    void DestroyDualSock() override {}
-    void ReloadConversion() override {}
-    void StopTimer(int) override {}
-    void GetScreenSize(int& width, int& height) override
-    {
-        width = m_w;
-        height = m_h;
-    }
-
-private:
-    int m_w;
-    int m_h;
-};
 }
 
 Bytes NukReport(const Contact& c1, const Contact& c2)
@@ -613,7 +588,8 @@ void PointerProbe::Warp(int x, int y)
 
 Mapping::Mapping(int w, int h)
 {
-    ScreenServices screen(w, h);
+    // Only the screen size matters to a conversion built in the test process.
+    CFixedScreenServices screen(w, h);
     SetBoardServices(&screen);
     m_conv = CreateConversion("KVBoardWorkNUK", "coordinate");
     if (m_conv)
