@@ -128,14 +128,7 @@ void CMouseCtrlBase::MouseEvent(int x, int y, int action)
             m_bPressed = true;
             break;
         }
-        if (IsStill(x, y, m_ptDown) && m_iStillCount < INT_MAX)
-            ++m_iStillCount;
-        if (m_iLimitCount > 0 && m_iStillCount > m_iLimitCount && !m_bLongPress)
-        {
-            m_bLongPress = true;
-            m_iStillCount = 0;
-            RightClick();
-        }
+        CountStillReport(x, y, false);
         m_ptLast = SmoothRC(x, y, m_ptLast);
         MoveTo(m_ptLast.x, m_ptLast.y);
         break;
@@ -201,15 +194,8 @@ void CMouseCtrlBase::MouseEventSmoothed(int x, int y, int action)
             m_bPressed = true;
             break;
         }
-        if (IsStill(x, y, m_ptDown) && m_iStillCount < INT_MAX)
-            ++m_iStillCount;
         // No test for a limit of 0 here: then the first still report is a long press.
-        if (m_iStillCount > m_iLimitCount && !m_bLongPress)
-        {
-            m_bLongPress = true;
-            m_iStillCount = 0;
-            RightClick();
-        }
+        CountStillReport(x, y, true);
         const PointI p = SmoothTwoStage(x, y);
         MoveTo(p.x, p.y);
         break;
@@ -326,14 +312,7 @@ void CMouseCtrlBase::MouseEventFiltered(int x, int y, int action)
             MouseEvent(x, y, action);
             break;
         }
-        if (IsStill(x, y, m_ptDown) && m_iStillCount < INT_MAX)
-            ++m_iStillCount;
-        if (m_iLimitCount > 0 && m_iStillCount > m_iLimitCount && !m_bLongPress)
-        {
-            m_bLongPress = true;
-            m_iStillCount = 0;
-            RightClick();
-        }
+        CountStillReport(x, y, false);
         FilterJitter(x, y);
         break;
     default:
@@ -408,5 +387,18 @@ void CMouseCtrlBase::DualMouseEvent(int x, int y, int action)
         break;
     default:
         break;
+    }
+}
+
+void CMouseCtrlBase::CountStillReport(int x, int y, bool zeroLimitClicks)
+{
+    if (IsStill(x, y, m_ptDown) && m_iStillCount < INT_MAX)
+        ++m_iStillCount;
+    // Past the limit a still touch becomes a right click, once per touch.
+    if ((zeroLimitClicks || m_iLimitCount > 0) && m_iStillCount > m_iLimitCount && !m_bLongPress)
+    {
+        m_bLongPress = true;
+        m_iStillCount = 0;
+        RightClick();
     }
 }

@@ -79,6 +79,8 @@ protected:
     void SmoothThreeTap(int x, int y);
     void RightClick();
     bool IsStill(int x, int y, const PointI& from) const;
+    // Counts a report of a pressed touch; zeroLimitClicks: a limit of 0 still clicks.
+    void CountStillReport(int x, int y, bool zeroLimitClicks);
     PointI SmoothRC(int x, int y, const PointI& last) const;
     PointI SmoothTwoStage(int x, int y);
     static long long NowMs();
