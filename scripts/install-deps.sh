@@ -9,6 +9,7 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils umockdev libumockdev-dev
   libclang-rt-14-dev
+  gettext
 )
 
 missing=()

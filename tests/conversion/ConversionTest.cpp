@@ -1,3 +1,4 @@
+#include "CalibGrid.h"
 #include "Conversion.h"
 
 #include "ConfigXML.h"
@@ -50,7 +51,8 @@ PointD TargetOf(int n, int i, int j)
 {
     int cols, rows;
     GridOf(n, cols, rows);
-    return {std::trunc(0.04 * kW + i * (0.92 * kW / (cols - 1))), std::trunc(0.04 * kH + j * (0.92 * kH / (rows - 1)))};
+    const PointD c = CalibGrid::Target(cols, rows, i, j, kW, kH);
+    return {std::trunc(c.x), std::trunc(c.y)};
 }
 
 // Raw points a board following `map` would report at the n targets.

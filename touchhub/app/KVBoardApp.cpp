@@ -2,6 +2,7 @@
 
 #include "KVBoardNotifyBase.h"
 #include "KVBoardWorkBase.h"
+#include "ProgramLanguage.h"
 
 #include <wx/filefn.h>
 #include <wx/gdicmn.h>
@@ -133,29 +134,16 @@ int CKVBoardApp::OnExit()
 
 bool CKVBoardApp::SetLanguage(int language)
 {
-    // wx reports a system language it has no locale for as unknown, and a
-    // locale for that asserts (a box that blocks start-up): count it as failed.
-    if (language == wxLANGUAGE_UNKNOWN)
-    {
-        std::printf("**KVLog**Failed to set the Program language\n");
-        return false;
-    }
     delete m_pLocale;
-    {
-        // A language the system has no locale for must not pop up a box.
-        wxLogNull quiet;
-        m_pLocale = new wxLocale(language, wxLOCALE_LOAD_DEFAULT);
-    }
-    wxLocale::AddCatalogLookupPathPrefix("LANG");
-    m_pLocale->AddCatalog("Morvane");
-    if (m_pLocale->IsLoaded("Morvane"))
+    // wx reports a system language it has no locale for as unknown: that counts as failed.
+    m_pLocale = ProgramLanguage::NewLocale(language);
+    if (ProgramLanguage::AddCatalog(m_pLocale, ProgramLanguage::kCatalog))
     {
         std::printf("**KVLog**Successfully set the Program language\n");
         return true;
     }
     std::printf("**KVLog**Failed to set the Program language\n");
-    m_pLocale->AddCatalog("en_US/Morvane");
-    return m_pLocale->IsLoaded("en_US/Morvane");
+    return ProgramLanguage::AddCatalog(m_pLocale, ProgramLanguage::kFallbackCatalog);
 }
 
 bool CKVBoardApp::SetupLogging()

@@ -1,6 +1,7 @@
 #include "KVMorvaneIPC.h"
 
 #include "IPCPeer.h"
+#include "IPCTopics.h"
 #include "IPCWire.h"
 #include "KVClock.h"
 #include "WorkCommand.h"
@@ -127,7 +128,7 @@ bool MyConnection::OnStartAdvise(const wxString& topic, const wxString& item)
     const wxScopedCharBuffer mb = item.mb_str();
     const int n = IPCWire::ItemNumber(mb.data());
     int code = -1, value = 0;
-    if (topic == "Orient")
+    if (topic == IPCTopic::kOrient)
     {
         // The collector and the conversion know only these grids.
         if (n != 4 && n != 9 && n != 12 && n != 20)
@@ -139,7 +140,7 @@ bool MyConnection::OnStartAdvise(const wxString& topic, const wxString& item)
         code = START_ORIENT;
         value = n;
     }
-    else if (topic == "SideKey")
+    else if (topic == IPCTopic::kSideKey)
     {
         if (n > 0)
         {
@@ -156,22 +157,22 @@ bool MyConnection::OnStartAdvise(const wxString& topic, const wxString& item)
         else
             code = RELOAD_SIDEKEY;
     }
-    else if (topic == "PENSET")
+    else if (topic == IPCTopic::kPenSet)
     {
         Line("PENSET");
         code = RELOAD_PENSET;
     }
-    else if (topic == "PENTRAYSET")
+    else if (topic == IPCTopic::kPenTraySet)
     {
         Line("PENTRAYSET");
         code = PENTRAY_SET;
     }
-    else if (topic == "SetSpeed")
+    else if (topic == IPCTopic::kSetSpeed)
     {
         code = SET_SPEED_FIRST;
         value = n;
     }
-    else if (topic == "DriversSet")
+    else if (topic == IPCTopic::kDriversSet)
     {
         if (item == "save")
             code = RELOAD_DRIVERSET;
@@ -201,9 +202,9 @@ bool MyConnection::OnStopAdvise(const wxString& topic, const wxString& item)
     CWorkCommandSink& work = WorkCommandSink();
     if (!work.IsWorkRunning())
         return true;
-    if (topic == "Orient" || topic == "SideKey")
+    if (topic == IPCTopic::kOrient || topic == IPCTopic::kSideKey)
         work.SendWorkCommand(END_ORIENT, 0);
-    else if (topic == "DriversSet" && item == "data")
+    else if (topic == IPCTopic::kDriversSet && item == "data")
         work.SendWorkCommand(SIZE_TEST, 0);
     return true;
 }
@@ -332,13 +333,13 @@ wxConnectionBase* CKVMorvaneIPC::OnAcceptConnection(const wxString& topic)
         PublishAdviseState();
     }
 
-    if (topic == "Orient" || topic == "SideKey" || topic == "PENSET" || topic == "PENTRAYSET" ||
-        topic == "DriversSet" || topic == "SetSpeed")
+    if (topic == IPCTopic::kOrient || topic == IPCTopic::kSideKey || topic == IPCTopic::kPenSet || topic == IPCTopic::kPenTraySet ||
+        topic == IPCTopic::kDriversSet || topic == IPCTopic::kSetSpeed)
     {
         m_pConnection = new MyConnection(*this);
         return m_pConnection;
     }
-    if (topic == "CAMVIEWER")
+    if (topic == IPCTopic::kCamViewer)
     {
         m_pConnection = new MyConnection(*this);
         if (WorkCommandSink().IsWorkRunning() && m_pHost)

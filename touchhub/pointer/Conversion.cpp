@@ -1,6 +1,7 @@
 #include "Conversion.h"
 
 #include "BoardServices.h"
+#include "CalibGrid.h"
 #include "ConfigXML.h"
 
 #include <algorithm>
@@ -94,17 +95,7 @@ bool CConversionBase::TryConvert(double rx, double ry, PointI& out)
 
 bool CConversionBase::IsKnownCount(int n) { return n == 4 || n == 9 || n == 12 || n == 20; }
 
-void CConversionBase::GridSize(int n, int& cols, int& rows)
-{
-    switch (n)
-    {
-    case 4: cols = 2; rows = 2; break;
-    case 12: cols = 4; rows = 3; break;
-    case 20: cols = 5; rows = 4; break;
-    case 25: cols = 5; rows = 5; break;
-    default: cols = 3; rows = 3; break;
-    }
-}
+void CConversionBase::GridSize(int n, int& cols, int& rows) { CalibGrid::Size(n, cols, rows); }
 
 void CConversionBase::UseDefaultPoints()
 {
@@ -177,15 +168,14 @@ void CConversionBase::ComputeTargets()
 {
     std::printf("**Tarvoquen**m_DotNum>>%d\n", m_DotNum);
     GridSize(m_DotNum, m_iCols, m_iRows);
-    const double w = m_iScreenW;
-    const double h = m_iScreenH;
     for (int i = 0; i < m_iCols; ++i)
     {
         for (int j = 0; j < m_iRows; ++j)
         {
+            const PointD c = CalibGrid::Target(m_iCols, m_iRows, i, j, m_iScreenW, m_iScreenH);
             PointD& t = m_ptTarget[i * m_iRows + j];
-            t.x = TruncToInt(0.04 * w + i * (0.92 * w / (m_iCols - 1)));
-            t.y = TruncToInt(0.04 * h + j * (0.92 * h / (m_iRows - 1)));
+            t.x = TruncToInt(c.x);
+            t.y = TruncToInt(c.y);
         }
     }
     const int shown = std::clamp(m_DotNum, 0, static_cast<int>(MAX_POINTS));

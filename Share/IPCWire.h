@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <string>
 
-// Framing of the wxWidgets TCP IPC protocol as the stock wxTCPClient speaks
-// it: a code byte, then per code strings (32-bit little-endian length, UTF-8
-// bytes), a format byte and data (32-bit little-endian size, bytes).
-// No sockets here: the server feeds what it reads and writes what we encode.
+// Framing of the wxWidgets TCP IPC protocol as the stock wx client and
+// server speak it: a code byte, then per code strings (32-bit little-endian
+// length, UTF-8 bytes), a format byte and data (32-bit little-endian size,
+// bytes). No sockets here: each side feeds what it reads and writes what
+// we encode. The service and the tools both use it.
 namespace IPCWire
 {
 enum Code : unsigned char
@@ -30,7 +31,14 @@ constexpr std::uint32_t kMaxString = 256;
 constexpr std::uint32_t kMaxData = 256;
 constexpr unsigned char kFormatPrivate = 20;   // wxIPC_PRIVATE
 
-// One client-to-server message. text: the topic (CONNECT) or the item.
+// Who sent the bytes a reader takes.
+enum class Sender
+{
+    CLIENT,   // requests: CONNECT first, then advise requests and DISCONNECT
+    SERVER,   // answers (bare codes), ADVISE and DISCONNECT
+};
+
+// One message. text: the topic (CONNECT from a client) or the item.
 struct Message
 {
     int code = 0;
@@ -42,19 +50,21 @@ struct Message
 enum class Fault
 {
     NONE,
-    BAD_CODE,           // a code a client never sends, or not CONNECT first
+    BAD_CODE,           // a code this sender never sends, or a client not starting with CONNECT
     STRING_TOO_LONG,
     DATA_TOO_LONG,
 };
 
 const char* FaultText(Fault fault);
 
-// Reads the messages of one client, first the CONNECT, then requests.
-// Holds at most the unfinished tail of what was fed.
+// Reads the messages of one peer. Holds at most the unfinished tail of what
+// was fed.
 class CReader
 {
 public:
     enum Result { NEED_MORE, MESSAGE, FAULT };
+
+    explicit CReader(Sender from = Sender::CLIENT) : m_from(from) {}
 
     void Feed(const void* bytes, std::size_t length);
     // The next complete message; after FAULT every call returns FAULT.
@@ -67,6 +77,7 @@ public:
 private:
     Result Fail(Fault fault);
 
+    Sender m_from;
     std::string m_buffer;
     std::size_t m_pos = 0;
     bool m_bConnectSeen = false;
@@ -76,7 +87,7 @@ private:
 // Server-to-client messages.
 std::string EncodeCode(unsigned char code);
 std::string EncodeAdvise(const std::string& item, unsigned char format, const void* data, std::uint32_t size);
-// Client-to-server messages (tests and seeds).
+// Client-to-server messages (CONNECT, ADVISE_START, ADVISE_STOP with their text).
 std::string EncodeText(unsigned char code, const std::string& text);
 
 // The 4-byte advise payload: the first three bytes of text (NUL where it is

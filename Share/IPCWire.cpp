@@ -94,7 +94,20 @@ CReader::Result CReader::Next(Message& out)
 
     // Which parts follow the code; the first message must be CONNECT.
     bool text = false, format = false, data = false;
-    if (!m_bConnectSeen)
+    if (m_from == Sender::SERVER)
+    {
+        switch (code)
+        {
+        case ADVISE: text = format = data = true; break;
+        case CONNECT:
+        case FAIL:
+        case ADVISE_START:
+        case ADVISE_STOP:
+        case DISCONNECT: break;
+        default: return Fail(Fault::BAD_CODE);
+        }
+    }
+    else if (!m_bConnectSeen)
     {
         if (code != CONNECT)
             return Fail(Fault::BAD_CODE);
@@ -144,7 +157,7 @@ CReader::Result CReader::Next(Message& out)
         m_buffer.clear();
         m_pos = 0;
     }
-    if (code == CONNECT)
+    if (code == CONNECT && m_from == Sender::CLIENT)
         m_bConnectSeen = true;
     out = std::move(m);
     return MESSAGE;

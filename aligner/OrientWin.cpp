@@ -1,0 +1,127 @@
+#include "OrientWin.h"
+
+#include "CalibGrid.h"
+#include "OrientDialog.h"
+#include "ToolSupport.h"
+
+#include <wx/app.h>
+#include <wx/settings.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include <cstdio>
+
+namespace
+{
+const char* const kRed = "Res/orient_res/Red.bmp";
+const char* const kGrey = "Res/orient_res/Grey.bmp";
+const char* const kGreen = "Res/orient_res/Green.bmp";
+const int kEsc = 27;
+
+bool HasGrid(int n) { return n == 4 || n == 9 || n == 12 || n == 20 || n == 25; }
+}
+
+wxBEGIN_EVENT_TABLE(OrientPanel, wxPanel)
+    EVT_KEY_DOWN(OrientPanel::OnKeyDown)
+wxEND_EVENT_TABLE()
+
+OrientPanel::OrientPanel(wxWindow* parent, int count, wxWindowID id, const wxPoint& pos, const wxSize& size)
+    : wxPanel(parent, id, pos, size, wxNO_BORDER | wxWANTS_CHARS, "panel")
+{
+    m_iCount = count;
+    m_iCurrent = 0;
+    std::printf("%d,  %d\n", 0, m_iCount);
+    m_pHint = new wxStaticText(this, wxID_ANY, ToolSupport::Tr("按ESC退出"), wxPoint(2, 2), wxSize(500, 150));
+    ComputeTargets();
+    Place(0, kRed);
+    if (HasGrid(m_iCount))
+        for (int k = 1; k < m_iCount; ++k)
+            Place(k, kGrey);
+}
+
+OrientPanel::~OrientPanel() = default;
+
+void OrientPanel::ComputeTargets()
+{
+    const int w = wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
+    const int h = wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
+    const int n = HasGrid(m_iCount) ? m_iCount : 1;
+    for (int k = 0; k < n && k < kMaxTargets; ++k)
+        m_ptTargets[k] = CalibGrid::TargetOf(m_iCount, k, w, h);
+}
+
+void OrientPanel::Place(int k, const char* path)
+{
+    if (k < 0 || k >= kMaxTargets)
+        return;
+    if (m_pImages[k])
+    {
+        m_pImages[k]->Destroy();
+        m_pImages[k] = nullptr;
+    }
+    // A picture that cannot be loaded leaves its target empty.
+    const wxBitmap bitmap = ToolSupport::LoadBitmapQuietly(path, wxBITMAP_TYPE_BMP, true);
+    if (!bitmap.IsOk())
+        return;
+    const wxPoint corner(static_cast<int>(m_ptTargets[k].x - kImageSize / 2),
+                         static_cast<int>(m_ptTargets[k].y - kImageSize / 2));
+    m_pImages[k] = new wxStaticBitmap(this, wxID_ANY, bitmap, corner, wxSize(kImageSize, kImageSize));
+}
+
+void OrientPanel::ChangeImage()
+{
+    std::printf("in OrientPanel ChangeImage\n");
+    std::printf("%d,  %d\n", m_iCurrent, m_iCount);
+    if (m_iCurrent + 1 >= m_iCount)
+    {
+        EndTool();
+        return;
+    }
+    Place(m_iCurrent, kGreen);
+    Place(m_iCurrent + 1, kRed);
+    ++m_iCurrent;
+}
+
+void OrientPanel::EndTool()
+{
+    // The frame's parent is the mode dialog; destroying it ends the tool.
+    wxWindow* frame = GetParent();
+    if (auto* dialog = frame ? wxDynamicCast(frame->GetParent(), OrientDialog) : nullptr)
+        dialog->CloseDialog();
+}
+
+void OrientPanel::OnKeyDown(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() == kEsc)
+        EndTool();
+    else
+        event.Skip();
+}
+
+OrientWin::OrientWin(wxWindow* parent, int count, const wxString& title, const wxPoint& pos, const wxSize& size)
+    : wxFrame(parent, wxID_ANY, title, pos, size, wxSTAY_ON_TOP | wxRESIZE_BORDER, "frame")
+{
+    m_iCount = count;
+    m_pPanel = new OrientPanel(this, count);
+    FitScreen();
+    m_pPanel->SetFocus();
+    ShowFullScreen(true, wxFULLSCREEN_ALL);
+    Centre(wxBOTH);
+    wxTheApp->SetTopWindow(this);
+    wxMilliSleep(300);
+    Maximize();
+}
+
+OrientWin::~OrientWin() = default;
+
+void OrientWin::FitScreen()
+{
+    SetSize(wxSystemSettings::GetMetric(wxSYS_SCREEN_X), wxSystemSettings::GetMetric(wxSYS_SCREEN_Y));
+}
+
+void OrientWin::ChangeImage()
+{
+    if (m_pPanel)
+        m_pPanel->ChangeImage();
+}

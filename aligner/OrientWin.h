@@ -1,0 +1,54 @@
+#pragma once
+
+#include "PointD.h"
+
+#include <wx/frame.h>
+#include <wx/panel.h>
+
+class wxStaticBitmap;
+class wxStaticText;
+
+// The full-screen panel with one target per calibration point: the one to
+// touch red, those to come grey, those done green.
+class OrientPanel : public wxPanel
+{
+public:
+    static constexpr int kMaxTargets = 25;
+    static constexpr int kImageSize = 30;
+
+    OrientPanel(wxWindow* parent, int count, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
+                const wxSize& size = wxDefaultSize);
+    ~OrientPanel() override;
+
+    void ComputeTargets();
+    void ChangeImage();
+
+    PointD m_ptTargets[kMaxTargets];
+    int m_iCount = 0;
+    int m_iCurrent = 0;
+    wxStaticText* m_pHint = nullptr;
+    wxStaticBitmap* m_pImages[kMaxTargets] = {};
+
+private:
+    void OnKeyDown(wxKeyEvent& event);
+    // Puts the picture at target k into its slot (replacing what was there).
+    void Place(int k, const char* path);
+    void EndTool();
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+// The frame of the target panel; a child of the mode dialog.
+class OrientWin : public wxFrame
+{
+public:
+    OrientWin(wxWindow* parent, int count, const wxString& title, const wxPoint& pos = wxDefaultPosition,
+              const wxSize& size = wxDefaultSize);
+    ~OrientWin() override;
+
+    void FitScreen();
+    void ChangeImage();
+
+    int m_iCount = 0;
+    OrientPanel* m_pPanel = nullptr;
+};

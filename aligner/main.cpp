@@ -1,0 +1,3 @@
+#include "OrientApp.h"
+
+wxIMPLEMENT_APP(OrientApp);

@@ -1,0 +1,103 @@
+#include "ToolSupport.h"
+
+#include "ConfigPath.h"
+#include "ConfigXML.h"
+#include "ProgramLanguage.h"
+
+#include <wx/bitmap.h>
+#include <wx/event.h>
+#include <wx/filefn.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/snglinst.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace ToolSupport
+{
+wxString Tr(const char* utf8) { return wxGetTranslation(wxString::FromUTF8(utf8)); }
+
+void EnterWorkFolder(const char* folder)
+{
+    wxLogNull quiet;
+    wxSetWorkingDirectory(folder);
+}
+
+bool SetLanguage(wxLocale*& locale, int language)
+{
+    delete locale;
+    locale = nullptr;
+    std::printf("ll %d\n", language);
+    locale = ProgramLanguage::NewLocale(language);
+    if (ProgramLanguage::AddCatalog(locale, ProgramLanguage::kCatalog))
+        return true;
+    std::printf("false \n");
+    return ProgramLanguage::AddCatalog(locale, ProgramLanguage::kFallbackCatalog);
+}
+
+bool AnotherInstanceRuns(wxSingleInstanceChecker& checker)
+{
+    if (!checker.IsAnotherRunning())
+        return false;
+    wxMessageBox(Tr("已有一个相同的实例在运行中"), "Message", wxOK | wxCENTRE);
+    return true;
+}
+
+void ShowNoHardware()
+{
+    wxMessageDialog box(nullptr, Tr("没有发现硬件，请重新连接.\n请确定白板已连接计算机.\n请先开启touchhub服务!"),
+                        Tr("警告"), wxOK | wxICON_ERROR);
+    box.ShowModal();
+}
+
+int ReadPort()
+{
+    int port = 0;
+    CConfigXML config;
+    if (config.Load(kConfigPath))
+        config.GetInt("Global", "port", "num", port, 4869);
+    else
+        port = 4869;
+    config.Close();
+    return port;
+}
+
+wxString ReadWorkType(int size)
+{
+    std::vector<char> buffer(static_cast<size_t>(size > 0 ? size : 1), '\0');
+    CConfigXML config;
+    if (config.Load(kConfigPath))
+        config.GetAttribute("Global", "CurrentRun", "TYPE", buffer.data(), static_cast<int>(buffer.size()));
+    config.Close();
+    buffer.back() = '\0';
+    return wxString(buffer.data(), wxConvLibc);
+}
+
+int FilterAboutKey(wxEvent& event, const wxString& aboutLine)
+{
+    if (event.GetEventType() != wxEVT_KEY_DOWN)
+        return -1;
+    const auto& key = static_cast<wxKeyEvent&>(event);
+    if (key.GetModifiers() != (wxMOD_CONTROL | wxMOD_ALT) || key.GetKeyCode() != 'I')
+        return -1;
+    wxMessageBox(aboutLine, "Message", wxOK | wxCENTRE);
+    return 1;
+}
+
+wxBitmap LoadBitmapQuietly(const char* path, int type, bool whiteTransparent)
+{
+    wxBitmap bitmap;
+    if (!wxFileExists(path))
+        return bitmap;
+    {
+        wxLogNull quiet;
+        if (!bitmap.LoadFile(path, static_cast<wxBitmapType>(type)) || !bitmap.IsOk())
+            return wxBitmap();
+    }
+    if (whiteTransparent)
+        bitmap.SetMask(new wxMask(bitmap, *wxWHITE));
+    return bitmap;
+}
+}
