@@ -5,6 +5,7 @@
 #include "OrientWin.h"
 #include "ToolSupport.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/icon.h>
 #include <wx/radiobut.h>
@@ -152,8 +153,12 @@ void OrientDialog::ShowPreview(int count)
 
 void OrientDialog::CloseDialog()
 {
-    if (!wxTheApp->IsScheduledForDestruction(this))
-        Destroy();
+    if (wxTheApp->IsScheduledForDestruction(this))
+        return;
+    Destroy();
+    // Called from the IPC watch too, which is no toolkit event: make the
+    // loop go idle so that the deferred destruction runs.
+    wxWakeUpIdle();
 }
 
 void OrientDialog::OnClose(wxCloseEvent&) { CloseDialog(); }

@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdlib>
@@ -288,7 +289,7 @@ long PidOf(Display* d, Window w)
 }
 }
 
-XID Screen::Find(int pid, const std::string& title, int width)
+XID Screen::Find(int pid, const std::string& title, int minWidth, const std::vector<XID>& skip)
 {
     Window root = DefaultRootWindow(m_display), parent, *children = nullptr;
     unsigned int n = 0;
@@ -304,7 +305,7 @@ XID Screen::Find(int pid, const std::string& title, int width)
             continue;
         if (!title.empty() && TitleOf(m_display, children[i]) != title)
             continue;
-        if (width > 0 && a.width != width)
+        if (a.width < minWidth || std::find(skip.begin(), skip.end(), children[i]) != skip.end())
             continue;
         found = children[i];
     }
@@ -313,12 +314,12 @@ XID Screen::Find(int pid, const std::string& title, int width)
     return found;
 }
 
-XID Screen::WaitFor(int pid, const std::string& title, int width, int ms)
+XID Screen::WaitFor(int pid, const std::string& title, int minWidth, int ms, const std::vector<XID>& skip)
 {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
     while (Clock::now() < end)
     {
-        if (XID w = Find(pid, title, width))
+        if (XID w = Find(pid, title, minWidth, skip))
             return w;
         usleep(20000);
     }
@@ -355,8 +356,11 @@ bool Screen::Focus(XID window, int ms)
         XGetInputFocus(m_display, &focus, &revert);
         if (focus == window)
         {
-            // GTK takes the focus in once it has seen the event.
-            usleep(100000);
+            // GTK takes the focus in once it has seen the event, and may
+            // drop the first key it gets: a lone Shift goes first.
+            usleep(150000);
+            Key("Shift_L");
+            usleep(150000);
             return true;
         }
         usleep(20000);

@@ -74,9 +74,9 @@ public:
     int Height() const { return m_h; }
 
     // A mapped top-level window of process pid whose title is title (any
-    // title when empty) and, when given, whose width is width; 0 when none.
-    XID Find(int pid, const std::string& title, int width = 0);
-    XID WaitFor(int pid, const std::string& title, int width = 0, int ms = 20000);
+    // title when empty), at least minWidth wide and not one of skip; 0 when none.
+    XID Find(int pid, const std::string& title, int minWidth = 0, const std::vector<XID>& skip = {});
+    XID WaitFor(int pid, const std::string& title, int minWidth = 0, int ms = 20000, const std::vector<XID>& skip = {});
     bool WaitGone(XID window, int ms = 20000);
     // Gives window the input focus (the job of a window manager) and waits until it has it.
     bool Focus(XID window, int ms = 10000);
