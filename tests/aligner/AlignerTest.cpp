@@ -107,9 +107,14 @@ protected:
         else
             m_x.Key("Return");
         int count = -1;
-        for (int n : {4, 9, 12, 20})
-            if (server.WaitFor("start " + std::to_string(n), 1, k >= 0 ? 3000 : 10000))
-                count = n;
+        for (int i = 0; i < 1000 && count < 0; ++i)
+        {
+            for (const std::string& line : server.Lines())
+                if (line.rfind("start ", 0) == 0)
+                    count = std::atoi(line.c_str() + 6);
+            if (count < 0)
+                usleep(10000);
+        }
         tool.Terminate();
         return count;
     }
@@ -372,6 +377,7 @@ TEST_F(Aligner, FourPointsRedGreyThenGreenAndTheFourthAdviseEnds)
     ASSERT_TRUE(server.Advise("fin"));
     EXPECT_EQ(tool.WaitExit(), 0) << tool.Output();
     EXPECT_EQ(tool.Count("in OrientPanel ChangeImage"), 4);
+    EXPECT_TRUE(server.WaitFor("gone"));
     EXPECT_EQ(server.Lines(), (std::vector<std::string>{"connect Orient", "start 4", "gone"}));
 }
 
@@ -426,6 +432,7 @@ TEST_F(Aligner, EscEndsBeforeAnyAdviseAndOtherKeysDoNothing)
     EXPECT_EQ(Shown(4), "rGGG");
     m_x.Key("Escape");
     EXPECT_EQ(tool.WaitExit(), 0) << tool.Output();
+    EXPECT_TRUE(server.WaitFor("gone"));
     EXPECT_EQ(server.Lines(), (std::vector<std::string>{"connect Orient", "start 4", "gone"}));
 }
 
