@@ -1,0 +1,172 @@
+// The calibration tool against the real service: touchhub with an emulated
+// NUK board, aligner in the same working folder, OK pressed through X, the
+// touches fed by the board at the four targets the tool shows.
+#include "AlignerFixture.h"
+#include "UmockBoard.h"
+
+#include "ConfigXML.h"
+#include "TestSupport.h"
+
+#include <csignal>
+
+namespace
+{
+using namespace aligner_test;
+using e2e::Down;
+using e2e::Up;
+
+class AlignerWithService : public Aligner
+{
+protected:
+    void SetUp() override
+    {
+        Aligner::SetUp();
+        if (IsSkipped())
+            return;
+        if (!th::UmockdevPreloaded())
+            GTEST_SKIP() << "needs the umockdev preload";
+        std::signal(SIGHUP, SIG_IGN);
+        ASSERT_TRUE(m_udp.ok()) << "UDP port 10000 is taken";
+        const int port = e2e::FreeTcpPort();
+        std::string xml = Config("", port);
+        xml = e2e::SetAttribute(xml, "KVBoardWorkNUK", "DriverSet", "GESTURE_T", "1");
+        xml = e2e::SetAttribute(xml, "KVBoardWorkNUK", "DriverSet", "VALUE1_T", "31");
+        xml = e2e::SetAttribute(xml, "KVBoardWorkNUK", "DriverSet", "VALUE2_T", "93");
+        xml = e2e::SetAttribute(xml, "KVBoardWorkNUK", "Constants", "RC1", "1.0");
+        xml = e2e::SetAttribute(xml, "KVBoardWorkNUK", "Constants", "RC2", "0.000001");
+        xml = e2e::SetAttribute(xml, "KVBoardWorkNUK", "Constants", "ORIENT_RECV_DATA_SIZE", "20");
+        m_folder = std::make_unique<tools::ToolFolder>(xml);
+        m_board = std::make_unique<th::UmockBoard>();
+        ASSERT_FALSE(m_board->AddHidBoard(0x3F2A, 0x1103).empty());
+        m_ptm = m_board->DevFd("/dev/hidraw0");
+        ASSERT_GE(m_ptm, 0);
+        // An English desktop: the service finds the catalog in its LANG folder.
+        ::setenv("LANG", "en_US.UTF-8", 1);
+        ::unsetenv("LC_ALL");
+        ::unsetenv("LANGUAGE");
+        m_service = std::make_unique<e2e::Process>(std::vector<std::string>{TH_TOUCHHUB_PROGRAM});
+        ASSERT_TRUE(m_service->WaitFor("nuk entry")) << m_service->Tail();
+    }
+    void TearDown() override
+    {
+        Aligner::TearDown();
+        if (m_service)
+        {
+            EXPECT_EQ(m_service->Terminate(), 0) << m_service->Tail();
+        }
+        m_service.reset();
+        m_board.reset();
+        m_folder.reset();
+    }
+
+    void Write(const e2e::Bytes& report)
+    {
+        ASSERT_EQ(::write(m_ptm, report.data(), report.size()), static_cast<ssize_t>(report.size()));
+    }
+
+    // The centre of the red target, from the screen.
+    bool RedCentre(int n, PointI& out)
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            const PointD c = CalibGrid::TargetOf(n, k, m_x.Width(), m_x.Height());
+            const int x = static_cast<int>(c.x - 15), y = static_cast<int>(c.y - 15);
+            if (TargetAt(x, y) == 'r')
+            {
+                out = {x + 15, y + 15};
+                return true;
+            }
+        }
+        return false;
+    }
+
+    e2e::UdpPeer m_udp;
+    e2e::PointerProbe m_pointer;
+    std::unique_ptr<tools::ToolFolder> m_folder;
+    std::unique_ptr<th::UmockBoard> m_board;
+    int m_ptm = -1;
+    std::unique_ptr<e2e::Process> m_service;
+};
+
+TEST_F(AlignerWithService, FourPointCalibrationFromTheToolThenAStrokeOnTheNewMapping)
+{
+    EXPECT_TRUE(m_service->WaitFor("Successfully set the Program language")) << m_service->Tail();
+    ASSERT_TRUE(m_udp.WaitFor("#KV@IsStart")) << m_service->Tail();
+
+    e2e::Process& tool = Start();
+    ASSERT_NE(Dialog(tool), 0UL);
+    ChooseMode(0);
+    ASSERT_NE(Targets(tool), 0UL);
+    std::string seen;
+    ASSERT_TRUE(WaitShown(4, "rGGG", &seen)) << seen << tool.Output();
+
+    const std::vector<PointI> raw = {{2000, 1500}, {2000, 30000}, {30000, 1500}, {30000, 30000}};
+    const char* after[] = {"grGG", "ggrG", "gggr"};
+    std::vector<PointI> centres;
+    for (size_t k = 0; k < raw.size(); ++k)
+    {
+        PointI c;
+        ASSERT_TRUE(RedCentre(4, c)) << "point " << k;
+        centres.push_back(c);
+        for (int i = 0; i < 30; ++i)
+            Write(Down(raw[k].x, raw[k].y));
+        Write(Up(raw[k].x, raw[k].y));
+        if (k + 1 < raw.size())
+        {
+            EXPECT_TRUE(WaitShown(4, after[k], &seen)) << "after point " << k << ": " << seen << m_service->Tail();
+        }
+    }
+    EXPECT_EQ(tool.WaitExit(), 0) << tool.Output();
+    EXPECT_EQ(tool.Count("in OrientPanel ChangeImage"), 4);
+    ASSERT_TRUE(m_service->WaitFor("....return true")) << m_service->Tail();
+
+    // The stored calibration maps each touch onto the centre the tool showed.
+    CConfigXML cfg;
+    ASSERT_TRUE(cfg.Load("Config/config.xml"));
+    int n = 0;
+    cfg.GetInt("KVBoardWorkNUK", "coordinate", "dotNum", n, 0);
+    cfg.Close();
+    EXPECT_EQ(n, 4);
+    e2e::Mapping map(m_x.Width(), m_x.Height());
+    for (size_t k = 0; k < raw.size(); ++k)
+    {
+        const PointI p = map.Convert(raw[k].x, raw[k].y);
+        EXPECT_EQ(p.x, centres[k].x) << k;
+        EXPECT_EQ(p.y, centres[k].y) << k;
+    }
+
+    // A stroke lands on the new mapping.
+    m_pointer.Warp(3, 3);
+    const std::vector<PointI> stroke = {{8000, 8000}, {9000, 8500}, {10000, 9000}, {11000, 9500}, {12000, 10000}};
+    for (size_t i = 0; i < stroke.size(); ++i)
+    {
+        Write(Down(stroke[i].x, stroke[i].y));
+        if (i < 2)
+            continue;
+        const PointI want = map.Convert(stroke[i].x, stroke[i].y);
+        e2e::PointerProbe::State s;
+        EXPECT_TRUE(m_pointer.WaitAt(want, true, &s)) << i << ": want " << want.x << "," << want.y << " saw " << s.x
+                                                      << "," << s.y;
+    }
+    Write(Up(stroke.back().x, stroke.back().y));
+}
+
+TEST_F(AlignerWithService, AnotherToolConnectingEndsTheCalibrationTool)
+{
+    ASSERT_TRUE(m_udp.WaitFor("#KV@IsStart")) << m_service->Tail();
+    e2e::Process& tool = Start();
+    ASSERT_NE(Dialog(tool), 0UL);
+    ChooseMode(0);
+    ASSERT_NE(Targets(tool), 0UL);
+    // The probe needs the service's port: read it as the tools do.
+    CConfigXML cfg;
+    ASSERT_TRUE(cfg.Load("Config/config.xml"));
+    int port = 0;
+    cfg.GetInt("Global", "port", "num", port, 4869);
+    cfg.Close();
+    e2e::Process second({CLIENT_PROBE, std::to_string(port), "SideKey"});
+    EXPECT_TRUE(second.WaitFor("connect 1")) << second.Output();
+    EXPECT_EQ(tool.WaitExit(), 0) << tool.Output();
+    EXPECT_TRUE(m_service->Running());
+}
+}

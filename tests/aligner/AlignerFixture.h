@@ -1,0 +1,201 @@
+#pragma once
+
+// The calibration tool started as its own process on the suite's X display,
+// its windows found, typed into and read back (shared by the tool tests).
+#include "E2EHarness.h"
+#include "ToolHarness.h"
+
+#include "CalibGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace aligner_test
+{
+
+using tools::FakeServer;
+using tools::Screen;
+
+const char* const kDialogTitle = "ZUBoard OM FA Drivers";
+
+inline std::string Config(const std::string& type, int port)
+{
+    std::string xml = e2e::ShippedConfig();
+    xml = e2e::SetAttribute(xml, "Global", "port", "num", std::to_string(port));
+    return e2e::SetAttribute(xml, "Global", "CurrentRun", "TYPE", type);
+}
+
+class Aligner : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X display";
+        ASSERT_TRUE(m_x.ok());
+        std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+        ::setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(), 1);
+        m_oldAsan = asan;
+    }
+    void TearDown() override
+    {
+        for (auto& p : m_tools)
+            if (p->Running())
+                p->Terminate();
+        for (auto& p : m_tools)
+        {
+            const std::string out = p->Output();
+            EXPECT_EQ(out.find("wx assertion failed"), std::string::npos) << out;
+            EXPECT_EQ(out.find("ERROR: AddressSanitizer"), std::string::npos) << out;
+            EXPECT_EQ(out.find("runtime error:"), std::string::npos) << out;
+        }
+        m_tools.clear();
+        ::setenv("ASAN_OPTIONS", m_oldAsan.c_str(), 1);
+    }
+
+    e2e::Process& Start()
+    {
+        // Every wx assertion in the tool ends it with a line we look for.
+        const char* old = std::getenv("LD_PRELOAD");
+        const std::string saved = old ? old : "";
+        ::setenv("LD_PRELOAD", ASSERT_TRAP, 1);
+        m_tools.push_back(std::make_unique<e2e::Process>(std::vector<std::string>{ALIGNER_PROGRAM}));
+        if (old)
+            ::setenv("LD_PRELOAD", saved.c_str(), 1);
+        else
+            ::unsetenv("LD_PRELOAD");
+        return *m_tools.back();
+    }
+
+    // The mode dialog of tool, focused as a window manager would.
+    unsigned long Dialog(e2e::Process& tool)
+    {
+        const unsigned long w = m_x.WaitFor(tool.pid(), kDialogTitle);
+        EXPECT_NE(w, 0UL) << tool.Output();
+        if (w)
+        {
+            EXPECT_TRUE(m_x.Focus(w));
+        }
+        return w;
+    }
+
+    // Selects the k-th mode of the column (from the top) with the keyboard
+    // and presses OK: Shift+Tab twice reaches the selected radio button.
+    void ChooseMode(int k)
+    {
+        m_x.Key("Tab", {"Shift_L"});
+        m_x.Key("Tab", {"Shift_L"});
+        for (int i = 0; i < 3; ++i)
+            m_x.Key("Up");
+        for (int i = 0; i < k; ++i)
+            m_x.Key("Down");
+        m_x.Key("Tab");
+        m_x.Key("Tab");
+        m_x.Key("Return");
+    }
+
+    // The point count that OK starts after choosing the k-th mode.
+    int StartedCount(const std::string& type, int k)
+    {
+        FakeServer server;
+        tools::ToolFolder folder(Config(type, server.port()));
+        e2e::Process& tool = Start();
+        if (!Dialog(tool))
+            return -1;
+        if (k >= 0)
+            ChooseMode(k);
+        else
+            m_x.Key("Return");
+        int count = -1;
+        for (int i = 0; i < 1000 && count < 0; ++i)
+        {
+            for (const std::string& line : server.Lines())
+                if (line.rfind("start ", 0) == 0)
+                    count = std::atoi(line.c_str() + 6);
+            if (count < 0)
+                usleep(10000);
+        }
+        tool.Terminate();
+        return count;
+    }
+
+    // The target window (full screen) of tool.
+    unsigned long Targets(e2e::Process& tool)
+    {
+        const unsigned long w = m_x.WaitFor(tool.pid(), "", m_x.Width());
+        EXPECT_NE(w, 0UL) << tool.Output();
+        return w;
+    }
+
+    // Which target picture covers the 30 x 30 square at corner: 'r', 'g', 'G'
+    // (grey), '-' nothing, '?' a mixture or a square not fully covered.
+    char TargetAt(int x, int y)
+    {
+        const Screen::Image img = m_x.Grab(x, y, 30, 30);
+        if (img.px.empty())
+            return '?';
+        int red = 0, green = 0, grey = 0, minX = 99, minY = 99, maxX = -1, maxY = -1;
+        for (int j = 0; j < 30; ++j)
+            for (int i = 0; i < 30; ++i)
+            {
+                const std::uint32_t p = img.px[static_cast<size_t>(j * 30 + i)];
+                int* c = p == 0xDC0000 ? &red : p == 0x00A000 ? &green : p == 0x808080 ? &grey : nullptr;
+                if (!c)
+                    continue;
+                ++*c;
+                minX = std::min(minX, i), minY = std::min(minY, j), maxX = std::max(maxX, i), maxY = std::max(maxY, j);
+            }
+        if (red + green + grey == 0)
+            return '-';
+        // The cross hair spans the picture: it lies exactly on the square.
+        if (minX != 0 || minY != 0 || maxX != 29 || maxY != 29)
+            return '?';
+        if (red && !green && !grey)
+            return 'r';
+        if (green && !red && !grey)
+            return 'g';
+        if (grey && !red && !green)
+            return 'G';
+        return '?';
+    }
+
+    // The colours of all n targets, in grid order, as the screen shows them.
+    std::string Shown(int n)
+    {
+        std::string out;
+        for (int k = 0; k < n; ++k)
+        {
+            const PointD c = CalibGrid::TargetOf(n, k, m_x.Width(), m_x.Height());
+            out += TargetAt(static_cast<int>(c.x - 15), static_cast<int>(c.y - 15));
+        }
+        return out;
+    }
+
+    bool WaitShown(int n, const std::string& want, std::string* seen = nullptr)
+    {
+        std::string got;
+        for (int i = 0; i < 500; ++i)
+        {
+            got = Shown(n);
+            if (got == want)
+                break;
+            usleep(20000);
+        }
+        if (seen)
+            *seen = got;
+        return got == want;
+    }
+
+    Screen m_x;
+    std::string m_oldAsan;
+    std::vector<std::unique_ptr<e2e::Process>> m_tools;
+};
+
+
+}
