@@ -140,17 +140,35 @@ TEST_F(EndToEnd, StrokeThenCalibrationThenStrokeOnTheNewMapping)
     ASSERT_TRUE(tool.WaitFor("start 1")) << tool.Output() << m_service->Tail();
     for (size_t k = 0; k < dots.size(); ++k)
     {
-        // 8 skipped, 20 averaged, one that finishes the point, one spare; then the lift.
-        for (int i = 0; i < 30; ++i)
-            Write(Down(dots[k].x, dots[k].y));
+        // 8 skipped, 20 averaged, one that finishes the point, one spare; then
+        // the lift. The last finger stays 80 reports longer, as a person's does.
+        const int reports = k + 1 < dots.size() ? 30 : 110;
+        for (int i = 0; i < reports; ++i)
+            Write(Down(dots[k].x - 3 * (i / 30) * i, dots[k].y - 2 * (i / 30) * i));
         Write(Up(dots[k].x, dots[k].y));
+        if (k + 1 == dots.size())
+            Write(TrayKey(0x0A));   // handled once everything before it was
         ASSERT_TRUE(tool.WaitFor("advise fin", static_cast<int>(k) + 1)) << "point " << k << "\n" << tool.Output()
                                                                          << m_service->Tail();
     }
+    // Through the pauses and the queued rest of the last touch, up to the tray
+    // key behind it, the button is never pressed.
+    int samples = 0;
+    PointerProbe::State pressed;
+    while (m_udp.Count("bpen") == 0 && m_service->Running())
+    {
+        const PointerProbe::State s = m_x.Query();
+        ++samples;
+        if (s.button1 && !pressed.button1)
+            pressed = s;
+    }
+    EXPECT_FALSE(pressed.button1) << "pressed at " << pressed.x << "," << pressed.y << "\n" << m_service->Tail();
+    EXPECT_GT(samples, 100);
     // The tool leaves on its last "fin", as the calibration tool does.
     EXPECT_EQ(tool.WaitExit(), 0) << tool.Output();
     EXPECT_EQ(tool.Count("advise fin"), 4);
     ASSERT_TRUE(m_service->WaitFor("....return true")) << m_service->Tail();
+    EXPECT_FALSE(m_x.Query().button1);
 
     {
         CConfigXML cfg;

@@ -220,6 +220,26 @@ TEST_F(WorkBaseTest, DispatchByReportKind)
     }
 }
 
+// After a calibration the touch that completed it is not input up to its
+// release; key reports in between still count.
+TEST_F(WorkBaseTest, CompletedCalibrationDropsTheRestOfItsTouch)
+{
+    Bind();
+    board->BeginLoop();
+    testing::internal::CaptureStdout();
+    board->CompleteCalibration(COrientProcess::MODE_SCREEN);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(board->m_state.load(), 0);
+    board->Clear();
+    for (unsigned char kind : {0, 1, 4, 0, 2, 0, 2})
+    {
+        dev->script(Report(kind));
+        board->ReadStep();
+    }
+    EXPECT_EQ(BoardCalls(), (std::vector<std::string>{"Check", "Check", "Check", "OnFrontKey", "Check", "Check",
+                                                        "Check", "OnTouchT", "Check", "OnReleaseT"}));
+}
+
 TEST_F(WorkBaseTest, OtherKindsRunTheKeyCodeOnlyWithHardKeys)
 {
     struct Row

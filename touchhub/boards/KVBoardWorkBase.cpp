@@ -88,7 +88,14 @@ void CKVBoardWorkBase::ReadStep()
         m_bConnected = true;
     }
     if (CheckReport() && ParseReport())
-        Dispatch(ReportKind());
+    {
+        const int kind = ReportKind();
+        const bool touch = kind == 0 || kind == 1;
+        const bool release = kind == 2 || kind == 3;
+        // Keys are not part of the touch that ended a calibration.
+        if (!((touch || release) && DropCalibrationTail(touch)))
+            Dispatch(kind);
+    }
     m_iMisses = 0;
 }
 
@@ -127,6 +134,41 @@ void CKVBoardWorkBase::DispatchByState()
         else
             OnCommon();
     }
+}
+
+void CKVBoardWorkBase::CompleteCalibration(int mode)
+{
+    std::printf("....return true\n");
+    KVClock::SleepMs(1000);
+    const PointI p = m_pConversion ? m_pConversion->Convert(m_dRawX, m_dRawY) : PointI{};
+    m_iScreenX = p.x;
+    m_iScreenY = p.y;
+    if (m_pMouse)
+        m_pMouse->MouseEvent(p.x, p.y, CMouseCtrlBase::ACTION_MOVE);
+    KVClock::SleepMs(2000);
+    if (mode == COrientProcess::MODE_SCREEN)
+    {
+        if (m_pConversion)
+            m_pConversion->Update();
+    }
+    else if (mode == COrientProcess::MODE_SIDEKEY && m_pSidekey)
+    {
+        m_pSidekey->Load();
+        m_pSidekey->ComputeKeySize();
+    }
+    m_state = 0;
+    // The collector needs fewer reports than a finger stays down: the rest
+    // of this touch has queued up during the pauses.
+    m_bCalibrationTail = true;
+}
+
+bool CKVBoardWorkBase::DropCalibrationTail(bool contactDown)
+{
+    if (!m_bCalibrationTail)
+        return false;
+    if (!contactDown)
+        m_bCalibrationTail = false;
+    return true;
 }
 
 void CKVBoardWorkBase::SetContactCount(int) {}

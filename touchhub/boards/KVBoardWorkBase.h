@@ -78,6 +78,15 @@ public:
     // Runs the operation of m_state and the dual flags (boards' own loops).
     void DispatchByState();
 
+    // The end of a calibration whose last sample has just been taken (mode
+    // as it was when the sample came): the pauses, the pointer moved to the
+    // last point, the new conversion or side-key zones, normal state again.
+    void CompleteCalibration(int mode);
+    // The finger that completed a calibration is still on the board: its
+    // further reports, up to and including the one that shows no contact
+    // down, are not input. True when this report is one of them.
+    bool DropCalibrationTail(bool contactDown);
+
     // Asks the thread to leave its loop at the next TestDestroy.
     void RequestStop() { m_bStopRequested = true; }
     bool StopRequested() const { return m_bStopRequested.load(); }
@@ -109,6 +118,8 @@ protected:
     int m_iMisses = 0;
     bool m_bConnected = true;
     bool m_bLoopHardKeys = false;
+    // Set by CompleteCalibration, cleared by the tail's release (work thread only).
+    bool m_bCalibrationTail = false;
 
 private:
     std::atomic<bool> m_bStopRequested{false};

@@ -63,6 +63,8 @@ void CKVBoardWorkNUK::NukStep()
     }
     if (HandlePenTray())
         return;
+    if (DropCalibrationTail(m_iStatus1 == CONTACT_DOWN || m_iStatus2 == CONTACT_DOWN))
+        return;
     if (HandleSideKeys())
         return;
     if (m_bDualFull.load())
@@ -411,24 +413,7 @@ void CKVBoardWorkNUK::OnOrient()
     m_dRawY = m_iY1;
     if (!m_pOrient || !m_pOrient->AddSample(m_iX1, m_iY1))
         return;
-    std::printf("....return true\n");
-    KVClock::SleepMs(1000);
-    const PointI p = ConvertRaw(m_dRawX, m_dRawY);
-    m_iScreenX = p.x;
-    m_iScreenY = p.y;
-    Pointer(p.x, p.y, CMouseCtrlBase::ACTION_MOVE);
-    KVClock::SleepMs(2000);
-    if (mode == COrientProcess::MODE_SCREEN)
-    {
-        if (m_pConversion)
-            m_pConversion->Update();
-    }
-    else if (mode == COrientProcess::MODE_SIDEKEY && m_pSidekey)
-    {
-        m_pSidekey->Load();
-        m_pSidekey->ComputeKeySize();
-    }
-    m_state = 0;
+    CompleteCalibration(mode);
 }
 
 bool CKVBoardWorkNUK::OnCommand(int code, int value)
