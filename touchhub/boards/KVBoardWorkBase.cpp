@@ -2,6 +2,7 @@
 
 #include "BoardFactory.h"
 #include "BoardServices.h"
+#include "ConfigPath.h"
 #include "ConfigXML.h"
 #include "Conversion.h"
 #include "DeviceBase.h"
@@ -14,11 +15,6 @@
 
 #include <cstdio>
 #include <cstring>
-
-namespace
-{
-const char* const kConfigPath = "Config/config.xml";
-}
 
 std::atomic<int> CKVBoardWorkBase::s_iMissLimit{0};
 

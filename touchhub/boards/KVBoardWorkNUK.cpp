@@ -1,6 +1,7 @@
 #include "KVBoardWorkNUK.h"
 
 #include "BoardServices.h"
+#include "ConfigPath.h"
 #include "ConfigXML.h"
 #include "Contact.h"
 #include "Conversion.h"
@@ -19,7 +20,6 @@
 
 namespace
 {
-const char* const kConfigPath = "Config/config.xml";
 const unsigned char kStartHead[4] = {0x06, 0x01, 0x01, 0x1F};
 }
 

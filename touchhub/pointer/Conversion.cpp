@@ -1,6 +1,7 @@
 #include "Conversion.h"
 
 #include "BoardServices.h"
+#include "ConfigPath.h"
 #include "ConfigXML.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 
 namespace
 {
-const char* const kConfigPath = "Config/config.xml";
 
 // Raw frame of the camera board: 320 x 240 camera pixels, times 10.
 constexpr double kCameraW = 3200.0;
