@@ -14,6 +14,25 @@ using namespace nuk;
 
 namespace
 {
+// Stands in for the clock; runs a hook on every pause.
+class HookClock : public KVClock::Source
+{
+public:
+    HookClock() { KVClock::SetSource(this); }
+    ~HookClock() override { KVClock::SetSource(nullptr); }
+    void SleepMs(int ms) override
+    {
+        sleeps.push_back(ms);
+        now += static_cast<std::uint64_t>(ms);
+        if (onSleep)
+            onSleep(ms);
+    }
+    std::uint64_t NowMs() override { return now; }
+    std::vector<int> sleeps;
+    std::uint64_t now = 1000000;
+    std::function<void(int)> onSleep;
+};
+
 // ---- validation -------------------------------------------------------
 
 struct DropCase
@@ -51,6 +70,30 @@ INSTANTIATE_TEST_SUITE_P(Reports, NukDrop,
                       DropCase{"timeout", 0x05, 0, false},
                       DropCase{"error", 0x05, -1, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An unplugged board fails every read at once: the loop says so once and
+// then only pauses until it is stopped, instead of spinning.
+TEST_F(Board, RepeatedReadErrorsLeaveTheLoopSleepingUntilTheStop)
+{
+    Start();
+    HookClock clock;
+    Feed(Down(5000, 6000).bytes, -1);
+    Feed(Down(5000, 6000).bytes, -1);
+    Feed(Down(5000, 6000));
+    EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"})) << "two errors are not yet a loss";
+    EXPECT_TRUE(clock.sleeps.empty());
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 3; ++i)
+        Feed(Down(5000, 6000).bytes, -1);
+    const int reads = dev->reads();
+    for (int i = 0; i < 5; ++i)
+        Feed(Down(7000, 6000));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(dev->reads(), reads) << "no read once the device is gone";
+    EXPECT_EQ(clock.sleeps, (std::vector<int>(5, CKVBoardWorkBase::GONE_PAUSE_MS)));
+    EXPECT_EQ(out, "**KVLog**KVBoardWorkNUK: the device is gone, waiting for the stop\n");
+    EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"}));
+}
 
 TEST_F(Board, StartReportIsWrittenOnceRaw)
 {
@@ -525,25 +568,6 @@ TEST_F(NukSideKeys, SplitModeSecondPenEndingOnAZoneIsReleased)
 }
 
 // ---- calibration ------------------------------------------------------
-
-// Stands in for the clock; runs a hook on every pause.
-class HookClock : public KVClock::Source
-{
-public:
-    HookClock() { KVClock::SetSource(this); }
-    ~HookClock() override { KVClock::SetSource(nullptr); }
-    void SleepMs(int ms) override
-    {
-        sleeps.push_back(ms);
-        now += static_cast<std::uint64_t>(ms);
-        if (onSleep)
-            onSleep(ms);
-    }
-    std::uint64_t NowMs() override { return now; }
-    std::vector<int> sleeps;
-    std::uint64_t now = 1000000;
-    std::function<void(int)> onSleep;
-};
 
 class NukOrient : public Board
 {

@@ -190,6 +190,31 @@ TEST_F(WorkBaseTest, AnyFullReadIsASignOfLife)
     EXPECT_EQ(board->reports, 1);   // only the valid one reached ParseReport
 }
 
+// Errors in a row mean the device has left: no more reads, start commands
+// or loss announcements, one pause per pass until the stop.
+TEST_F(WorkBaseTest, RepeatedReadErrorsLeaveTheLoopSleepingUntilTheStop)
+{
+    Bind();
+    board->BeginLoop();
+    spine::ScriptMiss(*dev, -1, 3);
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 3; ++i)
+        board->ReadStep();
+    const int sleepsAtLoss = clock.sleeps;
+    const int starts = Starts();
+    const int reads = dev->reads();
+    for (int i = 0; i < 20; ++i)
+        board->ReadStep();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(sleepsAtLoss, 2) << "the first two errors are misses";
+    EXPECT_EQ(clock.sleeps - sleepsAtLoss, 20);
+    EXPECT_EQ(clock.now, 1000u + 2 + 20 * CKVBoardWorkBase::GONE_PAUSE_MS);
+    EXPECT_EQ(dev->reads(), reads);
+    EXPECT_EQ(Starts(), starts);
+    EXPECT_EQ(Connects(0), 0);
+    EXPECT_NE(out.find("**KVLog**KVBoardWorkOMML: the device is gone, waiting for the stop\n"), std::string::npos);
+}
+
 TEST_F(WorkBaseTest, WyBoardNeitherStartsNorSleepsNorGivesUp)
 {
     Bind("KVBoardWorkWY");

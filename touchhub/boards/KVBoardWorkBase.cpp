@@ -52,11 +52,12 @@ void CKVBoardWorkBase::BeginLoop()
 
 void CKVBoardWorkBase::ReadStep()
 {
-    if (!m_pData)
+    if (!m_pData || WaitingForStop())
         return;
-    std::memset(m_pData, 0, static_cast<size_t>(m_iLen));
-    int got = Read(m_pData, m_iLen);
-    if (got != m_iLen)
+    const ReadOutcome got = ReadReport();
+    if (got == ReadOutcome::GONE)
+        return;
+    if (got == ReadOutcome::NOTHING)
     {
         if (m_strWorkType == "KVBoardWorkWY")
             return;
@@ -93,6 +94,24 @@ void CKVBoardWorkBase::ReadStep()
             Dispatch(kind);
     }
     m_iMisses = 0;
+}
+
+ReadOutcome CKVBoardWorkBase::ReadReport()
+{
+    std::memset(m_pData, 0, static_cast<size_t>(m_iLen));
+    const ReadOutcome got = m_reads.Sort(Read(m_pData, m_iLen), m_iLen);
+    if (got == ReadOutcome::GONE)
+        std::printf("**KVLog**%s: the device is gone, waiting for the stop\n",
+                    static_cast<const char*>(m_strWorkType.utf8_str()));
+    return got;
+}
+
+bool CKVBoardWorkBase::WaitingForStop()
+{
+    if (!m_reads.Gone())
+        return false;
+    KVClock::SleepMs(GONE_PAUSE_MS);
+    return true;
 }
 
 void CKVBoardWorkBase::Dispatch(int kind)

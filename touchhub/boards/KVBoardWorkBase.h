@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceInfo.h"
+#include "ReadOutcome.h"
 
 #include <wx/string.h>
 #include <wx/thread.h>
@@ -87,6 +88,14 @@ public:
     // down, are not input. True when this report is one of them.
     bool DropCalibrationTail(bool contactDown);
 
+    // One read into the cleared report buffer, sorted. The first time it
+    // finds the device gone it prints one line.
+    ReadOutcome ReadReport();
+    // Once the device is gone a loop only waits for its stop: one pause per
+    // pass, no reads. True while that is so.
+    bool WaitingForStop();
+    static constexpr int GONE_PAUSE_MS = 100;
+
     // Asks the thread to leave its loop at the next TestDestroy.
     void RequestStop() { m_bStopRequested = true; }
     bool StopRequested() const { return m_bStopRequested.load(); }
@@ -118,6 +127,7 @@ protected:
     int m_iMisses = 0;
     bool m_bConnected = true;
     bool m_bLoopHardKeys = false;
+    CReadSorter m_reads;
     // Set by CompleteCalibration, cleared by the tail's release (work thread only).
     bool m_bCalibrationTail = false;
 

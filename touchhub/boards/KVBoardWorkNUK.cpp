@@ -47,11 +47,10 @@ void CKVBoardWorkNUK::BeginNukLoop()
 
 void CKVBoardWorkNUK::NukStep()
 {
-    if (!m_pData || m_iLen < REPORT_LEN)
+    if (!m_pData || m_iLen < REPORT_LEN || WaitingForStop())
         return;
-    std::memset(m_pData, 0, REPORT_LEN);
-    // Short reads, errors and time-outs are dropped; the device read itself waits.
-    if (Read(m_pData, REPORT_LEN) != REPORT_LEN)
+    // Short reads and time-outs are dropped; the device read itself waits.
+    if (ReadReport() != ReadOutcome::REPORT)
         return;
     if (!CheckReport() || !ParseReport())
         return;
