@@ -8,6 +8,7 @@
 #include "DeviceBase.h"
 #include "KVClock.h"
 #include "MouseCtrlBase.h"
+#include "NukDecoder.h"
 #include "OrientProcess.h"
 #include "PenTrayWords.h"
 #include "SidekeyProcess.h"
@@ -62,7 +63,7 @@ void CKVBoardWorkNUK::NukStep()
     }
     if (HandlePenTray())
         return;
-    if (DropCalibrationTail(m_iStatus1 == CONTACT_DOWN || m_iStatus2 == CONTACT_DOWN))
+    if (DropCalibrationTail(m_frame.AnyDown()))
         return;
     if (HandleSideKeys())
         return;
@@ -130,8 +131,10 @@ int CKVBoardWorkNUK::ReportKind() { return 10; }
 
 bool CKVBoardWorkNUK::ParseReport()
 {
-    const Contact c1 = ReadContact(m_pData + 1);
-    const Contact c2 = ReadContact(m_pData + 11);
+    if (!DecodeNukReport(m_pData, m_iLen, m_frame))
+        return false;
+    const Contact& c1 = m_frame.contacts[0];
+    const Contact& c2 = m_frame.contacts[1];
     m_iStatus1 = c1.status;
     m_iX1 = c1.x;
     m_iY1 = c1.y;
@@ -162,7 +165,9 @@ int CKVBoardWorkNUK::SendStart()
 
 bool CKVBoardWorkNUK::HandlePenTray()
 {
-    const char* word = PenTrayWord(m_pData[1], m_bKeyPen.load());
+    if (!m_frame.tray)
+        return false;
+    const char* word = PenTrayWord(m_frame.tray, m_bKeyPen.load());
     if (!word)
         return false;
     if (m_pSidekey)
@@ -176,12 +181,12 @@ bool CKVBoardWorkNUK::HandleSideKeys()
         return false;
     int zone = m_pSidekey->HitTest(m_iX1, m_iY1);
     int status = m_iStatus1;
-    int contactId = m_pData[2];
+    int contactId = m_frame.contacts[0].id;
     if (zone < 0)
     {
         zone = m_pSidekey->HitTest(m_iX2, m_iY2);
         status = m_iStatus2;
-        contactId = m_pData[12];
+        contactId = m_frame.contacts[1].id;
     }
     if (zone < 0)
         return false;
@@ -275,7 +280,7 @@ void CKVBoardWorkNUK::OnTouchT()
 
 void CKVBoardWorkNUK::DecideSize()
 {
-    const int iPressVal = (ContactSizeSum(m_pData) / 2) / 10;
+    const int iPressVal = (ContactSizeSum(m_frame) / 2) / 10;
     std::printf("iPressVal:%d\n", iPressVal);
     ReportSize(iPressVal, m_bSizeTest.load(), m_bGesture.load(), m_iValue1.load(), m_iValue2.load(), NukSizeRule());
 }
@@ -310,8 +315,8 @@ void CKVBoardWorkNUK::OnReleaseS()
 
 void CKVBoardWorkNUK::OnDualFull()
 {
-    const Contact c1 = ReadContact(m_pData + 1);
-    const Contact c2 = ReadContact(m_pData + 11);
+    const Contact& c1 = m_frame.contacts[0];
+    const Contact& c2 = m_frame.contacts[1];
     const int a = m_iPenIdA;
     const int b = m_iPenIdB;
     const bool known = c1.id == a || c1.id == b || c2.id == a || c2.id == b;
