@@ -16,6 +16,10 @@
 #include <cstdio>
 #include <cstring>
 
+// The calibration state is handed to the board's completion step as the collector's mode.
+static_assert(int(CKVBoardWorkBase::STATE_SCREEN_CALIBRATION) == int(COrientProcess::MODE_SCREEN));
+static_assert(int(CKVBoardWorkBase::STATE_SIDEKEY_CALIBRATION) == int(COrientProcess::MODE_SIDEKEY));
+
 std::atomic<int> CKVBoardWorkBase::s_iMissLimit{0};
 
 CKVBoardWorkBase::CKVBoardWorkBase() : wxThread(wxTHREAD_JOINABLE) {}
@@ -137,10 +141,10 @@ void CKVBoardWorkBase::Dispatch(int kind)
 
 void CKVBoardWorkBase::DispatchByState()
 {
-    int state = m_state.load();
-    if (state == 1 || state == 2)
+    const int state = m_state.load();
+    if (Calibrating(state))
         OnOrient();
-    else if (state == 0)
+    else if (state == STATE_NORMAL)
     {
         if (m_bDualFull.load())
             OnDualFull();
@@ -171,7 +175,7 @@ void CKVBoardWorkBase::CompleteCalibration(int mode)
         m_pSidekey->Load();
         m_pSidekey->ComputeKeySize();
     }
-    m_state = 0;
+    m_state = STATE_NORMAL;
     // The collector needs fewer reports than a finger stays down: the rest
     // of this touch has queued up during the pauses.
     m_bCalibrationTail = true;
@@ -336,17 +340,17 @@ bool CKVBoardWorkBase::OnCommand(int code, int value)
     {
     case END_ORIENT:
         if (value == 0)
-            m_state = 0;
+            m_state = STATE_NORMAL;
         return true;
     case START_ORIENT:
-        m_state = 1;
+        m_state = STATE_SCREEN_CALIBRATION;
         if (m_pOrient)
-            m_pOrient->Start(value, 1);
+            m_pOrient->Start(value, COrientProcess::MODE_SCREEN);
         return true;
     case START_KEY_ORIENT:
-        m_state = 2;
+        m_state = STATE_SIDEKEY_CALIBRATION;
         if (m_pOrient)
-            m_pOrient->Start(value, 2);
+            m_pOrient->Start(value, COrientProcess::MODE_SIDEKEY);
         return true;
     case RELOAD_SIDEKEY:
         if (m_pSidekey)

@@ -22,6 +22,19 @@ class CSidekeyProcess;
 class CKVBoardWorkBase : public wxThread
 {
 public:
+    // Values of m_state; a calibration state equals its collector mode.
+    enum BoardState
+    {
+        STATE_NORMAL = 0,
+        STATE_SCREEN_CALIBRATION = 1,
+        STATE_SIDEKEY_CALIBRATION = 2,
+        STATE_LEAVE = 3,   // ends a board's own read loop
+    };
+    static bool Calibrating(int state)
+    {
+        return state == STATE_SCREEN_CALIBRATION || state == STATE_SIDEKEY_CALIBRATION;
+    }
+
     CKVBoardWorkBase();
     ~CKVBoardWorkBase() override;
 

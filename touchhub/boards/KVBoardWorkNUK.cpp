@@ -35,7 +35,7 @@ CKVBoardWorkNUK::~CKVBoardWorkNUK() = default;
 wxThread::ExitCode CKVBoardWorkNUK::Entry()
 {
     BeginNukLoop();
-    while (!TestDestroy() && m_state.load() != 3)
+    while (!TestDestroy() && m_state.load() != STATE_LEAVE)
         NukStep();
     return 0;
 }
@@ -55,8 +55,7 @@ void CKVBoardWorkNUK::NukStep()
         return;
     if (!CheckReport() || !ParseReport())
         return;
-    const int state = m_state.load();
-    if (state == 1 || state == 2)
+    if (Calibrating(m_state.load()))
     {
         OnOrient();
         return;
