@@ -1,4 +1,5 @@
 #pragma once
 
-// The settings file, relative to each program's working folder.
-constexpr const char* kConfigPath = "Config/config.xml";
+// The settings file that the service and the tools share, relative to the
+// program's folder (its working directory).
+inline constexpr const char kConfigPath[] = "Config/config.xml";

@@ -34,6 +34,8 @@ struct Contact
 Bytes NukReport(const Contact& c1, const Contact& c2 = Contact{0, 2});
 inline Bytes Down(int x, int y, int w = 30, int h = 30) { return NukReport({7, 1, x, y, w, h}); }
 inline Bytes Up(int x, int y) { return NukReport({0, 1, x, y, 0, 0}); }
+// A pen-tray key report (code 0x0A to 0x0D in byte 1).
+inline Bytes TrayKey(int code) { return NukReport({code, 0, 0, 0, 0, 0}); }
 
 // The shipped settings file with one attribute changed (key element of the
 // section); unchanged when the section, key or attribute is not there.

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <thread>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -59,6 +63,8 @@ protected:
         ASSERT_FALSE(m_board->AddHidBoard(0x3F2A, 0x1103).empty());
         m_ptm = m_board->DevFd("/dev/hidraw0");
         ASSERT_GE(m_ptm, 0);
+        // The service must not hold the board's end too, or closing it would not hang the node up.
+        ::fcntl(m_ptm, F_SETFD, ::fcntl(m_ptm, F_GETFD) | FD_CLOEXEC);
 
         m_service = std::make_unique<Process>(std::vector<std::string>{TH_TOUCHHUB_PROGRAM});
         ASSERT_GT(m_service->pid(), 0);
@@ -140,17 +146,35 @@ TEST_F(EndToEnd, StrokeThenCalibrationThenStrokeOnTheNewMapping)
     ASSERT_TRUE(tool.WaitFor("start 1")) << tool.Output() << m_service->Tail();
     for (size_t k = 0; k < dots.size(); ++k)
     {
-        // 8 skipped, 20 averaged, one that finishes the point, one spare; then the lift.
-        for (int i = 0; i < 30; ++i)
-            Write(Down(dots[k].x, dots[k].y));
+        // 8 skipped, 20 averaged, one that finishes the point, one spare; then
+        // the lift. The last finger stays 80 reports longer, as a person's does.
+        const int reports = k + 1 < dots.size() ? 30 : 110;
+        for (int i = 0; i < reports; ++i)
+            Write(Down(dots[k].x - 3 * (i / 30) * i, dots[k].y - 2 * (i / 30) * i));
         Write(Up(dots[k].x, dots[k].y));
+        if (k + 1 == dots.size())
+            Write(TrayKey(0x0A));   // handled once everything before it was
         ASSERT_TRUE(tool.WaitFor("advise fin", static_cast<int>(k) + 1)) << "point " << k << "\n" << tool.Output()
                                                                          << m_service->Tail();
     }
+    // Through the pauses and the queued rest of the last touch, up to the tray
+    // key behind it, the button is never pressed.
+    int samples = 0;
+    PointerProbe::State pressed;
+    while (m_udp.Count("bpen") == 0 && m_service->Running())
+    {
+        const PointerProbe::State s = m_x.Query();
+        ++samples;
+        if (s.button1 && !pressed.button1)
+            pressed = s;
+    }
+    EXPECT_FALSE(pressed.button1) << "pressed at " << pressed.x << "," << pressed.y << "\n" << m_service->Tail();
+    EXPECT_GT(samples, 100);
     // The tool leaves on its last "fin", as the calibration tool does.
     EXPECT_EQ(tool.WaitExit(), 0) << tool.Output();
     EXPECT_EQ(tool.Count("advise fin"), 4);
     ASSERT_TRUE(m_service->WaitFor("....return true")) << m_service->Tail();
+    EXPECT_FALSE(m_x.Query().button1);
 
     {
         CConfigXML cfg;
@@ -212,5 +236,31 @@ TEST_F(EndToEnd, RepeatedStartDualWhileTheSecondPenSends)
     // Common mode again: the service still drives the pointer.
     Mapping map(m_x.Width(), m_x.Height());
     Stroke({{8000, 8000}, {9000, 8500}, {10000, 9000}, {11000, 9500}}, map);
+}
+
+// An unplugged board whose removal the hot-plug thread has not seen: every
+// read fails at once. The loop gives the board up once and then sleeps.
+TEST_F(EndToEnd, UnpluggedBoardLeavesTheLoopIdle)
+{
+    ASSERT_TRUE(m_udp.WaitFor("#KV@IsStart")) << m_service->Tail();
+    Mapping map(m_x.Width(), m_x.Height());
+    Stroke({{8000, 8000}, {9000, 8500}, {10000, 9000}}, map);
+
+    const int null = ::open("/dev/null", O_RDWR);
+    ASSERT_GE(null, 0);
+    ASSERT_GE(::dup2(null, m_ptm), 0);   // the node hangs up under the reader
+    ::close(null);
+    ASSERT_TRUE(m_service->WaitFor("the device is gone, waiting for the stop")) << m_service->Tail();
+    const long before = m_service->CpuTicks();
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const long used = m_service->CpuTicks() - before;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double share = static_cast<double>(used) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
+    std::printf("touchhub CPU after the unplug: %ld ticks in %.2f s (%.1f%% of a core)\n", used, seconds,
+                100.0 * share);
+    EXPECT_LT(share, 0.25) << "a spinning loop takes a whole core";
+    EXPECT_EQ(m_service->Count("the device is gone"), 1);
+    EXPECT_TRUE(m_service->Running());
 }
 }

@@ -14,6 +14,25 @@ using namespace nuk;
 
 namespace
 {
+// Stands in for the clock; runs a hook on every pause.
+class HookClock : public KVClock::Source
+{
+public:
+    HookClock() { KVClock::SetSource(this); }
+    ~HookClock() override { KVClock::SetSource(nullptr); }
+    void SleepMs(int ms) override
+    {
+        sleeps.push_back(ms);
+        now += static_cast<std::uint64_t>(ms);
+        if (onSleep)
+            onSleep(ms);
+    }
+    std::uint64_t NowMs() override { return now; }
+    std::vector<int> sleeps;
+    std::uint64_t now = 1000000;
+    std::function<void(int)> onSleep;
+};
+
 // ---- validation -------------------------------------------------------
 
 struct DropCase
@@ -51,6 +70,30 @@ INSTANTIATE_TEST_SUITE_P(Reports, NukDrop,
                       DropCase{"timeout", 0x05, 0, false},
                       DropCase{"error", 0x05, -1, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An unplugged board fails every read at once: the loop says so once and
+// then only pauses until it is stopped, instead of spinning.
+TEST_F(Board, RepeatedReadErrorsLeaveTheLoopSleepingUntilTheStop)
+{
+    Start();
+    HookClock clock;
+    Feed(Down(5000, 6000).bytes, -1);
+    Feed(Down(5000, 6000).bytes, -1);
+    Feed(Down(5000, 6000));
+    EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"})) << "two errors are not yet a loss";
+    EXPECT_TRUE(clock.sleeps.empty());
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 3; ++i)
+        Feed(Down(5000, 6000).bytes, -1);
+    const int reads = dev->reads();
+    for (int i = 0; i < 5; ++i)
+        Feed(Down(7000, 6000));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(dev->reads(), reads) << "no read once the device is gone";
+    EXPECT_EQ(clock.sleeps, (std::vector<int>(5, CKVBoardWorkBase::GONE_PAUSE_MS)));
+    EXPECT_EQ(out, "**KVLog**KVBoardWorkNUK: the device is gone, waiting for the stop\n");
+    EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"}));
+}
 
 TEST_F(Board, StartReportIsWrittenOnceRaw)
 {
@@ -526,25 +569,6 @@ TEST_F(NukSideKeys, SplitModeSecondPenEndingOnAZoneIsReleased)
 
 // ---- calibration ------------------------------------------------------
 
-// Stands in for the clock; runs a hook on every pause.
-class HookClock : public KVClock::Source
-{
-public:
-    HookClock() { KVClock::SetSource(this); }
-    ~HookClock() override { KVClock::SetSource(nullptr); }
-    void SleepMs(int ms) override
-    {
-        sleeps.push_back(ms);
-        now += static_cast<std::uint64_t>(ms);
-        if (onSleep)
-            onSleep(ms);
-    }
-    std::uint64_t NowMs() override { return now; }
-    std::vector<int> sleeps;
-    std::uint64_t now = 1000000;
-    std::function<void(int)> onSleep;
-};
-
 class NukOrient : public Board
 {
 protected:
@@ -598,6 +622,55 @@ TEST_F(NukOrient, ScreenCalibrationReloadsEvenWhenTheToolLeftDuringTheWaits)
 
     // Normal handling again.
     mouse->clear();
+    Feed(Down(5000, 5000));
+    EXPECT_EQ(mouse->log(), (Log{"move 500,500", "down"}));
+}
+
+// A finger stays down longer than the collector needs: the rest of the
+// touch that completed the calibration queued up during the pauses and must
+// not come out as a click or a drag at the last target.
+TEST_F(NukOrient, RestOfTheCompletingTouchIsNotInput)
+{
+    Start();
+    ASSERT_TRUE(board->OnCommand(START_ORIENT, 4));
+    TouchPoint(1200, 700);
+    TouchPoint(1200, 31000);
+    TouchPoint(31000, 700);
+    for (int i = 0; i < 12; ++i)
+        Feed(Down(31000, 31000));
+    ASSERT_EQ(conv->updates, 1) << "the 12th report completes the calibration";
+    ASSERT_EQ(board->m_state.load(), 0);
+    EXPECT_EQ(mouse->log(), (Log{"move 3100,3100"}));
+    mouse->clear();
+    for (int i = 0; i < 80; ++i)
+        Feed(Down(31000 - 10 * i, 31000 - 5 * i));
+    Feed(Up(30200, 30600));
+    EXPECT_TRUE(mouse->log().empty()) << "no press, move or release from the held touch";
+
+    // The next touch is handled normally.
+    Feed(Down(5000, 5000));
+    Feed(Down(6000, 5000));
+    Feed(Up(6000, 5000));
+    EXPECT_EQ(mouse->log(), (Log{"move 500,500", "down", "move 600,500", "up"}));
+}
+
+// Pen-tray keys are not part of the touch; a report with only contact 2 down
+// still belongs to it.
+TEST_F(NukOrient, TailEndsOnlyWhenNoContactIsDown)
+{
+    Start();
+    ASSERT_TRUE(board->OnCommand(START_ORIENT, 4));
+    for (int k = 0; k < 3; ++k)
+        TouchPoint(2000 + 1000 * k, 2000);
+    for (int i = 0; i < 12; ++i)
+        Feed(Down(5000, 2000));
+    ASSERT_EQ(board->m_state.load(), 0);
+    mouse->clear();
+    Feed(Report().c1(0x0A, 1, 5000, 2000));
+    EXPECT_EQ(Words(), (std::vector<std::string>{"bpen"}));
+    Feed(Report().c1(0, 1, 5000, 2000).c2(7, 2, 9000, 9000));
+    Feed(Report().c1(0, 1, 0, 0).c2(0, 2, 9000, 9000));
+    EXPECT_TRUE(mouse->log().empty());
     Feed(Down(5000, 5000));
     EXPECT_EQ(mouse->log(), (Log{"move 500,500", "down"}));
 }

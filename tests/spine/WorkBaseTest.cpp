@@ -190,6 +190,31 @@ TEST_F(WorkBaseTest, AnyFullReadIsASignOfLife)
     EXPECT_EQ(board->reports, 1);   // only the valid one reached ParseReport
 }
 
+// Errors in a row mean the device has left: no more reads, start commands
+// or loss announcements, one pause per pass until the stop.
+TEST_F(WorkBaseTest, RepeatedReadErrorsLeaveTheLoopSleepingUntilTheStop)
+{
+    Bind();
+    board->BeginLoop();
+    spine::ScriptMiss(*dev, -1, 3);
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 3; ++i)
+        board->ReadStep();
+    const int sleepsAtLoss = clock.sleeps;
+    const int starts = Starts();
+    const int reads = dev->reads();
+    for (int i = 0; i < 20; ++i)
+        board->ReadStep();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(sleepsAtLoss, 2) << "the first two errors are misses";
+    EXPECT_EQ(clock.sleeps - sleepsAtLoss, 20);
+    EXPECT_EQ(clock.now, 1000u + 2 + 20 * CKVBoardWorkBase::GONE_PAUSE_MS);
+    EXPECT_EQ(dev->reads(), reads);
+    EXPECT_EQ(Starts(), starts);
+    EXPECT_EQ(Connects(0), 0);
+    EXPECT_NE(out.find("**KVLog**KVBoardWorkOMML: the device is gone, waiting for the stop\n"), std::string::npos);
+}
+
 TEST_F(WorkBaseTest, WyBoardNeitherStartsNorSleepsNorGivesUp)
 {
     Bind("KVBoardWorkWY");
@@ -218,6 +243,26 @@ TEST_F(WorkBaseTest, DispatchByReportKind)
         board->ReadStep();
         EXPECT_EQ(board->Events(), (std::vector<std::string>{"Check", names[kind]})) << "kind " << kind;
     }
+}
+
+// After a calibration the touch that completed it is not input up to its
+// release; key reports in between still count.
+TEST_F(WorkBaseTest, CompletedCalibrationDropsTheRestOfItsTouch)
+{
+    Bind();
+    board->BeginLoop();
+    testing::internal::CaptureStdout();
+    board->CompleteCalibration(COrientProcess::MODE_SCREEN);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(board->m_state.load(), 0);
+    board->Clear();
+    for (unsigned char kind : {0, 1, 4, 0, 2, 0, 2})
+    {
+        dev->script(Report(kind));
+        board->ReadStep();
+    }
+    EXPECT_EQ(BoardCalls(), (std::vector<std::string>{"Check", "Check", "Check", "OnFrontKey", "Check", "Check",
+                                                        "Check", "OnTouchT", "Check", "OnReleaseT"}));
 }
 
 TEST_F(WorkBaseTest, OtherKindsRunTheKeyCodeOnlyWithHardKeys)

@@ -1,6 +1,7 @@
 // The application object's side of the IPC server for the tools.
 #include "KVBoardApp.h"
 
+#include "ConfigPath.h"
 #include "ConfigXML.h"
 #include "DeviceBase.h"
 #include "KVBoardNotifyBase.h"
@@ -39,7 +40,7 @@ bool CKVBoardApp::StartIPCServer()
     int port = 4869;
     {
         CConfigXML config;
-        config.Load("Config/config.xml");
+        config.Load(kConfigPath);
         config.GetInt("Global", "port", "num", port, 4869);
         config.Close();
     }

@@ -2,6 +2,7 @@
 
 #include "BoardFactory.h"
 #include "BoardServices.h"
+#include "ConfigPath.h"
 #include "ConfigXML.h"
 #include "Conversion.h"
 #include "DeviceBase.h"
@@ -15,10 +16,9 @@
 #include <cstdio>
 #include <cstring>
 
-namespace
-{
-const char* const kConfigPath = "Config/config.xml";
-}
+// The calibration state is handed to the board's completion step as the collector's mode.
+static_assert(int(CKVBoardWorkBase::STATE_SCREEN_CALIBRATION) == int(COrientProcess::MODE_SCREEN));
+static_assert(int(CKVBoardWorkBase::STATE_SIDEKEY_CALIBRATION) == int(COrientProcess::MODE_SIDEKEY));
 
 std::atomic<int> CKVBoardWorkBase::s_iMissLimit{0};
 
@@ -56,11 +56,12 @@ void CKVBoardWorkBase::BeginLoop()
 
 void CKVBoardWorkBase::ReadStep()
 {
-    if (!m_pData)
+    if (!m_pData || WaitingForStop())
         return;
-    std::memset(m_pData, 0, static_cast<size_t>(m_iLen));
-    int got = Read(m_pData, m_iLen);
-    if (got != m_iLen)
+    const ReadOutcome got = ReadReport();
+    if (got == ReadOutcome::GONE)
+        return;
+    if (got == ReadOutcome::NOTHING)
     {
         if (m_strWorkType == "KVBoardWorkWY")
             return;
@@ -88,8 +89,33 @@ void CKVBoardWorkBase::ReadStep()
         m_bConnected = true;
     }
     if (CheckReport() && ParseReport())
-        Dispatch(ReportKind());
+    {
+        const int kind = ReportKind();
+        const bool touch = kind == 0 || kind == 1;
+        const bool release = kind == 2 || kind == 3;
+        // Keys are not part of the touch that ended a calibration.
+        if (!((touch || release) && DropCalibrationTail(touch)))
+            Dispatch(kind);
+    }
     m_iMisses = 0;
+}
+
+ReadOutcome CKVBoardWorkBase::ReadReport()
+{
+    std::memset(m_pData, 0, static_cast<size_t>(m_iLen));
+    const ReadOutcome got = m_reads.Sort(Read(m_pData, m_iLen), m_iLen);
+    if (got == ReadOutcome::GONE)
+        std::printf("**KVLog**%s: the device is gone, waiting for the stop\n",
+                    static_cast<const char*>(m_strWorkType.utf8_str()));
+    return got;
+}
+
+bool CKVBoardWorkBase::WaitingForStop()
+{
+    if (!m_reads.Gone())
+        return false;
+    KVClock::SleepMs(GONE_PAUSE_MS);
+    return true;
 }
 
 void CKVBoardWorkBase::Dispatch(int kind)
@@ -115,10 +141,10 @@ void CKVBoardWorkBase::Dispatch(int kind)
 
 void CKVBoardWorkBase::DispatchByState()
 {
-    int state = m_state.load();
-    if (state == 1 || state == 2)
+    const int state = m_state.load();
+    if (Calibrating(state))
         OnOrient();
-    else if (state == 0)
+    else if (state == STATE_NORMAL)
     {
         if (m_bDualFull.load())
             OnDualFull();
@@ -127,6 +153,41 @@ void CKVBoardWorkBase::DispatchByState()
         else
             OnCommon();
     }
+}
+
+void CKVBoardWorkBase::CompleteCalibration(int mode)
+{
+    std::printf("....return true\n");
+    KVClock::SleepMs(1000);
+    const PointI p = m_pConversion ? m_pConversion->Convert(m_dRawX, m_dRawY) : PointI{};
+    m_iScreenX = p.x;
+    m_iScreenY = p.y;
+    if (m_pMouse)
+        m_pMouse->MouseEvent(p.x, p.y, CMouseCtrlBase::ACTION_MOVE);
+    KVClock::SleepMs(2000);
+    if (mode == COrientProcess::MODE_SCREEN)
+    {
+        if (m_pConversion)
+            m_pConversion->Update();
+    }
+    else if (mode == COrientProcess::MODE_SIDEKEY && m_pSidekey)
+    {
+        m_pSidekey->Load();
+        m_pSidekey->ComputeKeySize();
+    }
+    m_state = STATE_NORMAL;
+    // The collector needs fewer reports than a finger stays down: the rest
+    // of this touch has queued up during the pauses.
+    m_bCalibrationTail = true;
+}
+
+bool CKVBoardWorkBase::DropCalibrationTail(bool contactDown)
+{
+    if (!m_bCalibrationTail)
+        return false;
+    if (!contactDown)
+        m_bCalibrationTail = false;
+    return true;
 }
 
 void CKVBoardWorkBase::SetContactCount(int) {}
@@ -279,17 +340,17 @@ bool CKVBoardWorkBase::OnCommand(int code, int value)
     {
     case END_ORIENT:
         if (value == 0)
-            m_state = 0;
+            m_state = STATE_NORMAL;
         return true;
     case START_ORIENT:
-        m_state = 1;
+        m_state = STATE_SCREEN_CALIBRATION;
         if (m_pOrient)
-            m_pOrient->Start(value, 1);
+            m_pOrient->Start(value, COrientProcess::MODE_SCREEN);
         return true;
     case START_KEY_ORIENT:
-        m_state = 2;
+        m_state = STATE_SIDEKEY_CALIBRATION;
         if (m_pOrient)
-            m_pOrient->Start(value, 2);
+            m_pOrient->Start(value, COrientProcess::MODE_SIDEKEY);
         return true;
     case RELOAD_SIDEKEY:
         if (m_pSidekey)

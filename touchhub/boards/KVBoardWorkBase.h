@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceInfo.h"
+#include "ReadOutcome.h"
 
 #include <wx/string.h>
 #include <wx/thread.h>
@@ -21,6 +22,19 @@ class CSidekeyProcess;
 class CKVBoardWorkBase : public wxThread
 {
 public:
+    // Values of m_state; a calibration state equals its collector mode.
+    enum BoardState
+    {
+        STATE_NORMAL = 0,
+        STATE_SCREEN_CALIBRATION = 1,
+        STATE_SIDEKEY_CALIBRATION = 2,
+        STATE_LEAVE = 3,   // ends a board's own read loop
+    };
+    static bool Calibrating(int state)
+    {
+        return state == STATE_SCREEN_CALIBRATION || state == STATE_SIDEKEY_CALIBRATION;
+    }
+
     CKVBoardWorkBase();
     ~CKVBoardWorkBase() override;
 
@@ -78,6 +92,23 @@ public:
     // Runs the operation of m_state and the dual flags (boards' own loops).
     void DispatchByState();
 
+    // The end of a calibration whose last sample has just been taken (mode
+    // as it was when the sample came): the pauses, the pointer moved to the
+    // last point, the new conversion or side-key zones, normal state again.
+    void CompleteCalibration(int mode);
+    // The finger that completed a calibration is still on the board: its
+    // further reports, up to and including the one that shows no contact
+    // down, are not input. True when this report is one of them.
+    bool DropCalibrationTail(bool contactDown);
+
+    // One read into the cleared report buffer, sorted. The first time it
+    // finds the device gone it prints one line.
+    ReadOutcome ReadReport();
+    // Once the device is gone a loop only waits for its stop: one pause per
+    // pass, no reads. True while that is so.
+    bool WaitingForStop();
+    static constexpr int GONE_PAUSE_MS = 100;
+
     // Asks the thread to leave its loop at the next TestDestroy.
     void RequestStop() { m_bStopRequested = true; }
     bool StopRequested() const { return m_bStopRequested.load(); }
@@ -109,6 +140,9 @@ protected:
     int m_iMisses = 0;
     bool m_bConnected = true;
     bool m_bLoopHardKeys = false;
+    CReadSorter m_reads;
+    // Set by CompleteCalibration, cleared by the tail's release (work thread only).
+    bool m_bCalibrationTail = false;
 
 private:
     std::atomic<bool> m_bStopRequested{false};

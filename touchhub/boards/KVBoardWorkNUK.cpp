@@ -1,12 +1,14 @@
 #include "KVBoardWorkNUK.h"
 
 #include "BoardServices.h"
+#include "ConfigPath.h"
 #include "ConfigXML.h"
 #include "Contact.h"
 #include "Conversion.h"
 #include "DeviceBase.h"
 #include "KVClock.h"
 #include "MouseCtrlBase.h"
+#include "NukDecoder.h"
 #include "OrientProcess.h"
 #include "PenTrayWords.h"
 #include "SidekeyProcess.h"
@@ -19,7 +21,6 @@
 
 namespace
 {
-const char* const kConfigPath = "Config/config.xml";
 const unsigned char kStartHead[4] = {0x06, 0x01, 0x01, 0x1F};
 }
 
@@ -34,7 +35,7 @@ CKVBoardWorkNUK::~CKVBoardWorkNUK() = default;
 wxThread::ExitCode CKVBoardWorkNUK::Entry()
 {
     BeginNukLoop();
-    while (!TestDestroy() && m_state.load() != 3)
+    while (!TestDestroy() && m_state.load() != STATE_LEAVE)
         NukStep();
     return 0;
 }
@@ -47,21 +48,21 @@ void CKVBoardWorkNUK::BeginNukLoop()
 
 void CKVBoardWorkNUK::NukStep()
 {
-    if (!m_pData || m_iLen < REPORT_LEN)
+    if (!m_pData || m_iLen < REPORT_LEN || WaitingForStop())
         return;
-    std::memset(m_pData, 0, REPORT_LEN);
-    // Short reads, errors and time-outs are dropped; the device read itself waits.
-    if (Read(m_pData, REPORT_LEN) != REPORT_LEN)
+    // Short reads and time-outs are dropped; the device read itself waits.
+    if (ReadReport() != ReadOutcome::REPORT)
         return;
     if (!CheckReport() || !ParseReport())
         return;
-    const int state = m_state.load();
-    if (state == 1 || state == 2)
+    if (Calibrating(m_state.load()))
     {
         OnOrient();
         return;
     }
     if (HandlePenTray())
+        return;
+    if (DropCalibrationTail(m_frame.AnyDown()))
         return;
     if (HandleSideKeys())
         return;
@@ -129,8 +130,10 @@ int CKVBoardWorkNUK::ReportKind() { return 10; }
 
 bool CKVBoardWorkNUK::ParseReport()
 {
-    const Contact c1 = ReadContact(m_pData + 1);
-    const Contact c2 = ReadContact(m_pData + 11);
+    if (!DecodeNukReport(m_pData, m_iLen, m_frame))
+        return false;
+    const Contact& c1 = m_frame.contacts[0];
+    const Contact& c2 = m_frame.contacts[1];
     m_iStatus1 = c1.status;
     m_iX1 = c1.x;
     m_iY1 = c1.y;
@@ -161,7 +164,9 @@ int CKVBoardWorkNUK::SendStart()
 
 bool CKVBoardWorkNUK::HandlePenTray()
 {
-    const char* word = PenTrayWord(m_pData[1], m_bKeyPen.load());
+    if (!m_frame.tray)
+        return false;
+    const char* word = PenTrayWord(m_frame.tray, m_bKeyPen.load());
     if (!word)
         return false;
     if (m_pSidekey)
@@ -175,12 +180,12 @@ bool CKVBoardWorkNUK::HandleSideKeys()
         return false;
     int zone = m_pSidekey->HitTest(m_iX1, m_iY1);
     int status = m_iStatus1;
-    int contactId = m_pData[2];
+    int contactId = m_frame.contacts[0].id;
     if (zone < 0)
     {
         zone = m_pSidekey->HitTest(m_iX2, m_iY2);
         status = m_iStatus2;
-        contactId = m_pData[12];
+        contactId = m_frame.contacts[1].id;
     }
     if (zone < 0)
         return false;
@@ -274,7 +279,7 @@ void CKVBoardWorkNUK::OnTouchT()
 
 void CKVBoardWorkNUK::DecideSize()
 {
-    const int iPressVal = (ContactSizeSum(m_pData) / 2) / 10;
+    const int iPressVal = (ContactSizeSum(m_frame) / 2) / 10;
     std::printf("iPressVal:%d\n", iPressVal);
     ReportSize(iPressVal, m_bSizeTest.load(), m_bGesture.load(), m_iValue1.load(), m_iValue2.load(), NukSizeRule());
 }
@@ -309,8 +314,8 @@ void CKVBoardWorkNUK::OnReleaseS()
 
 void CKVBoardWorkNUK::OnDualFull()
 {
-    const Contact c1 = ReadContact(m_pData + 1);
-    const Contact c2 = ReadContact(m_pData + 11);
+    const Contact& c1 = m_frame.contacts[0];
+    const Contact& c2 = m_frame.contacts[1];
     const int a = m_iPenIdA;
     const int b = m_iPenIdB;
     const bool known = c1.id == a || c1.id == b || c2.id == a || c2.id == b;
@@ -411,24 +416,7 @@ void CKVBoardWorkNUK::OnOrient()
     m_dRawY = m_iY1;
     if (!m_pOrient || !m_pOrient->AddSample(m_iX1, m_iY1))
         return;
-    std::printf("....return true\n");
-    KVClock::SleepMs(1000);
-    const PointI p = ConvertRaw(m_dRawX, m_dRawY);
-    m_iScreenX = p.x;
-    m_iScreenY = p.y;
-    Pointer(p.x, p.y, CMouseCtrlBase::ACTION_MOVE);
-    KVClock::SleepMs(2000);
-    if (mode == COrientProcess::MODE_SCREEN)
-    {
-        if (m_pConversion)
-            m_pConversion->Update();
-    }
-    else if (mode == COrientProcess::MODE_SIDEKEY && m_pSidekey)
-    {
-        m_pSidekey->Load();
-        m_pSidekey->ComputeKeySize();
-    }
-    m_state = 0;
+    CompleteCalibration(mode);
 }
 
 bool CKVBoardWorkNUK::OnCommand(int code, int value)

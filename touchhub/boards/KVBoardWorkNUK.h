@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BoardFrame.h"
 #include "HoldBack.h"
 #include "KVBoardWorkBase.h"
 #include "PointD.h"
@@ -62,6 +63,8 @@ public:
     std::atomic<int> m_iSplitMid{-1};
     int m_iPenIdA = 0;
     int m_iPenIdB = 0;
+    // The last report, decoded once by ParseReport; the routing reads only this.
+    BoardFrame m_frame;
 
 protected:
     bool HandlePenTray();

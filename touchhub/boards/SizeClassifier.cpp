@@ -1,5 +1,7 @@
 #include "SizeClassifier.h"
 
+#include "BoardFrame.h"
+
 #include "BoardServices.h"
 #include "Contact.h"
 #include "KVGlobals.h"
@@ -17,10 +19,11 @@ SizeRule NukSizeRule()
 
 int ContactSizeSum(const unsigned char* report)
 {
-    int sum = ReadLe16(report + 7) + ReadLe16(report + 9);
-    if (report[11] == CONTACT_DOWN)
-        sum += ReadLe16(report + 17) + ReadLe16(report + 19);
-    return sum;
+    BoardFrame frame;
+    frame.count = 2;
+    frame.contacts[0] = ReadContact(report + 1);
+    frame.contacts[1] = ReadContact(report + 11);
+    return ContactSizeSum(frame);
 }
 
 SizeClass ClassifySize(int scaled, int value1, int value2)

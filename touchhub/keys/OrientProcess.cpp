@@ -1,16 +1,12 @@
 #include "OrientProcess.h"
 
 #include "BoardServices.h"
+#include "ConfigPath.h"
 #include "ConfigXML.h"
 #include "KVClock.h"
 
 #include <cstdio>
 #include <iostream>
-
-namespace
-{
-const char* const kConfigPath = "Config/config.xml";
-}
 
 COrientProcess::COrientProcess(const wxString& workType)
     : m_strWorkType(workType), m_strKey("coordinate"), m_iSkip(workType == "KVBoardWorkNU" ? 12 : 8)

@@ -1,6 +1,7 @@
 #include "SidekeyProcess.h"
 
 #include "BoardServices.h"
+#include "ConfigPath.h"
 #include "ConfigXML.h"
 #include "KVClock.h"
 #include "KVGlobals.h"
@@ -13,7 +14,6 @@
 
 namespace
 {
-const char* const kConfigPath = "Config/config.xml";
 
 const char* const kCommands[CSidekeyProcess::KEY_COUNT] = {
     "anew", "save", "prev", "next", "mous", "bpen", "rpen",

@@ -2,6 +2,7 @@
 
 #include "BoardServices.h"
 #include "CalibGrid.h"
+#include "ConfigPath.h"
 #include "ConfigXML.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 
 namespace
 {
-const char* const kConfigPath = "Config/config.xml";
 
 // Raw frame of the camera board: 320 x 240 camera pixels, times 10.
 constexpr double kCameraW = 3200.0;

@@ -1,6 +1,7 @@
 #include "MouseCtrlBase.h"
 
 #include "BoardServices.h"
+#include "ConfigPath.h"
 #include "ConfigXML.h"
 #include "KVClock.h"
 
@@ -14,7 +15,6 @@
 
 namespace
 {
-const char* const kConfigPath = "Config/config.xml";
 
 constexpr int kDefaultLimitCount = 120;
 constexpr int kDefaultLimitMove = 3;

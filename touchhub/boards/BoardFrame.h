@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Contact.h"
+
+// One report decoded once: everything the routing of a board reads (the
+// contacts, a pen-tray code, the size values), so that no handler goes back
+// to the raw bytes.
+struct BoardFrame
+{
+    static constexpr int MAX_CONTACTS = 2;
+    Contact contacts[MAX_CONTACTS];
+    int count = 0;   // contacts the report carries
+    int tray = 0;    // pen-tray code, 0 for none
+
+    bool AnyDown() const
+    {
+        for (int i = 0; i < count; ++i)
+            if (contacts[i].status == CONTACT_DOWN)
+                return true;
+        return false;
+    }
+};
+
+// Width and height of contact 1, plus contact 2's while it is down.
+inline int ContactSizeSum(const BoardFrame& frame)
+{
+    int sum = frame.contacts[0].width + frame.contacts[0].height;
+    if (frame.count > 1 && frame.contacts[1].status == CONTACT_DOWN)
+        sum += frame.contacts[1].width + frame.contacts[1].height;
+    return sum;
+}
