@@ -6,6 +6,7 @@
 #include "SideKeyLayout.h"
 #include "TestSupport.h"
 #include "ToolHarness.h"
+#include "ToolLock.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,8 @@ protected:
             GTEST_SKIP() << "needs an X display";
         if (::access("/usr/share/Morvane/NUK", F_OK) == 0)
             GTEST_SKIP() << "an installed service folder would be used instead of the test folder";
+        if (const pid_t other = qb::WaitLockFree("/tmp/quickbar"))
+            GTEST_SKIP() << "another copy (pid " << other << ") holds /tmp/quickbar";
         ASSERT_TRUE(m_x.ok());
         ASSERT_GT(m_server.port(), 0);
         ASSERT_EQ(m_x.Width(), 1920);
