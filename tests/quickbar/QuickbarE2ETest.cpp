@@ -61,7 +61,8 @@ protected:
         if (const pid_t other = qb::WaitLockFree("/tmp/aligner"))
             GTEST_SKIP() << "another copy (pid " << other << ") holds /tmp/aligner";
         std::signal(SIGHUP, SIG_IGN);
-        ASSERT_TRUE(m_x.ok());
+        OpenScreen();
+        ASSERT_TRUE(m_x->ok());
         ASSERT_TRUE(m_udp.ok()) << "UDP port 10000 is taken";
         const int port = e2e::FreeTcpPort();
         ASSERT_GT(port, 0);
@@ -116,11 +117,11 @@ protected:
     int MarkedIcon(int previous = -1, int ms = 10000)
     {
         SideKeyLayout::Centre c[SideKeyLayout::kIcons];
-        SideKeyLayout::Centres(m_x.Width(), m_x.Height(), c);
+        SideKeyLayout::Centres(m_x->Width(), m_x->Height(), c);
         const auto end = Clock::now() + std::chrono::milliseconds(ms);
         do
         {
-            const tools::Screen::Image img = m_x.Grab(0, 0, m_x.Width(), m_x.Height());
+            const tools::Screen::Image img = m_x->Grab(0, 0, m_x->Width(), m_x->Height());
             for (int i = 0; i < SideKeyLayout::kIcons; ++i)
             {
                 const SideKeyLayout::Corner k = SideKeyLayout::IconCorner(c[i]);
@@ -134,17 +135,29 @@ protected:
     // The settings dialog, the box checked, Set: the matching window.
     bool OpenMatching(Process& tool)
     {
-        const XID dialog = m_x.WaitFor(tool.pid(), "Soft shortcut setup");
-        if (!dialog || !m_x.Focus(dialog))
+        const XID dialog = m_x->WaitFor(tool.pid(), "Soft shortcut setup");
+        if (!dialog || !m_x->Focus(dialog))
             return false;
-        m_x.Key("space");
+        m_x->Key("space");
         for (int i = 0; i < 3; ++i)
-            m_x.Key("Tab");
-        m_x.Key("space");
+            m_x->Key("Tab");
+        m_x->Key("space");
         return tool.WaitFor("Onset\n") && MarkedIcon() == 0;
     }
 
-    tools::Screen m_x;
+    // A connection to the display; Xvfb now and then refuses one while
+    // a tool's connections go away, so a refused one is tried again.
+    void OpenScreen()
+    {
+        for (int i = 0; i < 50 && !(m_x && m_x->ok()); ++i)
+        {
+            if (m_x)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            m_x = std::make_unique<tools::Screen>();
+        }
+    }
+
+    std::unique_ptr<tools::Screen> m_x;
     e2e::UdpPeer m_udp;
     std::unique_ptr<tools::ToolFolder> m_folder;
     std::unique_ptr<th::UmockBoard> m_board;
@@ -165,7 +178,7 @@ TEST_F(QuickbarService, FourTouchesAtTheMarkedKeysCalibrateTheSideKeys)
         const int icon = MarkedIcon(order.empty() ? -1 : order.back());
         ASSERT_GE(icon, 0) << "step " << k << "\n" << tool.Output();
         order.push_back(icon);
-        Touch(RawOf(icon, m_x.Width(), m_x.Height()));
+        Touch(RawOf(icon, m_x->Width(), m_x->Height()));
         ASSERT_TRUE(tool.WaitFor("Onadvise", k + 1)) << "step " << k << "\n" << tool.Output() << m_service->Tail();
     }
     EXPECT_EQ(order, (std::vector<int>{0, 13, 14, 27}));
@@ -184,7 +197,7 @@ TEST_F(QuickbarService, FourTouchesAtTheMarkedKeysCalibrateTheSideKeys)
     }
     for (int icon : {0, 13, 14, 27})
     {
-        const Raw r = RawOf(icon, m_x.Width(), m_x.Height());
+        const Raw r = RawOf(icon, m_x->Width(), m_x->Height());
         EXPECT_DOUBLE_EQ(zones[icon].x, r.x) << icon;
         EXPECT_DOUBLE_EQ(zones[icon].y, r.y) << icon;
     }
@@ -210,7 +223,7 @@ TEST_F(QuickbarService, StartingTheCalibrationToolEndsTheMatchingWithoutSaving)
 {
     Process& tool = StartTool(QUICKBAR_PROGRAM);
     ASSERT_TRUE(OpenMatching(tool)) << tool.Output() << m_service->Tail();
-    Touch(RawOf(0, m_x.Width(), m_x.Height()));
+    Touch(RawOf(0, m_x->Width(), m_x->Height()));
     ASSERT_TRUE(tool.WaitFor("Onadvise")) << tool.Output() << m_service->Tail();
     const std::string before = th::ReadFile("Config/config.xml");
 

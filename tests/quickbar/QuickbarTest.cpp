@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,12 +61,21 @@ std::string DropAttribute(const std::string& xml, const std::string& section, co
     return xml.substr(0, a) + xml.substr(q + 1);
 }
 
+// A display connection, tried again when Xvfb refuses one for a moment.
+Display* OpenDisplay()
+{
+    Display* d = nullptr;
+    for (int i = 0; i < 50 && !(d = XOpenDisplay(nullptr)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return d;
+}
+
 // The first mapped top-level window of pid that accept() takes; 0 when
 // none comes.
 XID WaitWindowOf(pid_t pid, const std::function<bool(Display*, Window, const XWindowAttributes&)>& accept,
                  int ms = 20000)
 {
-    Display* d = XOpenDisplay(nullptr);
+    Display* d = OpenDisplay();
     if (!d)
         return 0;
     const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
@@ -116,7 +126,7 @@ XID FullScreenWindow(pid_t pid)
 // Holds a key down until done() is true: the tool reads the key state at idle.
 bool HoldKeyUntil(const char* keysym, const std::function<bool()>& done, int ms = 20000)
 {
-    Display* d = XOpenDisplay(nullptr);
+    Display* d = OpenDisplay();
     if (!d)
         return false;
     const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keysym));
@@ -143,10 +153,11 @@ protected:
             GTEST_SKIP() << "an installed service folder would be used instead of the test folder";
         if (const pid_t other = qb::WaitLockFree("/tmp/quickbar"))
             GTEST_SKIP() << "another copy (pid " << other << ") holds /tmp/quickbar";
-        ASSERT_TRUE(m_x.ok());
+        OpenScreen();
+        ASSERT_TRUE(m_x->ok());
         ASSERT_GT(m_server.port(), 0);
-        ASSERT_EQ(m_x.Width(), 1920);
-        ASSERT_EQ(m_x.Height(), 1080);
+        ASSERT_EQ(m_x->Width(), 1920);
+        ASSERT_EQ(m_x->Height(), 1080);
         ::setenv("LD_PRELOAD", ASSERT_TRAP, 1);
     }
     void TearDown() override
@@ -184,9 +195,10 @@ protected:
     // The settings dialog of tool, focused; 0 when it did not come.
     XID Dialog(Process& tool)
     {
-        const XID w = m_x.WaitFor(tool.pid(), "Soft shortcut setup");
+        const XID w = m_x->WaitFor(tool.pid(), "Soft shortcut setup");
         if (w)
-            m_x.Focus(w);
+            m_x->Focus(w);
+        m_dialog = w;
         return w;
     }
     // A box (any window but the dialog) of tool answered with Return.
@@ -195,18 +207,54 @@ protected:
         const XID w = WaitWindowOf(tool.pid(), [&](Display*, Window w, const XWindowAttributes&) { return w != besides; });
         if (!w)
             return false;
-        m_x.Focus(w);
-        m_x.Key("Return");
-        return m_x.WaitGone(w);
+        m_x->Focus(w);
+        // A freshly mapped box may drop the first key: press until it goes.
+        for (int i = 0; i < 5; ++i)
+        {
+            m_x->Key("Return");
+            if (m_x->WaitGone(w, 3000))
+                return true;
+        }
+        return false;
     }
+    void Press(const std::string& k)
+    {
+        if (k.rfind("S-", 0) == 0)
+            m_x->Key(k.substr(2), {"Shift_L"});
+        else
+            m_x->Key(k);
+    }
+    // Types keys into the dialog, each seen to change what the dialog shows
+    // (the focus moves, a box toggles, the dialog goes): a key that the
+    // window dropped while it was taking the focus is pressed again.
     void Keys(const std::vector<std::string>& keys)
     {
+        XWindowAttributes a{};
+        Display* d = OpenDisplay();
+        const bool known = d && m_dialog && XGetWindowAttributes(d, m_dialog, &a);
+        if (d)
+            XCloseDisplay(d);
         for (const std::string& k : keys)
         {
-            if (k.rfind("S-", 0) == 0)
-                m_x.Key(k.substr(2), {"Shift_L"});
-            else
-                m_x.Key(k);
+            if (!known)
+            {
+                Press(k);
+                continue;
+            }
+            for (int attempt = 0; attempt < 3; ++attempt)
+            {
+                const std::vector<std::uint32_t> before = m_x->Grab(a.x, a.y, a.width, a.height).px;
+                Press(k);
+                const auto end = Clock::now() + std::chrono::seconds(3);
+                bool changed = false;
+                while (!changed && Clock::now() < end)
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    changed = m_x->Grab(a.x, a.y, a.width, a.height).px != before;
+                }
+                if (changed)
+                    break;
+            }
         }
     }
     // Set through the keys (the check box has the focus at start; Tab goes
@@ -220,7 +268,7 @@ protected:
         Keys({"Tab", "Tab", "Tab", "space"});
         const XID w = FullScreenWindow(tool.pid());
         if (w)
-            m_x.Focus(w);
+            m_x->Focus(w);
         return w;
     }
     bool Ends(Process& tool, int* code = nullptr)
@@ -236,13 +284,13 @@ protected:
     SideKeyLayout::Corner CornerOf(int icon)
     {
         SideKeyLayout::Centre c[SideKeyLayout::kIcons];
-        SideKeyLayout::Centres(m_x.Width(), m_x.Height(), c);
+        SideKeyLayout::Centres(m_x->Width(), m_x->Height(), c);
         return SideKeyLayout::IconCorner(c[icon]);
     }
     // Frame colour at each icon's corner pixel, 0 to 27.
     std::vector<std::uint32_t> IconFrames()
     {
-        const tools::Screen::Image img = m_x.Grab(0, 0, m_x.Width(), m_x.Height());
+        const tools::Screen::Image img = m_x->Grab(0, 0, m_x->Width(), m_x->Height());
         std::vector<std::uint32_t> out;
         for (int i = 0; i < SideKeyLayout::kIcons; ++i)
         {
@@ -278,7 +326,20 @@ protected:
         return false;
     }
 
-    tools::Screen m_x;
+    // A connection to the display; Xvfb now and then refuses one while
+    // a tool's connections go away, so a refused one is tried again.
+    void OpenScreen()
+    {
+        for (int i = 0; i < 50 && !(m_x && m_x->ok()); ++i)
+        {
+            if (m_x)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            m_x = std::make_unique<tools::Screen>();
+        }
+    }
+
+    std::unique_ptr<tools::Screen> m_x;
+    XID m_dialog = 0;
     tools::FakeServer m_server;
     std::unique_ptr<tools::ToolFolder> m_folder;
     std::vector<std::unique_ptr<Process>> m_tools;
@@ -415,7 +476,7 @@ TEST_F(Quickbar, OtherBoardsHaveNoPenTrayGroupAndKeepKeyPen)
     const XID nukWin = Dialog(nuk);
     ASSERT_TRUE(nukWin) << nuk.Output();
     XWindowAttributes a{};
-    Display* d = XOpenDisplay(nullptr);
+    Display* d = OpenDisplay();
     ASSERT_TRUE(d);
     XGetWindowAttributes(d, nukWin, &a);
     const int withGroup = a.height;
@@ -506,6 +567,57 @@ TEST_F(Quickbar, FailedSaveIsToldAndNotAnnounced)
     ExpectNoAssert(tool);
 }
 
+TEST_F(Quickbar, ButtonsWiderThanTheTopRowLayOutWithoutAnAssertion)
+{
+    Folder(Config("KVBoardWorkNUK", 1));
+    std::filesystem::remove("LANG");
+    std::filesystem::create_directory_symlink(WIDE_LANG, "LANG");
+    Process& tool = Start();
+    ASSERT_TRUE(Dialog(tool)) << tool.Output();
+    ASSERT_TRUE(tool.WaitFor("width ")) << tool.Output();
+    // The computed spacer is printed as it is, negative here.
+    const std::string out = tool.Output();
+    const size_t p = out.find(" p ", out.find("width "));
+    ASSERT_NE(p, std::string::npos) << out;
+    EXPECT_LT(std::atoi(out.c_str() + p + 3), 0) << out;
+    ASSERT_TRUE(HoldKeyUntil("Escape", [&] { return !tool.Running(); })) << tool.Output();
+    ExpectNoAssert(tool);
+}
+
+TEST_F(Quickbar, CtrlAltIShowsTheAboutBoxOthersDoNot)
+{
+    Folder(Config("KVBoardWorkNUK", 1));
+    Process& tool = Start();
+    const XID dialog = Dialog(tool);
+    ASSERT_TRUE(dialog) << tool.Output();
+    m_x->Key("i", {"Control_L"});
+    m_x->Key("i", {"Control_L", "Alt_L", "Shift_L"});
+    m_x->Key("i", {"Control_L", "Alt_L"});
+    ASSERT_TRUE(AnswerBox(tool, dialog)) << tool.Output();
+    // Only one box came, and the dialog is still there to be left alone.
+    m_x->Focus(dialog);
+    Keys({"Tab", "Tab", "space"});   // Cancel
+    int code = -1;
+    ASSERT_TRUE(Ends(tool, &code)) << tool.Output();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Requests(m_server.Lines()), Lines{});
+    ExpectNoAssert(tool);
+}
+
+TEST_F(Quickbar, DisconnectRightAfterCancelEndsCleanly)
+{
+    Folder(Config("KVBoardWorkNUK", 1));
+    Process& tool = Start();
+    ASSERT_TRUE(Dialog(tool)) << tool.Output();
+    Keys({"Tab", "Tab", "space"});   // Cancel: the dialog destroys itself
+    m_server.DropClient();           // and the disconnect finds no dialog
+    int code = -1;
+    ASSERT_TRUE(Ends(tool, &code)) << tool.Output();
+    EXPECT_EQ(code, 0) << tool.Output();
+    EXPECT_EQ(tool.Count("ERROR: AddressSanitizer"), 0) << tool.Output();
+    ExpectNoAssert(tool);
+}
+
 // ---- the matching window ---------------------------------------------------
 
 TEST_F(Quickbar, MatchingWindowStepsWithTheAdvisesAndEndsOnTheFourth)
@@ -523,7 +635,7 @@ TEST_F(Quickbar, MatchingWindowStepsWithTheAdvisesAndEndsOnTheFourth)
     EXPECT_EQ(CornerOf(27).y, 939);
     std::string seen;
     ASSERT_TRUE(WaitIcons(States("2111111111111111111111111111"), &seen)) << seen;
-    const tools::Screen::Image img = m_x.Grab(0, 0, m_x.Width(), m_x.Height());
+    const tools::Screen::Image img = m_x->Grab(0, 0, m_x->Width(), m_x->Height());
     for (const auto& [x, y] : {std::pair{561, 75}, std::pair{1293, 939}})
     {
         EXPECT_NE(img.At(x - 1, y), img.At(x, y)) << x << "," << y;
@@ -579,7 +691,8 @@ TEST_F(Quickbar, EscDuringTheMatchingEndsWithoutSaving)
     ASSERT_TRUE(m_server.Advise("fin"));
     ASSERT_TRUE(tool.WaitFor("Onadvise")) << tool.Output();
     // Other keys change nothing.
-    Keys({"a", "Return", "space"});
+    for (const char* k : {"a", "Return", "space"})
+        m_x->Key(k);
     std::string seen;
     ASSERT_TRUE(WaitIcons(States("3333333333331211111111111111"), &seen)) << seen;
     EXPECT_TRUE(tool.Running());
