@@ -23,7 +23,6 @@
 #include <vector>
 
 // After gtest: Xlib defines None and Bool.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -68,59 +67,6 @@ Display* OpenDisplay()
     for (int i = 0; i < 50 && !(d = XOpenDisplay(nullptr)); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return d;
-}
-
-// The first mapped top-level window of pid that accept() takes; 0 when
-// none comes.
-XID WaitWindowOf(pid_t pid, const std::function<bool(Display*, Window, const XWindowAttributes&)>& accept,
-                 int ms = 20000)
-{
-    Display* d = OpenDisplay();
-    if (!d)
-        return 0;
-    const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
-    XID found = 0;
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (!found && Clock::now() < end)
-    {
-        Window root = DefaultRootWindow(d), parent, *kids = nullptr;
-        unsigned n = 0;
-        if (XQueryTree(d, root, &root, &parent, &kids, &n))
-        {
-            for (unsigned i = 0; i < n && !found; ++i)
-            {
-                XWindowAttributes a;
-                if (!XGetWindowAttributes(d, kids[i], &a) || a.map_state != IsViewable || !accept(d, kids[i], a))
-                    continue;
-                Atom type;
-                int format;
-                unsigned long count, after;
-                unsigned char* data = nullptr;
-                if (XGetWindowProperty(d, kids[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                                       &data) == Success && data && count == 1 &&
-                    static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid)
-                    found = kids[i];
-                if (data)
-                    XFree(data);
-            }
-            if (kids)
-                XFree(kids);
-        }
-        if (!found)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    XCloseDisplay(d);
-    return found;
-}
-
-// The window of pid that covers the whole screen (its border may stick out
-// by a pixel).
-XID FullScreenWindow(pid_t pid)
-{
-    return WaitWindowOf(pid, [](Display* d, Window, const XWindowAttributes& a) {
-        return a.x <= 0 && a.y <= 0 && a.width >= DisplayWidth(d, DefaultScreen(d)) &&
-               a.height >= DisplayHeight(d, DefaultScreen(d));
-    });
 }
 
 // Holds a key down until done() is true: the tool reads the key state at idle.
@@ -204,7 +150,7 @@ protected:
     // A box (any window but the dialog) of tool answered with Return.
     bool AnswerBox(Process& tool, XID besides = 0)
     {
-        const XID w = WaitWindowOf(tool.pid(), [&](Display*, Window w, const XWindowAttributes&) { return w != besides; });
+        const XID w = m_x->WaitFor(tool.pid(), "", 0, 20000, {besides});
         if (!w)
             return false;
         m_x->Focus(w);
@@ -266,7 +212,8 @@ protected:
         if (check)
             Keys({"space"});
         Keys({"Tab", "Tab", "Tab", "space"});
-        const XID w = FullScreenWindow(tool.pid());
+        // Its border may stick out of the screen by a pixel.
+        const XID w = m_x->WaitFor(tool.pid(), "", m_x->Width());
         if (w)
             m_x->Focus(w);
         return w;
