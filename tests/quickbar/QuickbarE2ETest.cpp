@@ -97,8 +97,12 @@ protected:
     Process& StartTool(const char* program)
     {
         ::setenv("LD_PRELOAD", ASSERT_TRAP, 1);
+        // The trap is loaded ahead of a sanitized tool's runtime.
+        const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+        ::setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(), 1);
         m_tools.push_back(std::make_unique<Process>(std::vector<std::string>{program}));
         ::setenv("LD_PRELOAD", m_preload.c_str(), 1);
+        ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
         return *m_tools.back();
     }
     void Write(const e2e::Bytes& report)

@@ -105,11 +105,15 @@ protected:
         ASSERT_EQ(m_x->Width(), 1920);
         ASSERT_EQ(m_x->Height(), 1080);
         ::setenv("LD_PRELOAD", ASSERT_TRAP, 1);
+        // The trap is loaded ahead of a sanitized tool's runtime.
+        m_oldAsan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+        ::setenv("ASAN_OPTIONS", (m_oldAsan + (m_oldAsan.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(), 1);
     }
     void TearDown() override
     {
         m_tools.clear();
         ::unsetenv("LD_PRELOAD");
+        ::setenv("ASAN_OPTIONS", m_oldAsan.c_str(), 1);
         m_folder.reset();
     }
 
@@ -287,6 +291,7 @@ protected:
 
     std::unique_ptr<tools::Screen> m_x;
     XID m_dialog = 0;
+    std::string m_oldAsan;
     tools::FakeServer m_server;
     std::unique_ptr<tools::ToolFolder> m_folder;
     std::vector<std::unique_ptr<Process>> m_tools;
