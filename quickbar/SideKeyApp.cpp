@@ -54,6 +54,9 @@ SideKeyApp::SideKeyApp() : m_checker(kLockName, kLockFolder) {}
 
 SideKeyApp::~SideKeyApp()
 {
+    // The client ends its conversation on the way out.
+    delete m_pClient;
+    m_pClient = nullptr;
     delete m_pLocale;
     m_pLocale = nullptr;
 }
