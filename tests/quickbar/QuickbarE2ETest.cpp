@@ -58,6 +58,8 @@ protected:
             GTEST_SKIP() << "an installed service folder would be used instead of the test folder";
         if (const pid_t other = qb::WaitLockFree("/tmp/quickbar"))
             GTEST_SKIP() << "another copy (pid " << other << ") holds /tmp/quickbar";
+        if (const pid_t other = qb::WaitLockFree("/tmp/CKVBoardAppNUk"))
+            GTEST_SKIP() << "another copy of the service (pid " << other << ") holds /tmp/CKVBoardAppNUk";
         if (const pid_t other = qb::WaitLockFree("/tmp/aligner"))
             GTEST_SKIP() << "another copy (pid " << other << ") holds /tmp/aligner";
         std::signal(SIGHUP, SIG_IGN);
