@@ -1,0 +1,3 @@
+#include "SideKeyApp.h"
+
+wxIMPLEMENT_APP(SideKeyApp);
