@@ -1,0 +1,352 @@
+// The settings tool as a person uses it: the real program in a second
+// process on the suite's X display, pointer and keys through XTest, the
+// screen read back, and a recording server (or the real service) on the
+// IPC port.
+#include "E2EHarness.h"
+#include "ToolHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+using tools::FakeServer;
+using tools::Screen;
+
+const char* const kTitle = "Touch recognition settings";
+
+std::string Config(int port, const std::string& type = "KVBoardWorkNUK")
+{
+    std::string xml = e2e::ShippedConfig();
+    xml = e2e::SetAttribute(xml, "Global", "port", "num", std::to_string(port));
+    return e2e::SetAttribute(xml, "Global", "CurrentRun", "TYPE", type);
+}
+
+std::string Driver(std::string xml, const std::string& attr, int value)
+{
+    return e2e::SetAttribute(xml, "KVBoardWorkNUK", "DriverSet", attr, std::to_string(value));
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Where the windows of the dialog are, found in its pixels: the slider by
+// its black track line (x 45 to 355 of the slider), the test area as the
+// large pure white box.
+struct Layout
+{
+    int dx = 0, dy = 0, dw = 0, dh = 0;   // the dialog
+    int sx = 0, sy = 0;                   // the slider's origin
+    int ax = 0, ay = 0, aw = 0, ah = 0;   // the test area's white inside
+    bool ok = false;
+};
+
+constexpr std::uint32_t kBlack = 0x000000;
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+
+class Pentuner : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X display";
+        ASSERT_TRUE(m_x.ok());
+        ::setenv("LD_PRELOAD", ASSERT_TRAP, 1);
+        m_oldAsan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+        ::setenv("ASAN_OPTIONS", (m_oldAsan + (m_oldAsan.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        for (auto& p : m_tools)
+            if (p->Running())
+                p->Terminate();
+        for (auto& p : m_tools)
+        {
+            const std::string out = p->Output();
+            EXPECT_EQ(out.find("wx assertion failed"), std::string::npos) << out;
+            EXPECT_EQ(out.find("ERROR: AddressSanitizer"), std::string::npos) << out;
+            EXPECT_EQ(out.find("runtime error:"), std::string::npos) << out;
+        }
+        m_tools.clear();
+        ::unsetenv("LD_PRELOAD");
+        ::setenv("ASAN_OPTIONS", m_oldAsan.c_str(), 1);
+    }
+
+    e2e::Process& Start()
+    {
+        m_tools.push_back(std::make_unique<e2e::Process>(std::vector<std::string>{PENTUNER_PROGRAM}));
+        return *m_tools.back();
+    }
+
+    // The dialog of tool, focused, with its layout found.
+    Layout Dialog(e2e::Process& tool)
+    {
+        Layout l;
+        const unsigned long w = m_x.WaitFor(tool.pid(), kTitle);
+        EXPECT_NE(w, 0UL) << tool.Output();
+        if (!w || !m_x.Focus(w) || !m_x.Geometry(w, l.dx, l.dy, l.dw, l.dh))
+            return l;
+        m_window = w;
+        // The slider reports once while it is built: its labels are there
+        // once the thumb image was read.
+        EXPECT_TRUE(tool.WaitFor("ok\n")) << tool.Output();
+        for (int attempt = 0; attempt < 100 && !l.ok; ++attempt)
+        {
+            const Screen::Image img = m_x.Grab(l.dx, l.dy, l.dw, l.dh);
+            int bestRow = -1, bestCount = 0;
+            for (int y = 0; y < l.dh; ++y)
+            {
+                int n = 0;
+                for (int x = 0; x < l.dw; ++x)
+                    n += img.px[static_cast<size_t>(y * l.dw + x)] == kBlack;
+                if (n > bestCount)
+                    bestCount = n, bestRow = y;
+            }
+            int top = -1, bottom = -1, left = 0, right = 0;
+            for (int y = 0; y < l.dh; ++y)
+            {
+                int run = 0, runStart = 0;
+                for (int x = 0; x < l.dw; ++x)
+                {
+                    run = img.px[static_cast<size_t>(y * l.dw + x)] == kWhite ? run + 1 : 0;
+                    if (run == 1)
+                        runStart = x;
+                    if (run == 120)
+                    {
+                        if (top < 0)
+                            top = y, left = runStart;
+                        bottom = y;
+                        int end = x;
+                        while (end + 1 < l.dw && img.px[static_cast<size_t>(y * l.dw + end + 1)] == kWhite)
+                            ++end;
+                        right = end;
+                    }
+                }
+            }
+            if (bestCount > 250 && top >= 0)
+            {
+                // The first tick (slider x 55) stands above the track, crisp.
+                int first = 0;
+                const int tickRow = bestRow - 12;
+                while (first < l.dw && img.px[static_cast<size_t>(tickRow * l.dw + first)] != kBlack)
+                    ++first;
+                l.sx = l.dx + first - 55;
+                l.sy = l.dy + bestRow - 40;
+                l.ax = l.dx + left;
+                l.ay = l.dy + top;
+                l.aw = right - left + 1;
+                l.ah = bottom - top + 1;
+                l.ok = true;
+            }
+            else
+                usleep(50000);
+        }
+        EXPECT_TRUE(l.ok) << "slider or test area not found";
+        return l;
+    }
+
+    // The left edges of the blue left thumb and the red right thumb, from the pixels.
+    std::pair<int, int> Thumbs(const Layout& l)
+    {
+        m_x.Sync();
+        usleep(100000);
+        const Screen::Image img = m_x.Grab(l.sx, l.sy + 35, 420, 1);
+        int blue = -1000, red = -1000;
+        for (int x = 419; x >= 0; --x)
+        {
+            if (img.px[static_cast<size_t>(x)] == 0x1E50C8)
+                blue = x - 1;
+            if (img.px[static_cast<size_t>(x)] == 0xDC0000)
+                red = x - 1;
+        }
+        return {blue, red};
+    }
+
+    // A press at slider x, moves to each x in turn (slider coordinates, on the track), a release.
+    void Drag(const Layout& l, int from, const std::vector<int>& to, bool release = true)
+    {
+        const int y = l.sy + 40;
+        m_x.MoveTo(l.sx + from, y);
+        Settle();
+        m_x.Button(true);
+        Settle();
+        for (int x : to)
+        {
+            m_x.MoveTo(l.sx + x, y);
+            Settle();
+        }
+        if (release)
+        {
+            m_x.Button(false);
+            Settle();
+        }
+    }
+
+    // Lets the tool see what the X server did: a round trip through the tool's
+    // own connection is not at hand, so a short wait for its event loop.
+    void Settle() { usleep(60000); }
+
+    void Click(int x, int y)
+    {
+        m_x.MoveTo(x, y);
+        Settle();
+        m_x.Button(true);
+        m_x.Button(false);
+        Settle();
+    }
+
+    // The OK, Cancel and Apply buttons, by their place in the button row.
+    void PressButton(const Layout& l, int index)
+    {
+        static const int xs[] = {95, 218, 322, 418};   // Restore defaults, OK, Cancel, Apply
+        Click(l.dx + xs[index], l.dy + l.dh - 24);
+    }
+
+    Screen m_x;
+    unsigned long m_window = 0;
+    std::vector<std::unique_ptr<e2e::Process>> m_tools;
+    std::string m_oldAsan;
+};
+
+// Polls until the thumbs stand at left and right.
+#define EXPECT_THUMBS(l, left, right)                                                      \
+    do                                                                                     \
+    {                                                                                      \
+        std::pair<int, int> t_;                                                            \
+        for (int i_ = 0; i_ < 100 && (t_ = Thumbs(l)) != std::make_pair(left, right); ++i_) \
+            ;                                                                              \
+        EXPECT_EQ(t_, std::make_pair(left, right));                                        \
+    } while (0)
+
+int Attr(const std::string& xml, const std::string& attr)
+{
+    const size_t at = xml.find("<KVBoardWorkNUK>");
+    const size_t key = xml.find("<DriverSet", at);
+    const size_t a = xml.find(" " + attr + "=\"", key);
+    if (at == std::string::npos || key == std::string::npos || a == std::string::npos)
+        return -1000;
+    return std::atoi(xml.c_str() + a + attr.size() + 3);
+}
+
+std::string SliderConfig(int port, int low, int high, int gesture = 1)
+{
+    std::string xml = Driver(Driver(Config(port), "VALUE1_T", low), "VALUE2_T", high);
+    xml = Driver(xml, "OLD_VALUE1_T", 31);
+    return Driver(Driver(xml, "GESTURE_T", gesture), "OLD_VALUE2_T", 93);
+}
+
+struct SliderCase
+{
+    const char* name;
+    int low, high;                 // in the file
+    int from;                      // press at this slider x
+    std::vector<int> to;           // moves
+    int leftX, rightX;             // thumbs afterwards, from the pixels
+    int savedLow, savedHigh;       // the file after OK
+};
+
+void PrintTo(const SliderCase& c, std::ostream* os) { *os << c.name; }
+
+class PentunerSlider : public Pentuner, public ::testing::WithParamInterface<SliderCase>
+{
+};
+
+// Width 400: the track runs from 55 to 345 (L = 290), grab offset 5 in each thumb.
+const SliderCase kSliderCases[] = {
+    {"PressAndReturnLeft50", 50, 120, 140, {141, 140}, 135, 272, 49, 120},
+    {"PressAndReturnRight120", 50, 120, 277, {278, 277}, 135, 272, 50, 119},
+    {"PressAndReturnLeft0", 0, 160, 50, {51, 50}, 45, 345, 0, 160},
+    {"PressAndReturnRight160", 0, 160, 350, {349, 350}, 45, 345, 0, 160},
+    {"PressAndReturnLeft80", 80, 120, 195, {196, 195}, 190, 272, 80, 120},
+    {"LeftStopsAtTheRightThumb", 50, 120, 140, {200, 300, 390}, 262, 272, 119, 120},
+    {"RightStopsAtTheLeftThumbNotCrossed", 50, 120, 277, {200, 100, 20}, 135, 145, 50, 50},
+    {"LeftToTheStartGivesZero", 50, 120, 140, {100, 40, 3}, 45, 272, 0, 120},
+    {"RightToTheEndGives160", 50, 120, 277, {300, 360, 397}, 135, 345, 50, 160},
+    {"MotionOverTheOtherThumbDoesNotMove", 50, 120, 140, {180, 277, 278}, 175, 272, 71, 120},
+};
+
+TEST_P(PentunerSlider, DragThenOK)
+{
+    const SliderCase& c = GetParam();
+    FakeServer server;
+    tools::ToolFolder folder(SliderConfig(server.port(), c.low, c.high));
+    e2e::Process& tool = Start();
+    const Layout l = Dialog(tool);
+    ASSERT_TRUE(l.ok);
+    EXPECT_THUMBS(l, c.low * 290 / 160 + 45, c.high * 290 / 160 + 55);
+    Drag(l, c.from, c.to);
+    EXPECT_THUMBS(l, c.leftX, c.rightX);
+    PressButton(l, 1);
+    EXPECT_EQ(tool.WaitExit(), 0) << tool.Output();
+    const std::string xml = ReadFile(folder.path() + "/Config/config.xml");
+    EXPECT_EQ(Attr(xml, "VALUE1_T"), c.savedLow);
+    EXPECT_EQ(Attr(xml, "VALUE2_T"), c.savedHigh);
+    EXPECT_LE(Attr(xml, "VALUE1_T"), Attr(xml, "VALUE2_T"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PentunerSlider, ::testing::ValuesIn(kSliderCases),
+                         [](const ::testing::TestParamInfo<SliderCase>& i) { return std::string(i.param.name); });
+
+// A drag that leaves the slider's window ends there: coming back with the
+// button still held moves nothing, and the value is the last one inside.
+TEST_F(Pentuner, DragEndsAtTheLeave)
+{
+    FakeServer server;
+    tools::ToolFolder folder(SliderConfig(server.port(), 50, 120));
+    e2e::Process& tool = Start();
+    const Layout l = Dialog(tool);
+    ASSERT_TRUE(l.ok);
+    Drag(l, 140, {120, 105}, false);
+    EXPECT_THUMBS(l, 100, 272);
+    m_x.MoveTo(l.sx + 105, l.sy - 30);   // above the slider, inside the dialog
+    Settle();
+    m_x.MoveTo(l.sx + 200, l.sy + 40);
+    Settle();
+    m_x.MoveTo(l.sx + 210, l.sy + 40);
+    Settle();
+    m_x.Button(false);
+    EXPECT_THUMBS(l, 100, 272);
+    PressButton(l, 1);
+    EXPECT_EQ(tool.WaitExit(), 0) << tool.Output();
+    const std::string xml = ReadFile(folder.path() + "/Config/config.xml");
+    EXPECT_EQ(Attr(xml, "VALUE1_T"), 30);   // (100 - 45) * 160 / 290
+    EXPECT_EQ(Attr(xml, "VALUE2_T"), 120);
+}
+
+// Restore defaults puts back OLD_VALUE1_T/OLD_VALUE2_T (31/93 here).
+TEST_F(Pentuner, RestoreDefaults)
+{
+    FakeServer server;
+    tools::ToolFolder folder(
+        Driver(Driver(SliderConfig(server.port(), 20, 150), "OLD_VALUE1_T", 50), "OLD_VALUE2_T", 120));
+    e2e::Process& tool = Start();
+    const Layout l = Dialog(tool);
+    ASSERT_TRUE(l.ok);
+    EXPECT_THUMBS(l, 81, 326);
+    PressButton(l, 0);
+    EXPECT_THUMBS(l, 135, 272);
+    PressButton(l, 1);
+    EXPECT_EQ(tool.WaitExit(), 0) << tool.Output();
+    const std::string xml = ReadFile(folder.path() + "/Config/config.xml");
+    EXPECT_EQ(Attr(xml, "VALUE1_T"), 50);
+    EXPECT_EQ(Attr(xml, "VALUE2_T"), 120);
+}
+}
