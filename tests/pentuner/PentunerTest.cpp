@@ -120,26 +120,31 @@ protected:
                 if (n > bestCount)
                     bestCount = n, bestRow = y;
             }
+            // The first row with 120 white pixels in a row starts the area;
+            // it goes on as long as those columns stay white.
+            auto white = [&](int x, int y) { return img.px[static_cast<size_t>(y * l.dw + x)] == kWhite; };
             int top = -1, bottom = -1, left = 0, right = 0;
-            for (int y = 0; y < l.dh; ++y)
-            {
-                int run = 0, runStart = 0;
-                for (int x = 0; x < l.dw; ++x)
+            for (int y = 0; y < l.dh && top < 0; ++y)
+                for (int x = 0, run = 0; x < l.dw && top < 0; ++x)
                 {
-                    run = img.px[static_cast<size_t>(y * l.dw + x)] == kWhite ? run + 1 : 0;
-                    if (run == 1)
-                        runStart = x;
+                    run = white(x, y) ? run + 1 : 0;
                     if (run == 120)
-                    {
-                        if (top < 0)
-                            top = y, left = runStart;
-                        bottom = y;
-                        int end = x;
-                        while (end + 1 < l.dw && img.px[static_cast<size_t>(y * l.dw + end + 1)] == kWhite)
-                            ++end;
-                        right = end;
-                    }
+                        top = y, left = x - 119;
                 }
+            if (top >= 0)
+            {
+                bottom = top;
+                auto rowWhite = [&](int y) {
+                    for (int x = left; x < left + 120; ++x)
+                        if (!white(x, y))
+                            return false;
+                    return true;
+                };
+                while (bottom + 1 < l.dh && rowWhite(bottom + 1))
+                    ++bottom;
+                right = left;
+                while (right + 1 < l.dw && white(right + 1, top + 1))
+                    ++right;
             }
             if (bestCount > 250 && top >= 0)
             {
@@ -160,6 +165,8 @@ protected:
                 usleep(50000);
         }
         EXPECT_TRUE(l.ok) << "slider or test area not found";
+        std::printf("dialog %d,%d %dx%d slider %d,%d area %d,%d %dx%d\n", l.dx, l.dy, l.dw, l.dh, l.sx, l.sy, l.ax,
+                    l.ay, l.aw, l.ah);
         return l;
     }
 
@@ -218,6 +225,71 @@ protected:
     {
         static const int xs[] = {95, 218, 322, 418};   // Restore defaults, OK, Cancel, Apply
         Click(l.dx + xs[index], l.dy + l.dh - 24);
+    }
+
+    // The class the pointer's cursor shows, from its image: red is the pen,
+    // pink the eraser, black and white only the mouse arrow.
+    std::string CursorClass()
+    {
+        Display* d = XOpenDisplay(nullptr);
+        if (!d)
+            return "no display";
+        std::string what = "none";
+        if (XFixesCursorImage* c = XFixesGetCursorImage(d))
+        {
+            int red = 0, pink = 0, other = 0;
+            for (int i = 0; i < c->width * c->height; ++i)
+            {
+                const unsigned long p = c->pixels[i];
+                if (((p >> 24) & 0xFF) < 128)
+                    continue;
+                const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+                if (r > 200 && g < 40 && b < 40)
+                    ++red;
+                else if (r > 200 && g > 150 && g < 230 && b > 150 && b < 240)
+                    ++pink;
+                else if (!((r < 40 && g < 40 && b < 40) || (r > 215 && g > 215 && b > 215)))
+                    ++other;
+            }
+            what = red > 20 ? "pen" : pink > 20 ? "eraser" : other == 0 ? "mouse" : "other";
+            XFree(c);
+        }
+        XCloseDisplay(d);
+        return what;
+    }
+
+    // The caption row above the test area (caption and result label), as a hash.
+    std::size_t ResultRow(const Layout& l)
+    {
+        const Screen::Image img = m_x.Grab(l.ax - 5, l.ay - 30, l.aw + 80, 22);
+        std::size_t h = 0;
+        for (std::uint32_t p : img.px)
+            h = h * 1000003u ^ p;
+        return h;
+    }
+
+    // A size report, seen through to the dialog.
+    void Report(FakeServer& server, e2e::Process& tool, const std::string& bytes)
+    {
+        const int before = tool.Count("in SetDialog::ChangeCursor");
+        ASSERT_TRUE(server.AdviseBytes(bytes));
+        ASSERT_TRUE(tool.WaitFor("in SetDialog::ChangeCursor", before + 1)) << tool.Output();
+        m_x.Sync();
+        usleep(100000);
+    }
+
+    // Reports value while the pointer rests inside the area; what cursor and label show then.
+    struct Shown
+    {
+        std::string cursor;
+        std::size_t label;
+    };
+    Shown ReportSize(FakeServer& server, e2e::Process& tool, const Layout& l, int value)
+    {
+        std::string bytes = std::to_string(value);
+        bytes.resize(4, '\0');
+        Report(server, tool, bytes);
+        return {CursorClass(), ResultRow(l)};
     }
 
     Screen m_x;
@@ -348,5 +420,121 @@ TEST_F(Pentuner, RestoreDefaults)
     const std::string xml = ReadFile(folder.path() + "/Config/config.xml");
     EXPECT_EQ(Attr(xml, "VALUE1_T"), 50);
     EXPECT_EQ(Attr(xml, "VALUE2_T"), 120);
+}
+}
+
+namespace
+{
+class PentunerDialog : public Pentuner
+{
+protected:
+    void Open(int low, int high, int gesture = 1)
+    {
+        m_folder = std::make_unique<tools::ToolFolder>(SliderConfig(m_server.port(), low, high, gesture));
+        m_tool = &Start();
+        m_l = Dialog(*m_tool);
+        ASSERT_TRUE(m_l.ok);
+        ASSERT_TRUE(m_server.WaitFor("start data")) << m_tool->Output();
+        m_original = FileText();
+    }
+    std::string FileText() { return ReadFile(m_folder->path() + "/Config/config.xml"); }
+    void PointerInArea() { m_x.MoveTo(m_l.ax + m_l.aw / 2, m_l.ay + m_l.ah / 2); Settle(); }
+
+    FakeServer m_server;
+    std::unique_ptr<tools::ToolFolder> m_folder;
+    e2e::Process* m_tool = nullptr;
+    Layout m_l;
+    std::string m_original;
+};
+
+// Test thresholds 40/100, the pointer over the area: 7, 8, 19, 20 and -1
+// give pen, mouse, mouse, eraser and nothing; outside nothing changes.
+TEST_F(PentunerDialog, SizeReportsPickTheToolUnderTheTestThresholds)
+{
+    Open(40, 100);
+    PointerInArea();
+    const std::size_t empty = ResultRow(m_l);
+    EXPECT_EQ(CursorClass(), "mouse");
+    const Shown pen = ReportSize(m_server, *m_tool, m_l, 7);
+    EXPECT_EQ(pen.cursor, "pen");
+    EXPECT_NE(pen.label, empty);
+    const Shown mouse = ReportSize(m_server, *m_tool, m_l, 8);
+    EXPECT_EQ(mouse.cursor, "mouse");
+    EXPECT_NE(mouse.label, pen.label);
+    const Shown mouse2 = ReportSize(m_server, *m_tool, m_l, 19);
+    EXPECT_EQ(mouse2.cursor, "mouse");
+    EXPECT_EQ(mouse2.label, mouse.label);
+    const Shown eraser = ReportSize(m_server, *m_tool, m_l, 20);
+    EXPECT_EQ(eraser.cursor, "eraser");
+    EXPECT_NE(eraser.label, mouse.label);
+    EXPECT_NE(eraser.label, pen.label);
+    const Shown none = ReportSize(m_server, *m_tool, m_l, -1);
+    EXPECT_EQ(none.cursor, "eraser");
+    EXPECT_EQ(none.label, eraser.label);
+    EXPECT_TRUE(m_tool->WaitFor("data:-1\n"));
+
+    // Beside the area and further off in the dialog.
+    for (const auto& [x, y] : {std::pair{m_l.ax - 25, m_l.ay + 20}, std::pair{m_l.ax - 120, m_l.ay + 50}})
+    {
+        m_x.MoveTo(x, y);
+        Settle();
+        for (int v : {7, 8})
+        {
+            std::string bytes = std::to_string(v);
+            bytes.resize(4, '\0');
+            Report(m_server, *m_tool, bytes);
+            EXPECT_EQ(ResultRow(m_l), eraser.label) << v;
+        }
+    }
+    PointerInArea();
+    EXPECT_EQ(CursorClass(), "eraser");
+    PressButton(m_l, 2);
+    EXPECT_EQ(m_tool->WaitExit(), 0) << m_tool->Output();
+}
+
+// The payload rules: NUL padding, four digits unterminated, a sign, and
+// nothing read past the fourth byte.
+TEST_F(PentunerDialog, PayloadRules)
+{
+    Open(40, 100);
+    for (const std::string& bytes : {std::string("12\0\0", 4), std::string("1234"), std::string("-5\0\0", 4),
+                                     std::string("123456"), std::string("ab\0\0", 4)})
+        Report(m_server, *m_tool, bytes);
+    const std::string out = m_tool->Output();
+    const size_t a = out.find("data:12\n"), b = out.find("data:1234\n"), c = out.find("data:-5\n"),
+                 d = out.find("data:1234\n", b + 1), e = out.find("data:0\n");
+    EXPECT_NE(a, std::string::npos) << out;
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, c);
+    EXPECT_NE(d, std::string::npos) << out;   // "123456" reads as 1234
+    EXPECT_LT(c, d);
+    EXPECT_LT(d, e);
+    PressButton(m_l, 2);
+    EXPECT_EQ(m_tool->WaitExit(), 0);
+}
+
+// Apply at 60/130 changes the classes without writing; Cancel leaves the
+// file's bytes as they were and sends StopAdvise("data").
+TEST_F(PentunerDialog, ApplyThenCancel)
+{
+    Open(40, 100);
+    Drag(m_l, 122, {159});   // left thumb (at 117) to 154: 60
+    Drag(m_l, 241, {296});   // right thumb (at 236) to 291: 130
+    EXPECT_THUMBS(m_l, 154, 291);
+    PointerInArea();
+    EXPECT_EQ(ReportSize(m_server, *m_tool, m_l, 9).cursor, "mouse");   // 45 under 40/100
+    PressButton(m_l, 3);
+    PointerInArea();
+    EXPECT_EQ(ReportSize(m_server, *m_tool, m_l, 9).cursor, "pen");      // 45 under 60/130
+    EXPECT_EQ(ReportSize(m_server, *m_tool, m_l, 20).cursor, "mouse");   // 100
+    EXPECT_EQ(ReportSize(m_server, *m_tool, m_l, 12).cursor, "mouse");   // 60
+    EXPECT_EQ(ReportSize(m_server, *m_tool, m_l, 26).cursor, "eraser");  // 130
+    EXPECT_EQ(FileText(), m_original);
+    PressButton(m_l, 2);
+    EXPECT_EQ(m_tool->WaitExit(), 0) << m_tool->Output();
+    EXPECT_EQ(FileText(), m_original);
+    const auto lines = m_server.Lines();
+    const std::vector<std::string> expect = {"connect DriversSet", "start data", "stop data", "gone"};
+    EXPECT_EQ(lines, expect);
 }
 }
