@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -428,20 +429,42 @@ namespace
 class PentunerDialog : public Pentuner
 {
 protected:
-    void Open(int low, int high, int gesture = 1)
+    void Open(int low, int high, int gesture = 1, FakeServer::Options options = {})
     {
-        m_folder = std::make_unique<tools::ToolFolder>(SliderConfig(m_server.port(), low, high, gesture));
+        // Each advise request is noted with the file's bytes as they are then.
+        options.onRequest = [this](const std::string& line) {
+            std::lock_guard<std::mutex> lock(m_seenMutex);
+            if (!m_path.empty())
+                m_seen.emplace_back(line, ReadFile(m_path));
+        };
+        m_serverPtr = std::make_unique<FakeServer>(options);
+        m_folder = std::make_unique<tools::ToolFolder>(SliderConfig(Server().port(), low, high, gesture));
+        {
+            std::lock_guard<std::mutex> lock(m_seenMutex);
+            m_path = m_folder->path() + "/Config/config.xml";
+        }
         m_tool = &Start();
         m_l = Dialog(*m_tool);
         ASSERT_TRUE(m_l.ok);
-        ASSERT_TRUE(m_server.WaitFor("start data")) << m_tool->Output();
+        ASSERT_TRUE(Server().WaitFor("start data")) << m_tool->Output();
         m_original = FileText();
     }
     std::string FileText() { return ReadFile(m_folder->path() + "/Config/config.xml"); }
     void PointerInArea() { m_x.MoveTo(m_l.ax + m_l.aw / 2, m_l.ay + m_l.ah / 2); Settle(); }
 
-    FakeServer m_server;
+    std::vector<std::pair<std::string, std::string>> Seen()
+    {
+        std::lock_guard<std::mutex> lock(m_seenMutex);
+        return m_seen;
+    }
+
+    FakeServer& Server() { return *m_serverPtr; }
+
+    std::unique_ptr<FakeServer> m_serverPtr;
     std::unique_ptr<tools::ToolFolder> m_folder;
+    std::mutex m_seenMutex;
+    std::string m_path;
+    std::vector<std::pair<std::string, std::string>> m_seen;
     e2e::Process* m_tool = nullptr;
     Layout m_l;
     std::string m_original;
@@ -455,20 +478,20 @@ TEST_F(PentunerDialog, SizeReportsPickTheToolUnderTheTestThresholds)
     PointerInArea();
     const std::size_t empty = ResultRow(m_l);
     EXPECT_EQ(CursorClass(), "mouse");
-    const Shown pen = ReportSize(m_server, *m_tool, m_l, 7);
+    const Shown pen = ReportSize(Server(), *m_tool, m_l, 7);
     EXPECT_EQ(pen.cursor, "pen");
     EXPECT_NE(pen.label, empty);
-    const Shown mouse = ReportSize(m_server, *m_tool, m_l, 8);
+    const Shown mouse = ReportSize(Server(), *m_tool, m_l, 8);
     EXPECT_EQ(mouse.cursor, "mouse");
     EXPECT_NE(mouse.label, pen.label);
-    const Shown mouse2 = ReportSize(m_server, *m_tool, m_l, 19);
+    const Shown mouse2 = ReportSize(Server(), *m_tool, m_l, 19);
     EXPECT_EQ(mouse2.cursor, "mouse");
     EXPECT_EQ(mouse2.label, mouse.label);
-    const Shown eraser = ReportSize(m_server, *m_tool, m_l, 20);
+    const Shown eraser = ReportSize(Server(), *m_tool, m_l, 20);
     EXPECT_EQ(eraser.cursor, "eraser");
     EXPECT_NE(eraser.label, mouse.label);
     EXPECT_NE(eraser.label, pen.label);
-    const Shown none = ReportSize(m_server, *m_tool, m_l, -1);
+    const Shown none = ReportSize(Server(), *m_tool, m_l, -1);
     EXPECT_EQ(none.cursor, "eraser");
     EXPECT_EQ(none.label, eraser.label);
     EXPECT_TRUE(m_tool->WaitFor("data:-1\n"));
@@ -482,7 +505,7 @@ TEST_F(PentunerDialog, SizeReportsPickTheToolUnderTheTestThresholds)
         {
             std::string bytes = std::to_string(v);
             bytes.resize(4, '\0');
-            Report(m_server, *m_tool, bytes);
+            Report(Server(), *m_tool, bytes);
             EXPECT_EQ(ResultRow(m_l), eraser.label) << v;
         }
     }
@@ -499,7 +522,7 @@ TEST_F(PentunerDialog, PayloadRules)
     Open(40, 100);
     for (const std::string& bytes : {std::string("12\0\0", 4), std::string("1234"), std::string("-5\0\0", 4),
                                      std::string("123456"), std::string("ab\0\0", 4)})
-        Report(m_server, *m_tool, bytes);
+        Report(Server(), *m_tool, bytes);
     const std::string out = m_tool->Output();
     const size_t a = out.find("data:12\n"), b = out.find("data:1234\n"), c = out.find("data:-5\n"),
                  d = out.find("data:1234\n", b + 1), e = out.find("data:0\n");
@@ -522,19 +545,88 @@ TEST_F(PentunerDialog, ApplyThenCancel)
     Drag(m_l, 241, {296});   // right thumb (at 236) to 291: 130
     EXPECT_THUMBS(m_l, 154, 291);
     PointerInArea();
-    EXPECT_EQ(ReportSize(m_server, *m_tool, m_l, 9).cursor, "mouse");   // 45 under 40/100
+    EXPECT_EQ(ReportSize(Server(), *m_tool, m_l, 9).cursor, "mouse");   // 45 under 40/100
     PressButton(m_l, 3);
     PointerInArea();
-    EXPECT_EQ(ReportSize(m_server, *m_tool, m_l, 9).cursor, "pen");      // 45 under 60/130
-    EXPECT_EQ(ReportSize(m_server, *m_tool, m_l, 20).cursor, "mouse");   // 100
-    EXPECT_EQ(ReportSize(m_server, *m_tool, m_l, 12).cursor, "mouse");   // 60
-    EXPECT_EQ(ReportSize(m_server, *m_tool, m_l, 26).cursor, "eraser");  // 130
+    EXPECT_EQ(ReportSize(Server(), *m_tool, m_l, 9).cursor, "pen");      // 45 under 60/130
+    EXPECT_EQ(ReportSize(Server(), *m_tool, m_l, 20).cursor, "mouse");   // 100
+    EXPECT_EQ(ReportSize(Server(), *m_tool, m_l, 12).cursor, "mouse");   // 60
+    EXPECT_EQ(ReportSize(Server(), *m_tool, m_l, 26).cursor, "eraser");  // 130
     EXPECT_EQ(FileText(), m_original);
     PressButton(m_l, 2);
     EXPECT_EQ(m_tool->WaitExit(), 0) << m_tool->Output();
     EXPECT_EQ(FileText(), m_original);
-    const auto lines = m_server.Lines();
+    const auto lines = Server().Lines();
     const std::vector<std::string> expect = {"connect DriversSet", "start data", "stop data", "gone"};
     EXPECT_EQ(lines, expect);
+}
+}
+
+namespace
+{
+// OK with the switch turned off: StopAdvise("data") before the file is
+// written, StartAdvise("save") after, in that order on the wire; GESTURE_T 0
+// and the slider's values saved. The slider, switched off, takes no drag.
+TEST_F(PentunerDialog, OKOrderOnTheWireAndWhatIsSaved)
+{
+    // GESTURE_T 2 checks the box; a click on its label clears it.
+    Open(50, 120, 2);
+    Click(m_l.dx + 100, m_l.dy + 20);
+    Drag(m_l, 140, {200});
+    PressButton(m_l, 1);
+    EXPECT_EQ(m_tool->WaitExit(), 0) << m_tool->Output();
+
+    const auto seen = Seen();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].first, "start data");
+    EXPECT_EQ(seen[1].first, "stop data");
+    EXPECT_EQ(seen[1].second, m_original);
+    EXPECT_EQ(seen[2].first, "start save");
+    const std::string saved = FileText();
+    EXPECT_EQ(seen[2].second, saved);
+    EXPECT_EQ(Attr(saved, "GESTURE_T"), 0);
+    EXPECT_EQ(Attr(saved, "VALUE1_T"), 50);
+    EXPECT_EQ(Attr(saved, "VALUE2_T"), 120);
+    const std::vector<std::string> expect = {"connect DriversSet", "start data", "stop data", "start save", "gone"};
+    EXPECT_EQ(Server().Lines(), expect);
+}
+
+// With the switch on (GESTURE_T 0 in the file, box clicked on) OK writes 1.
+TEST_F(PentunerDialog, SwitchOnIsSavedAsOne)
+{
+    Open(50, 120, 0);
+    Click(m_l.dx + 100, m_l.dy + 20);
+    Drag(m_l, 140, {200});
+    PressButton(m_l, 1);
+    EXPECT_EQ(m_tool->WaitExit(), 0) << m_tool->Output();
+    const std::string saved = FileText();
+    EXPECT_EQ(Attr(saved, "GESTURE_T"), 1);
+    EXPECT_EQ(Attr(saved, "VALUE1_T"), 82);   // (195 - 45) * 160 / 290
+}
+
+// The service ends the conversation: the dialog closes, nothing is sent or saved.
+TEST_F(PentunerDialog, DisconnectEndsWithoutSaving)
+{
+    Open(50, 120);
+    Drag(m_l, 140, {200});
+    Server().DropClient();
+    EXPECT_EQ(m_tool->WaitExit(), 0) << m_tool->Output();
+    EXPECT_TRUE(m_tool->WaitFor("oNDisconnect()\n"));
+    EXPECT_EQ(FileText(), m_original);
+    const std::vector<std::string> expect = {"connect DriversSet", "start data", "gone"};
+    EXPECT_EQ(Server().Lines(), expect);
+}
+
+// A size report sent just before the answer to StopAdvise, while Cancel ends
+// the dialog, is delivered as a report and reaches no freed dialog.
+TEST_F(PentunerDialog, ReportDuringTheEnd)
+{
+    FakeServer::Options options;
+    options.adviseBeforeAnswer = true;
+    Open(50, 120, 1, options);
+    PressButton(m_l, 2);
+    EXPECT_EQ(m_tool->WaitExit(), 0) << m_tool->Output();
+    EXPECT_TRUE(Server().WaitFor("stop data"));
+    EXPECT_GE(m_tool->Count("data:0\n"), 1) << m_tool->Output();
 }
 }
