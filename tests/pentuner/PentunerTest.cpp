@@ -630,3 +630,109 @@ TEST_F(PentunerDialog, ReportDuringTheEnd)
     EXPECT_GE(m_tool->Count("data:0\n"), 1) << m_tool->Output();
 }
 }
+
+namespace
+{
+class PentunerDrawing : public PentunerDialog
+{
+protected:
+    void Stroke(int y, int x0, int x1)
+    {
+        m_x.MoveTo(m_l.ax + x0, m_l.ay + y);
+        Settle();
+        m_x.Button(true);
+        Settle();
+        for (int x = x0; x <= x1; x += 10)
+        {
+            m_x.MoveTo(m_l.ax + x, m_l.ay + y);
+            Settle();
+        }
+        m_x.Button(false);
+        Settle();
+    }
+    // Pixels of colour in the area.
+    int Count(std::uint32_t colour)
+    {
+        m_x.Sync();
+        usleep(100000);
+        const Screen::Image img = m_x.Grab(m_l.ax, m_l.ay, m_l.aw, m_l.ah);
+        int n = 0;
+        for (std::uint32_t p : img.px)
+            n += p == colour;
+        return n;
+    }
+    int CountRow(int y, int x0, int x1, std::uint32_t colour)
+    {
+        const Screen::Image img = m_x.Grab(m_l.ax + x0, m_l.ay + y, x1 - x0, 1);
+        int n = 0;
+        for (std::uint32_t p : img.px)
+            n += p == colour;
+        return n;
+    }
+    void Tool(int value)
+    {
+        PointerInArea();
+        std::string bytes = std::to_string(value);
+        bytes.resize(4, '\0');
+        Report(Server(), *m_tool, bytes);
+    }
+};
+
+constexpr std::uint32_t kRed = 0xFF0000;
+
+TEST_F(PentunerDrawing, PenRedEraserWhiteMouseNothing)
+{
+    Open(40, 100);
+    // The frame's rounded corners reach a few pixels into the box.
+    const int all = Count(kWhite);
+    EXPECT_GE(all, m_l.aw * m_l.ah - 16);
+    PointerInArea();
+    Stroke(40, 20, 180);   // the mouse draws nothing
+    EXPECT_EQ(Count(kWhite), all);
+
+    Tool(1);   // 5: the pen
+    Stroke(60, 20, 180);
+    EXPECT_GE(CountRow(60, 25, 175, kRed), 140);
+    EXPECT_EQ(CountRow(40, 0, m_l.aw, kWhite), m_l.aw);
+    const int red = Count(kRed);
+    EXPECT_GE(red, 300);   // a line 2 wide
+
+    Tool(30);   // 150: the eraser, across the middle of the red line
+    Stroke(60, 60, 120);
+    EXPECT_EQ(CountRow(60, 65, 115, kWhite), 50);
+    EXPECT_GE(CountRow(60, 25, 55, kRed), 25);
+    EXPECT_LT(Count(kRed), red);
+
+    // Clear empties the area.
+    Click(m_l.ax + m_l.aw - 30, m_l.ay + m_l.ah + 22);
+    EXPECT_GE(Count(kWhite), all);
+    EXPECT_EQ(Count(kRed), 0);
+
+    // Drawn again, then covered by another window and uncovered: empty.
+    Tool(1);
+    Stroke(100, 20, 180);
+    EXPECT_GE(Count(kRed), 300);
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.background_pixel = BlackPixel(d, DefaultScreen(d));
+    const Window cover = XCreateWindow(d, DefaultRootWindow(d), m_l.ax - 10, m_l.ay - 10,
+                                       static_cast<unsigned>(m_l.aw + 20), static_cast<unsigned>(m_l.ah + 20), 0,
+                                       CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+    XMapRaised(d, cover);
+    XSync(d, False);
+    for (int i = 0; i < 100 && Count(kBlack) < m_l.aw * m_l.ah; ++i)
+        ;
+    XDestroyWindow(d, cover);
+    XSync(d, False);
+    XCloseDisplay(d);
+    int white = 0;
+    for (int i = 0; i < 100 && (white = Count(kWhite)) < all; ++i)
+        ;
+    EXPECT_GE(white, all);
+    EXPECT_EQ(Count(kRed), 0);
+    PressButton(m_l, 2);
+    EXPECT_EQ(m_tool->WaitExit(), 0) << m_tool->Output();
+}
+}
