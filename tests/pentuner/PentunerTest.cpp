@@ -736,3 +736,55 @@ TEST_F(PentunerDrawing, PenRedEraserWhiteMouseNothing)
     EXPECT_EQ(m_tool->WaitExit(), 0) << m_tool->Output();
 }
 }
+
+namespace
+{
+// The boxes of a start that fails: GTK leaves wx's "Message" caption
+// untitled, and the program ends by itself once it is answered.
+// A board without size settings, or none, ends the tool before it connects:
+// another tool's conversation stays.
+TEST_F(Pentuner, UnsupportedBoardDecidedBeforeConnecting)
+{
+    for (const std::string type : {"KVBoardWorkNU", "", "KVBoardWorkNUKX", "kvboardworknuk"})
+    {
+        FakeServer server;
+        tools::ToolFolder folder(Config(server.port(), type));
+        e2e::Process& tool = Start();
+        const unsigned long box = m_x.WaitFor(tool.pid(), "");
+        ASSERT_NE(box, 0UL) << type << tool.Output();
+        ASSERT_TRUE(m_x.Focus(box));
+        m_x.Key("Return");
+        EXPECT_NE(tool.WaitExit(), -1) << type;
+        EXPECT_TRUE(server.Lines().empty()) << type;
+        EXPECT_EQ(tool.Output().find("aa\n"), std::string::npos) << type;
+    }
+}
+
+TEST_F(Pentuner, NoServer)
+{
+    tools::ToolFolder folder(Config(e2e::FreeTcpPort()));
+    e2e::Process& tool = Start();
+    const unsigned long box = m_x.WaitFor(tool.pid(), "Warning");
+    ASSERT_NE(box, 0UL) << tool.Output();
+    EXPECT_NE(tool.Output().find("aa\nFailed to make connection to server\n"), std::string::npos) << tool.Output();
+    ASSERT_TRUE(m_x.Focus(box));
+    m_x.Key("Return");
+    EXPECT_NE(tool.WaitExit(), -1);
+}
+
+TEST_F(Pentuner, SecondInstance)
+{
+    FakeServer server;
+    tools::ToolFolder folder(Config(server.port()));
+    e2e::Process& first = Start();
+    ASSERT_NE(m_x.WaitFor(first.pid(), kTitle), 0UL) << first.Output();
+    e2e::Process& second = Start();
+    const unsigned long box = m_x.WaitFor(second.pid(), "");
+    ASSERT_NE(box, 0UL) << second.Output();
+    ASSERT_TRUE(m_x.Focus(box));
+    m_x.Key("Return");
+    EXPECT_NE(second.WaitExit(), -1);
+    EXPECT_EQ(server.Count("connect DriversSet"), 1);
+    EXPECT_TRUE(first.Running());
+}
+}
