@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -786,5 +787,26 @@ TEST_F(Pentuner, SecondInstance)
     EXPECT_NE(second.WaitExit(), -1);
     EXPECT_EQ(server.Count("connect DriversSet"), 1);
     EXPECT_TRUE(first.Running());
+}
+}
+
+namespace
+{
+// Without its pictures the tool still works: empty thumbs, no icon, the
+// standard arrow over the test area for every class, and no box.
+TEST_F(Pentuner, MissingPicturesLeaveUsableDefaults)
+{
+    FakeServer server;
+    tools::ToolFolder folder(SliderConfig(server.port(), 40, 100));
+    std::filesystem::remove(folder.path() + "/Res");
+    std::filesystem::create_directory(folder.path() + "/Res");
+    e2e::Process& tool = Start();
+    ASSERT_NE(m_x.WaitFor(tool.pid(), kTitle), 0UL) << tool.Output();
+    EXPECT_TRUE(tool.WaitFor("It seems not ok.\n")) << tool.Output();
+    ASSERT_TRUE(server.WaitFor("start data"));
+    EXPECT_TRUE(server.AdviseBytes(std::string("1\0\0\0", 4)));
+    EXPECT_TRUE(tool.WaitFor("in SetDialog::ChangeCursor")) << tool.Output();
+    server.DropClient();
+    EXPECT_EQ(tool.WaitExit(), 0) << tool.Output();
 }
 }
