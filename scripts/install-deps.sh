@@ -5,7 +5,7 @@ set -euo pipefail
 
 PKGS=(
   cmake g++ clang
-  libwxgtk3.2-dev libtinyxml-dev libudev-dev libxtst-dev libx11-dev libhidapi-dev
+  libwxgtk3.2-dev libtinyxml-dev libudev-dev libxtst-dev libxfixes-dev libx11-dev libhidapi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils umockdev libumockdev-dev
   libclang-rt-14-dev

@@ -125,6 +125,15 @@ bool FakeServer::Advise(const std::string& text)
     return SendAll(m_client, IPCWire::EncodeAdvise(m_item, IPCWire::kFormatPrivate, payload, 4));
 }
 
+bool FakeServer::AdviseBytes(const std::string& payload)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_client < 0 || m_item.empty())
+        return false;
+    return SendAll(m_client, IPCWire::EncodeAdvise(m_item, IPCWire::kFormatPrivate, payload.data(),
+                                                   static_cast<std::uint32_t>(payload.size())));
+}
+
 void FakeServer::DropClient()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -202,6 +211,8 @@ void FakeServer::Loop()
                     m_lines.push_back((start ? "start " : "stop ") + m.text);
                     if (start && m_options.answerStart)
                         m_item = m.text;
+                    if (m_options.onRequest)
+                        m_options.onRequest(m_lines.back());
                     if (m_options.silent)
                         break;
                     if (m_options.adviseBeforeAnswer && !m_item.empty())
@@ -380,6 +391,30 @@ void Screen::Key(const std::string& key, const std::vector<std::string>& modifie
     for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
         XTestFakeKeyEvent(m_display, code(*it), False, CurrentTime);
     XSync(m_display, False);
+}
+
+void Screen::MoveTo(int x, int y)
+{
+    XTestFakeMotionEvent(m_display, DefaultScreen(m_display), x, y, CurrentTime);
+    XSync(m_display, False);
+}
+
+void Screen::Button(bool down)
+{
+    XTestFakeButtonEvent(m_display, 1, down ? True : False, CurrentTime);
+    XSync(m_display, False);
+}
+
+bool Screen::Geometry(XID window, int& x, int& y, int& w, int& h)
+{
+    XWindowAttributes a;
+    Window child;
+    if (!XGetWindowAttributes(m_display, window, &a) ||
+        !XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), 0, 0, &x, &y, &child))
+        return false;
+    w = a.width;
+    h = a.height;
+    return true;
 }
 
 void Screen::Sync() { XSync(m_display, False); }

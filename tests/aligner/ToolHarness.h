@@ -3,6 +3,7 @@
 // What the tool tests share: a recording IPC server standing in for the
 // service, and the tool's windows found, typed into and read back through X.
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -27,6 +28,9 @@ public:
         bool answerStart = true;     // the answer to a StartAdvise: ok or fail
         bool adviseBeforeAnswer = false;   // an advise "fin" goes out just before each answer
         bool silent = false;         // no answer to advise requests at all
+        // Called with each advise request's line before it is answered
+        // (on the server's thread), e.g. to see what the client wrote so far.
+        std::function<void(const std::string&)> onRequest;
     };
     explicit FakeServer(Options options);
     FakeServer() : FakeServer(Options{}) {}
@@ -40,6 +44,8 @@ public:
     int Count(const std::string& line);
     // An advise of text (4-byte payload) on the item of the last StartAdvise.
     bool Advise(const std::string& text);
+    // An advise whose payload is exactly these bytes.
+    bool AdviseBytes(const std::string& payload);
     // Ends the current conversation as the service does when another tool comes.
     void DropClient();
 
@@ -83,6 +89,11 @@ public:
     // Presses and releases a key (an X keysym name: "Tab", "Return", "Escape", "i"...)
     // with the modifiers held ("Control_L", "Alt_L", "Shift_L").
     void Key(const std::string& key, const std::vector<std::string>& modifiers = {});
+    // The pointer and its left button, as a person moves and presses them.
+    void MoveTo(int x, int y);
+    void Button(bool down);
+    // A window's place on the screen and its size.
+    bool Geometry(XID window, int& x, int& y, int& w, int& h);
 
     // The screen's pixels of a rectangle, as 0xRRGGBB.
     struct Image

@@ -1,5 +1,6 @@
 // Draws the tools' pictures into a folder: calibration targets, mode
-// previews, the tool icon and the about box logo. Run by the build.
+// previews, the tool icons, the about box logo, the size test cursors and
+// the slider thumbs. Run by the build.
 #include "CalibGrid.h"
 
 #include <cmath>
@@ -24,6 +25,8 @@ const Rgba kGrey{128, 128, 128, 255};
 const Rgba kGreen{0, 160, 0, 255};
 const Rgba kDark{40, 40, 48, 255};
 const Rgba kClear{0, 0, 0, 0};
+const Rgba kBlack{0, 0, 0, 255};
+const Rgba kBlue{30, 80, 200, 255};
 
 class Image
 {
@@ -58,6 +61,21 @@ public:
             {
                 const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
                 if (d >= r0 && d <= r1)
+                    Set(x, y, c);
+            }
+    }
+
+    // A stroke of half-width r from (x0, y0) to (x1, y1).
+    void Line(double x0, double y0, double x1, double y1, double r, Rgba c)
+    {
+        const double dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy;
+        for (int y = 0; y < m_h; ++y)
+            for (int x = 0; x < m_w; ++x)
+            {
+                const double px = x + 0.5 - x0, py = y + 0.5 - y0;
+                double t = len2 > 0 ? (px * dx + py * dy) / len2 : 0;
+                t = t < 0 ? 0 : (t > 1 ? 1 : t);
+                if (std::hypot(px - t * dx, py - t * dy) <= r)
                     Set(x, y, c);
             }
     }
@@ -188,6 +206,39 @@ std::string Png(const Image& img)
     return out;
 }
 
+// XPM with one character per colour; transparent pixels are "None".
+std::string Xpm(const Image& img, const std::string& name)
+{
+    const std::string keys = ".#abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::map<std::uint32_t, char> colours;
+    auto keyOf = [](Rgba c) { return c.a == 0 ? 0xFF000000u : (std::uint32_t(c.r) << 16 | c.g << 8 | c.b); };
+    for (int y = 0; y < img.h(); ++y)
+        for (int x = 0; x < img.w(); ++x)
+            colours.emplace(keyOf(img.At(x, y)), 0);
+    size_t n = 0;
+    for (auto& [k, ch] : colours)
+        ch = keys[n++ % keys.size()];
+    std::string out = "/* XPM */\nstatic const char* " + name + "[] = {\n";
+    out += "\"" + std::to_string(img.w()) + " " + std::to_string(img.h()) + " " + std::to_string(colours.size()) + " 1\",\n";
+    for (const auto& [k, ch] : colours)
+    {
+        char line[32];
+        if (k == 0xFF000000u)
+            std::snprintf(line, sizeof line, "\"%c c None\",\n", ch);
+        else
+            std::snprintf(line, sizeof line, "\"%c c #%06X\",\n", ch, static_cast<unsigned>(k));
+        out += line;
+    }
+    for (int y = 0; y < img.h(); ++y)
+    {
+        out += "\"";
+        for (int x = 0; x < img.w(); ++x)
+            out.push_back(colours[keyOf(img.At(x, y))]);
+        out += y + 1 < img.h() ? "\",\n" : "\"\n";
+    }
+    return out + "};\n";
+}
+
 // A calibration target: ring, cross hair over the whole 30 x 30 and a dot.
 Image Target(Rgba c)
 {
@@ -260,6 +311,70 @@ Image Icon()
 }
 }
 
+// Cursors of the size test area, 32 x 32 with their hot spots where the
+// settings tool puts them: the pen's tip at (1, 30), the arrow's point at
+// (1, 1), the eraser's middle at (15, 15).
+Image PenCursor()
+{
+    Image img(32, 32, kClear);
+    img.Line(3, 28, 26, 5, 4.2, kBlack);
+    img.Line(3, 28, 26, 5, 3, kRed);
+    img.Line(24, 7, 28, 3, 3, kDark);
+    img.Line(1, 30, 4, 27, 1.6, kBlack);
+    return img;
+}
+
+Image MouseCursor()
+{
+    Image img(32, 32, kClear);
+    // The classic arrow: a filled triangle with a tail.
+    for (int y = 1; y <= 17; ++y)
+        for (int x = 1; x <= 1 + (y - 1) * 11 / 16; ++x)
+            img.Set(x, y, kWhite);
+    img.Line(5, 14, 9, 22, 1.6, kWhite);
+    img.Line(1, 1, 1, 18, 0.7, kBlack);
+    img.Line(1, 1, 12, 12, 0.7, kBlack);
+    img.Line(12, 12, 7, 12, 0.7, kBlack);
+    img.Line(1, 18, 5, 14, 0.7, kBlack);
+    img.Line(5, 14, 8, 22, 0.7, kBlack);
+    img.Line(7, 12, 11, 20, 0.7, kBlack);
+    img.Line(8, 22, 11, 20, 0.7, kBlack);
+    return img;
+}
+
+Image EraserCursor()
+{
+    Image img(32, 32, kClear);
+    img.Rect(5, 9, 26, 22, kBlack);
+    img.Rect(6, 10, 25, 21, Rgba{250, 200, 210, 255});
+    img.Rect(6, 17, 25, 21, Rgba{90, 110, 200, 255});
+    return img;
+}
+
+// The slider's thumbs, 10 x 20, on white (their transparent colour).
+Image Thumb(Rgba c)
+{
+    Image img(10, 20, kWhite);
+    img.Rect(1, 0, 8, 15, c);
+    for (int y = 16; y < 20; ++y)
+        img.Rect(1 + (y - 15), y, 8 - (y - 15), y, c);
+    img.Rect(4, 3, 5, 12, kWhite);
+    return img;
+}
+
+// The settings tool's icon: a pen over a two-thumb track.
+Image SettingsIcon()
+{
+    Image img(48, 48, kClear);
+    img.Ring(24, 24, 0, 22, kWhite);
+    img.Rect(6, 33, 41, 34, kDark);
+    img.Rect(12, 28, 16, 39, kBlue);
+    img.Rect(30, 28, 34, 39, kBlue);
+    img.Line(12, 22, 34, 6, 3, kRed);
+    img.Line(10, 24, 13, 21, 1.5, kDark);
+    return img;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -276,6 +391,12 @@ int main(int argc, char** argv)
         ok &= WriteFile(out + "/orient_res/S" + std::to_string(n) + ".bmp", Bmp(Preview(n)));
     ok &= WriteFile(out + "/Orient.png", Png(Icon()));
     ok &= WriteFile(out + "/Logo.bmp", Bmp(Logo()));
+    ok &= WriteFile(out + "/driverset_res/Pen.xpm", Xpm(PenCursor(), "Pen"));
+    ok &= WriteFile(out + "/driverset_res/Mouse.xpm", Xpm(MouseCursor(), "Mouse"));
+    ok &= WriteFile(out + "/driverset_res/Eraser.xpm", Xpm(EraserCursor(), "Eraser"));
+    ok &= WriteFile(out + "/driverset_res/Sb1.bmp", Bmp(Thumb(kBlue)));
+    ok &= WriteFile(out + "/driverset_res/Sb2.bmp", Bmp(Thumb(kRed)));
+    ok &= WriteFile(out + "/OMPanSet.png", Png(SettingsIcon()));
     if (!ok)
     {
         std::fprintf(stderr, "could not write the pictures into %s\n", out.c_str());

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <wx/panel.h>
+
+class DoubleSlider;
+class PaintArea;
+class wxButton;
+class wxCheckBox;
+class wxStaticBox;
+class wxStaticText;
+
+// The recognition panel: switch, zone labels, slider and the drawing test area.
+class TabPanel : public wxPanel
+{
+public:
+    TabPanel(wxWindow* parent, wxWindowID id);
+
+    void UpdateLabels(int low, int high);
+    void Apply();
+    void Save();
+    void RestoreDefaults();
+    void ChangeCursor(int value);
+    void ShowTool(int tool);
+
+private:
+    void OnCheck(wxCommandEvent& event);
+    void OnClear(wxCommandEvent& event);
+
+    bool m_bRecognition = false;
+    int m_iShownLow = 0;
+    int m_iShownHigh = 0;
+    int m_iTestLow = 0;
+    int m_iTestHigh = 0;
+    DoubleSlider* m_pSlider = nullptr;
+    wxButton* m_pClearButton = nullptr;
+    wxCheckBox* m_pCheckBox = nullptr;
+    wxStaticText* m_pPenLabel = nullptr;
+    wxStaticText* m_pMouseLabel = nullptr;
+    wxStaticText* m_pEraserLabel = nullptr;
+    wxStaticText* m_pAreaCaption = nullptr;
+    PaintArea* m_pPaintArea = nullptr;
+    wxStaticText* m_pResultLabel = nullptr;
+    wxStaticBox* m_pGroupBox = nullptr;
+
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,812 @@
+// The settings tool as a person uses it: the real program in a second
+// process on the suite's X display, pointer and keys through XTest, the
+// screen read back, and a recording server (or the real service) on the
+// IPC port.
+#include "E2EHarness.h"
+#include "ToolHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+using tools::FakeServer;
+using tools::Screen;
+
+const char* const kTitle = "Touch recognition settings";
+
+std::string Config(int port, const std::string& type = "KVBoardWorkNUK")
+{
+    std::string xml = e2e::ShippedConfig();
+    xml = e2e::SetAttribute(xml, "Global", "port", "num", std::to_string(port));
+    return e2e::SetAttribute(xml, "Global", "CurrentRun", "TYPE", type);
+}
+
+std::string Driver(std::string xml, const std::string& attr, int value)
+{
+    return e2e::SetAttribute(xml, "KVBoardWorkNUK", "DriverSet", attr, std::to_string(value));
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Where the windows of the dialog are, found in its pixels: the slider by
+// its black track line (x 45 to 355 of the slider), the test area as the
+// large pure white box.
+struct Layout
+{
+    int dx = 0, dy = 0, dw = 0, dh = 0;   // the dialog
+    int sx = 0, sy = 0;                   // the slider's origin
+    int ax = 0, ay = 0, aw = 0, ah = 0;   // the test area's white inside
+    bool ok = false;
+};
+
+constexpr std::uint32_t kBlack = 0x000000;
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+
+class Pentuner : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X display";
+        ASSERT_TRUE(m_x.ok());
+        ::setenv("LD_PRELOAD", ASSERT_TRAP, 1);
+        m_oldAsan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+        ::setenv("ASAN_OPTIONS", (m_oldAsan + (m_oldAsan.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        for (auto& p : m_tools)
+            if (p->Running())
+                p->Terminate();
+        for (auto& p : m_tools)
+        {
+            const std::string out = p->Output();
+            EXPECT_EQ(out.find("wx assertion failed"), std::string::npos) << out;
+            EXPECT_EQ(out.find("ERROR: AddressSanitizer"), std::string::npos) << out;
+            EXPECT_EQ(out.find("runtime error:"), std::string::npos) << out;
+        }
+        m_tools.clear();
+        ::unsetenv("LD_PRELOAD");
+        ::setenv("ASAN_OPTIONS", m_oldAsan.c_str(), 1);
+    }
+
+    e2e::Process& Start()
+    {
+        m_tools.push_back(std::make_unique<e2e::Process>(std::vector<std::string>{PENTUNER_PROGRAM}));
+        return *m_tools.back();
+    }
+
+    // The dialog of tool, focused, with its layout found.
+    Layout Dialog(e2e::Process& tool)
+    {
+        Layout l;
+        const unsigned long w = m_x.WaitFor(tool.pid(), kTitle);
+        EXPECT_NE(w, 0UL) << tool.Output();
+        if (!w || !m_x.Focus(w) || !m_x.Geometry(w, l.dx, l.dy, l.dw, l.dh))
+            return l;
+        m_window = w;
+        // The slider reports once while it is built: its labels are there
+        // once the thumb image was read.
+        EXPECT_TRUE(tool.WaitFor("ok\n")) << tool.Output();
+        for (int attempt = 0; attempt < 100 && !l.ok; ++attempt)
+        {
+            const Screen::Image img = m_x.Grab(l.dx, l.dy, l.dw, l.dh);
+            int bestRow = -1, bestCount = 0;
+            for (int y = 0; y < l.dh; ++y)
+            {
+                int n = 0;
+                for (int x = 0; x < l.dw; ++x)
+                    n += img.px[static_cast<size_t>(y * l.dw + x)] == kBlack;
+                if (n > bestCount)
+                    bestCount = n, bestRow = y;
+            }
+            // The first row with 120 white pixels in a row starts the area;
+            // it goes on as long as those columns stay white.
+            auto white = [&](int x, int y) { return img.px[static_cast<size_t>(y * l.dw + x)] == kWhite; };
+            int top = -1, bottom = -1, left = 0, right = 0;
+            for (int y = 0; y < l.dh && top < 0; ++y)
+                for (int x = 0, run = 0; x < l.dw && top < 0; ++x)
+                {
+                    run = white(x, y) ? run + 1 : 0;
+                    if (run == 120)
+                        top = y, left = x - 119;
+                }
+            if (top >= 0)
+            {
+                bottom = top;
+                auto rowWhite = [&](int y) {
+                    for (int x = left; x < left + 120; ++x)
+                        if (!white(x, y))
+                            return false;
+                    return true;
+                };
+                while (bottom + 1 < l.dh && rowWhite(bottom + 1))
+                    ++bottom;
+                right = left;
+                while (right + 1 < l.dw && white(right + 1, top + 1))
+                    ++right;
+            }
+            if (bestCount > 250 && top >= 0)
+            {
+                // The first tick (slider x 55) stands above the track, crisp.
+                int first = 0;
+                const int tickRow = bestRow - 12;
+                while (first < l.dw && img.px[static_cast<size_t>(tickRow * l.dw + first)] != kBlack)
+                    ++first;
+                l.sx = l.dx + first - 55;
+                l.sy = l.dy + bestRow - 40;
+                l.ax = l.dx + left;
+                l.ay = l.dy + top;
+                l.aw = right - left + 1;
+                l.ah = bottom - top + 1;
+                l.ok = true;
+            }
+            else
+                usleep(50000);
+        }
+        EXPECT_TRUE(l.ok) << "slider or test area not found";
+        std::printf("dialog %d,%d %dx%d slider %d,%d area %d,%d %dx%d\n", l.dx, l.dy, l.dw, l.dh, l.sx, l.sy, l.ax,
+                    l.ay, l.aw, l.ah);
+        return l;
+    }
+
+    // The left edges of the blue left thumb and the red right thumb, from the pixels.
+    std::pair<int, int> Thumbs(const Layout& l)
+    {
+        m_x.Sync();
+        usleep(100000);
+        const Screen::Image img = m_x.Grab(l.sx, l.sy + 35, 420, 1);
+        int blue = -1000, red = -1000;
+        for (int x = 419; x >= 0; --x)
+        {
+            if (img.px[static_cast<size_t>(x)] == 0x1E50C8)
+                blue = x - 1;
+            if (img.px[static_cast<size_t>(x)] == 0xDC0000)
+                red = x - 1;
+        }
+        return {blue, red};
+    }
+
+    // A press at slider x, moves to each x in turn (slider coordinates, on the track), a release.
+    void Drag(const Layout& l, int from, const std::vector<int>& to, bool release = true)
+    {
+        const int y = l.sy + 40;
+        m_x.MoveTo(l.sx + from, y);
+        Settle();
+        m_x.Button(true);
+        Settle();
+        for (int x : to)
+        {
+            m_x.MoveTo(l.sx + x, y);
+            Settle();
+        }
+        if (release)
+        {
+            m_x.Button(false);
+            Settle();
+        }
+    }
+
+    // Lets the tool see what the X server did: a round trip through the tool's
+    // own connection is not at hand, so a short wait for its event loop.
+    void Settle() { usleep(60000); }
+
+    void Click(int x, int y)
+    {
+        m_x.MoveTo(x, y);
+        Settle();
+        m_x.Button(true);
+        m_x.Button(false);
+        Settle();
+    }
+
+    // The OK, Cancel and Apply buttons, by their place in the button row.
+    void PressButton(const Layout& l, int index)
+    {
+        static const int xs[] = {95, 218, 322, 418};   // Restore defaults, OK, Cancel, Apply
+        Click(l.dx + xs[index], l.dy + l.dh - 24);
+    }
+
+    // The class the pointer's cursor shows, from its image: red is the pen,
+    // pink the eraser, black and white only the mouse arrow.
+    std::string CursorClass()
+    {
+        Display* d = XOpenDisplay(nullptr);
+        if (!d)
+            return "no display";
+        std::string what = "none";
+        if (XFixesCursorImage* c = XFixesGetCursorImage(d))
+        {
+            int red = 0, pink = 0, other = 0;
+            for (int i = 0; i < c->width * c->height; ++i)
+            {
+                const unsigned long p = c->pixels[i];
+                if (((p >> 24) & 0xFF) < 128)
+                    continue;
+                const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+                if (r > 200 && g < 40 && b < 40)
+                    ++red;
+                else if (r > 200 && g > 150 && g < 230 && b > 150 && b < 240)
+                    ++pink;
+                else if (!((r < 40 && g < 40 && b < 40) || (r > 215 && g > 215 && b > 215)))
+                    ++other;
+            }
+            what = red > 20 ? "pen" : pink > 20 ? "eraser" : other == 0 ? "mouse" : "other";
+            XFree(c);
+        }
+        XCloseDisplay(d);
+        return what;
+    }
+
+    // The caption row above the test area (caption and result label), as a hash.
+    std::size_t ResultRow(const Layout& l)
+    {
+        const Screen::Image img = m_x.Grab(l.ax - 5, l.ay - 30, l.aw + 80, 22);
+        std::size_t h = 0;
+        for (std::uint32_t p : img.px)
+            h = h * 1000003u ^ p;
+        return h;
+    }
+
+    // A size report, seen through to the dialog.
+    void Report(FakeServer& server, e2e::Process& tool, const std::string& bytes)
+    {
+        const int before = tool.Count("in SetDialog::ChangeCursor");
+        ASSERT_TRUE(server.AdviseBytes(bytes));
+        ASSERT_TRUE(tool.WaitFor("in SetDialog::ChangeCursor", before + 1)) << tool.Output();
+        m_x.Sync();
+        usleep(100000);
+    }
+
+    // Reports value while the pointer rests inside the area; what cursor and label show then.
+    struct Shown
+    {
+        std::string cursor;
+        std::size_t label;
+    };
+    Shown ReportSize(FakeServer& server, e2e::Process& tool, const Layout& l, int value)
+    {
+        std::string bytes = std::to_string(value);
+        bytes.resize(4, '\0');
+        Report(server, tool, bytes);
+        return {CursorClass(), ResultRow(l)};
+    }
+
+    Screen m_x;
+    unsigned long m_window = 0;
+    std::vector<std::unique_ptr<e2e::Process>> m_tools;
+    std::string m_oldAsan;
+};
+
+// Polls until the thumbs stand at left and right.
+#define EXPECT_THUMBS(l, left, right)                                                      \
+    do                                                                                     \
+    {                                                                                      \
+        std::pair<int, int> t_;                                                            \
+        for (int i_ = 0; i_ < 100 && (t_ = Thumbs(l)) != std::make_pair(left, right); ++i_) \
+            ;                                                                              \
+        EXPECT_EQ(t_, std::make_pair(left, right));                                        \
+    } while (0)
+
+int Attr(const std::string& xml, const std::string& attr)
+{
+    const size_t at = xml.find("<KVBoardWorkNUK>");
+    const size_t key = xml.find("<DriverSet", at);
+    const size_t a = xml.find(" " + attr + "=\"", key);
+    if (at == std::string::npos || key == std::string::npos || a == std::string::npos)
+        return -1000;
+    return std::atoi(xml.c_str() + a + attr.size() + 3);
+}
+
+std::string SliderConfig(int port, int low, int high, int gesture = 1)
+{
+    std::string xml = Driver(Driver(Config(port), "VALUE1_T", low), "VALUE2_T", high);
+    xml = Driver(xml, "OLD_VALUE1_T", 31);
+    return Driver(Driver(xml, "GESTURE_T", gesture), "OLD_VALUE2_T", 93);
+}
+
+struct SliderCase
+{
+    const char* name;
+    int low, high;                 // in the file
+    int from;                      // press at this slider x
+    std::vector<int> to;           // moves
+    int leftX, rightX;             // thumbs afterwards, from the pixels
+    int savedLow, savedHigh;       // the file after OK
+};
+
+void PrintTo(const SliderCase& c, std::ostream* os) { *os << c.name; }
+
+class PentunerSlider : public Pentuner, public ::testing::WithParamInterface<SliderCase>
+{
+};
+
+// Width 400: the track runs from 55 to 345 (L = 290), grab offset 5 in each thumb.
+const SliderCase kSliderCases[] = {
+    {"PressAndReturnLeft50", 50, 120, 140, {141, 140}, 135, 272, 49, 120},
+    {"PressAndReturnRight120", 50, 120, 277, {278, 277}, 135, 272, 50, 119},
+    {"PressAndReturnLeft0", 0, 160, 50, {51, 50}, 45, 345, 0, 160},
+    {"PressAndReturnRight160", 0, 160, 350, {349, 350}, 45, 345, 0, 160},
+    {"PressAndReturnLeft80", 80, 120, 195, {196, 195}, 190, 272, 80, 120},
+    {"LeftStopsAtTheRightThumb", 50, 120, 140, {200, 300, 390}, 262, 272, 119, 120},
+    {"RightStopsAtTheLeftThumbNotCrossed", 50, 120, 277, {200, 100, 20}, 135, 145, 50, 50},
+    {"LeftToTheStartGivesZero", 50, 120, 140, {100, 40, 3}, 45, 272, 0, 120},
+    {"RightToTheEndGives160", 50, 120, 277, {300, 360, 397}, 135, 345, 50, 160},
+    {"MotionOverTheOtherThumbDoesNotMove", 50, 120, 140, {180, 277, 278}, 175, 272, 71, 120},
+};
+
+TEST_P(PentunerSlider, DragThenOK)
+{
+    const SliderCase& c = GetParam();
+    FakeServer server;
+    tools::ToolFolder folder(SliderConfig(server.port(), c.low, c.high));
+    e2e::Process& tool = Start();
+    const Layout l = Dialog(tool);
+    ASSERT_TRUE(l.ok);
+    EXPECT_THUMBS(l, c.low * 290 / 160 + 45, c.high * 290 / 160 + 55);
+    Drag(l, c.from, c.to);
+    EXPECT_THUMBS(l, c.leftX, c.rightX);
+    PressButton(l, 1);
+    EXPECT_EQ(tool.WaitExit(), 0) << tool.Output();
+    const std::string xml = ReadFile(folder.path() + "/Config/config.xml");
+    EXPECT_EQ(Attr(xml, "VALUE1_T"), c.savedLow);
+    EXPECT_EQ(Attr(xml, "VALUE2_T"), c.savedHigh);
+    EXPECT_LE(Attr(xml, "VALUE1_T"), Attr(xml, "VALUE2_T"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PentunerSlider, ::testing::ValuesIn(kSliderCases),
+                         [](const ::testing::TestParamInfo<SliderCase>& i) { return std::string(i.param.name); });
+
+// A drag that leaves the slider's window ends there: coming back with the
+// button still held moves nothing, and the value is the last one inside.
+TEST_F(Pentuner, DragEndsAtTheLeave)
+{
+    FakeServer server;
+    tools::ToolFolder folder(SliderConfig(server.port(), 50, 120));
+    e2e::Process& tool = Start();
+    const Layout l = Dialog(tool);
+    ASSERT_TRUE(l.ok);
+    Drag(l, 140, {120, 105}, false);
+    EXPECT_THUMBS(l, 100, 272);
+    m_x.MoveTo(l.sx + 105, l.sy - 30);   // above the slider, inside the dialog
+    Settle();
+    m_x.MoveTo(l.sx + 200, l.sy + 40);
+    Settle();
+    m_x.MoveTo(l.sx + 210, l.sy + 40);
+    Settle();
+    m_x.Button(false);
+    EXPECT_THUMBS(l, 100, 272);
+    PressButton(l, 1);
+    EXPECT_EQ(tool.WaitExit(), 0) << tool.Output();
+    const std::string xml = ReadFile(folder.path() + "/Config/config.xml");
+    EXPECT_EQ(Attr(xml, "VALUE1_T"), 30);   // (100 - 45) * 160 / 290
+    EXPECT_EQ(Attr(xml, "VALUE2_T"), 120);
+}
+
+// Restore defaults puts back OLD_VALUE1_T/OLD_VALUE2_T (31/93 here).
+TEST_F(Pentuner, RestoreDefaults)
+{
+    FakeServer server;
+    tools::ToolFolder folder(
+        Driver(Driver(SliderConfig(server.port(), 20, 150), "OLD_VALUE1_T", 50), "OLD_VALUE2_T", 120));
+    e2e::Process& tool = Start();
+    const Layout l = Dialog(tool);
+    ASSERT_TRUE(l.ok);
+    EXPECT_THUMBS(l, 81, 326);
+    PressButton(l, 0);
+    EXPECT_THUMBS(l, 135, 272);
+    PressButton(l, 1);
+    EXPECT_EQ(tool.WaitExit(), 0) << tool.Output();
+    const std::string xml = ReadFile(folder.path() + "/Config/config.xml");
+    EXPECT_EQ(Attr(xml, "VALUE1_T"), 50);
+    EXPECT_EQ(Attr(xml, "VALUE2_T"), 120);
+}
+}
+
+namespace
+{
+class PentunerDialog : public Pentuner
+{
+protected:
+    void Open(int low, int high, int gesture = 1, FakeServer::Options options = {})
+    {
+        // Each advise request is noted with the file's bytes as they are then.
+        options.onRequest = [this](const std::string& line) {
+            std::lock_guard<std::mutex> lock(m_seenMutex);
+            if (!m_path.empty())
+                m_seen.emplace_back(line, ReadFile(m_path));
+        };
+        m_serverPtr = std::make_unique<FakeServer>(options);
+        m_folder = std::make_unique<tools::ToolFolder>(SliderConfig(Server().port(), low, high, gesture));
+        {
+            std::lock_guard<std::mutex> lock(m_seenMutex);
+            m_path = m_folder->path() + "/Config/config.xml";
+        }
+        m_tool = &Start();
+        m_l = Dialog(*m_tool);
+        ASSERT_TRUE(m_l.ok);
+        ASSERT_TRUE(Server().WaitFor("start data")) << m_tool->Output();
+        m_original = FileText();
+    }
+    std::string FileText() { return ReadFile(m_folder->path() + "/Config/config.xml"); }
+    void PointerInArea() { m_x.MoveTo(m_l.ax + m_l.aw / 2, m_l.ay + m_l.ah / 2); Settle(); }
+
+    std::vector<std::pair<std::string, std::string>> Seen()
+    {
+        std::lock_guard<std::mutex> lock(m_seenMutex);
+        return m_seen;
+    }
+
+    FakeServer& Server() { return *m_serverPtr; }
+
+    std::unique_ptr<FakeServer> m_serverPtr;
+    std::unique_ptr<tools::ToolFolder> m_folder;
+    std::mutex m_seenMutex;
+    std::string m_path;
+    std::vector<std::pair<std::string, std::string>> m_seen;
+    e2e::Process* m_tool = nullptr;
+    Layout m_l;
+    std::string m_original;
+};
+
+// Test thresholds 40/100, the pointer over the area: 7, 8, 19, 20 and -1
+// give pen, mouse, mouse, eraser and nothing; outside nothing changes.
+TEST_F(PentunerDialog, SizeReportsPickTheToolUnderTheTestThresholds)
+{
+    Open(40, 100);
+    PointerInArea();
+    const std::size_t empty = ResultRow(m_l);
+    EXPECT_EQ(CursorClass(), "mouse");
+    const Shown pen = ReportSize(Server(), *m_tool, m_l, 7);
+    EXPECT_EQ(pen.cursor, "pen");
+    EXPECT_NE(pen.label, empty);
+    const Shown mouse = ReportSize(Server(), *m_tool, m_l, 8);
+    EXPECT_EQ(mouse.cursor, "mouse");
+    EXPECT_NE(mouse.label, pen.label);
+    const Shown mouse2 = ReportSize(Server(), *m_tool, m_l, 19);
+    EXPECT_EQ(mouse2.cursor, "mouse");
+    EXPECT_EQ(mouse2.label, mouse.label);
+    const Shown eraser = ReportSize(Server(), *m_tool, m_l, 20);
+    EXPECT_EQ(eraser.cursor, "eraser");
+    EXPECT_NE(eraser.label, mouse.label);
+    EXPECT_NE(eraser.label, pen.label);
+    const Shown none = ReportSize(Server(), *m_tool, m_l, -1);
+    EXPECT_EQ(none.cursor, "eraser");
+    EXPECT_EQ(none.label, eraser.label);
+    EXPECT_TRUE(m_tool->WaitFor("data:-1\n"));
+
+    // Beside the area and further off in the dialog.
+    for (const auto& [x, y] : {std::pair{m_l.ax - 25, m_l.ay + 20}, std::pair{m_l.ax - 120, m_l.ay + 50}})
+    {
+        m_x.MoveTo(x, y);
+        Settle();
+        for (int v : {7, 8})
+        {
+            std::string bytes = std::to_string(v);
+            bytes.resize(4, '\0');
+            Report(Server(), *m_tool, bytes);
+            EXPECT_EQ(ResultRow(m_l), eraser.label) << v;
+        }
+    }
+    PointerInArea();
+    EXPECT_EQ(CursorClass(), "eraser");
+    PressButton(m_l, 2);
+    EXPECT_EQ(m_tool->WaitExit(), 0) << m_tool->Output();
+}
+
+// The payload rules: NUL padding, four digits unterminated, a sign, and
+// nothing read past the fourth byte.
+TEST_F(PentunerDialog, PayloadRules)
+{
+    Open(40, 100);
+    for (const std::string& bytes : {std::string("12\0\0", 4), std::string("1234"), std::string("-5\0\0", 4),
+                                     std::string("123456"), std::string("ab\0\0", 4)})
+        Report(Server(), *m_tool, bytes);
+    const std::string out = m_tool->Output();
+    const size_t a = out.find("data:12\n"), b = out.find("data:1234\n"), c = out.find("data:-5\n"),
+                 d = out.find("data:1234\n", b + 1), e = out.find("data:0\n");
+    EXPECT_NE(a, std::string::npos) << out;
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, c);
+    EXPECT_NE(d, std::string::npos) << out;   // "123456" reads as 1234
+    EXPECT_LT(c, d);
+    EXPECT_LT(d, e);
+    PressButton(m_l, 2);
+    EXPECT_EQ(m_tool->WaitExit(), 0);
+}
+
+// Apply at 60/130 changes the classes without writing; Cancel leaves the
+// file's bytes as they were and sends StopAdvise("data").
+TEST_F(PentunerDialog, ApplyThenCancel)
+{
+    Open(40, 100);
+    Drag(m_l, 122, {159});   // left thumb (at 117) to 154: 60
+    Drag(m_l, 241, {296});   // right thumb (at 236) to 291: 130
+    EXPECT_THUMBS(m_l, 154, 291);
+    PointerInArea();
+    EXPECT_EQ(ReportSize(Server(), *m_tool, m_l, 9).cursor, "mouse");   // 45 under 40/100
+    PressButton(m_l, 3);
+    PointerInArea();
+    EXPECT_EQ(ReportSize(Server(), *m_tool, m_l, 9).cursor, "pen");      // 45 under 60/130
+    EXPECT_EQ(ReportSize(Server(), *m_tool, m_l, 20).cursor, "mouse");   // 100
+    EXPECT_EQ(ReportSize(Server(), *m_tool, m_l, 12).cursor, "mouse");   // 60
+    EXPECT_EQ(ReportSize(Server(), *m_tool, m_l, 26).cursor, "eraser");  // 130
+    EXPECT_EQ(FileText(), m_original);
+    PressButton(m_l, 2);
+    EXPECT_EQ(m_tool->WaitExit(), 0) << m_tool->Output();
+    EXPECT_EQ(FileText(), m_original);
+    const auto lines = Server().Lines();
+    const std::vector<std::string> expect = {"connect DriversSet", "start data", "stop data", "gone"};
+    EXPECT_EQ(lines, expect);
+}
+}
+
+namespace
+{
+// OK with the switch turned off: StopAdvise("data") before the file is
+// written, StartAdvise("save") after, in that order on the wire; GESTURE_T 0
+// and the slider's values saved. The slider, switched off, takes no drag.
+TEST_F(PentunerDialog, OKOrderOnTheWireAndWhatIsSaved)
+{
+    // GESTURE_T 2 checks the box; a click on its label clears it.
+    Open(50, 120, 2);
+    Click(m_l.dx + 100, m_l.dy + 20);
+    Drag(m_l, 140, {200});
+    PressButton(m_l, 1);
+    EXPECT_EQ(m_tool->WaitExit(), 0) << m_tool->Output();
+
+    const auto seen = Seen();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].first, "start data");
+    EXPECT_EQ(seen[1].first, "stop data");
+    EXPECT_EQ(seen[1].second, m_original);
+    EXPECT_EQ(seen[2].first, "start save");
+    const std::string saved = FileText();
+    EXPECT_EQ(seen[2].second, saved);
+    EXPECT_EQ(Attr(saved, "GESTURE_T"), 0);
+    EXPECT_EQ(Attr(saved, "VALUE1_T"), 50);
+    EXPECT_EQ(Attr(saved, "VALUE2_T"), 120);
+    const std::vector<std::string> expect = {"connect DriversSet", "start data", "stop data", "start save", "gone"};
+    EXPECT_EQ(Server().Lines(), expect);
+}
+
+// With the switch on (GESTURE_T 0 in the file, box clicked on) OK writes 1.
+TEST_F(PentunerDialog, SwitchOnIsSavedAsOne)
+{
+    Open(50, 120, 0);
+    Click(m_l.dx + 100, m_l.dy + 20);
+    Drag(m_l, 140, {200});
+    PressButton(m_l, 1);
+    EXPECT_EQ(m_tool->WaitExit(), 0) << m_tool->Output();
+    const std::string saved = FileText();
+    EXPECT_EQ(Attr(saved, "GESTURE_T"), 1);
+    EXPECT_EQ(Attr(saved, "VALUE1_T"), 82);   // (195 - 45) * 160 / 290
+}
+
+// The service ends the conversation: the dialog closes, nothing is sent or saved.
+TEST_F(PentunerDialog, DisconnectEndsWithoutSaving)
+{
+    Open(50, 120);
+    Drag(m_l, 140, {200});
+    Server().DropClient();
+    EXPECT_EQ(m_tool->WaitExit(), 0) << m_tool->Output();
+    EXPECT_TRUE(m_tool->WaitFor("oNDisconnect()\n"));
+    EXPECT_EQ(FileText(), m_original);
+    const std::vector<std::string> expect = {"connect DriversSet", "start data", "gone"};
+    EXPECT_EQ(Server().Lines(), expect);
+}
+
+// A size report sent just before the answer to StopAdvise, while Cancel ends
+// the dialog, is delivered as a report and reaches no freed dialog.
+TEST_F(PentunerDialog, ReportDuringTheEnd)
+{
+    FakeServer::Options options;
+    options.adviseBeforeAnswer = true;
+    Open(50, 120, 1, options);
+    PressButton(m_l, 2);
+    EXPECT_EQ(m_tool->WaitExit(), 0) << m_tool->Output();
+    EXPECT_TRUE(Server().WaitFor("stop data"));
+    EXPECT_GE(m_tool->Count("data:0\n"), 1) << m_tool->Output();
+}
+}
+
+namespace
+{
+class PentunerDrawing : public PentunerDialog
+{
+protected:
+    void Stroke(int y, int x0, int x1)
+    {
+        m_x.MoveTo(m_l.ax + x0, m_l.ay + y);
+        Settle();
+        m_x.Button(true);
+        Settle();
+        for (int x = x0; x <= x1; x += 10)
+        {
+            m_x.MoveTo(m_l.ax + x, m_l.ay + y);
+            Settle();
+        }
+        m_x.Button(false);
+        Settle();
+    }
+    // Pixels of colour in the area.
+    int Count(std::uint32_t colour)
+    {
+        m_x.Sync();
+        usleep(100000);
+        const Screen::Image img = m_x.Grab(m_l.ax, m_l.ay, m_l.aw, m_l.ah);
+        int n = 0;
+        for (std::uint32_t p : img.px)
+            n += p == colour;
+        return n;
+    }
+    int CountRow(int y, int x0, int x1, std::uint32_t colour)
+    {
+        const Screen::Image img = m_x.Grab(m_l.ax + x0, m_l.ay + y, x1 - x0, 1);
+        int n = 0;
+        for (std::uint32_t p : img.px)
+            n += p == colour;
+        return n;
+    }
+    void Tool(int value)
+    {
+        PointerInArea();
+        std::string bytes = std::to_string(value);
+        bytes.resize(4, '\0');
+        Report(Server(), *m_tool, bytes);
+    }
+};
+
+constexpr std::uint32_t kRed = 0xFF0000;
+
+TEST_F(PentunerDrawing, PenRedEraserWhiteMouseNothing)
+{
+    Open(40, 100);
+    // The frame's rounded corners reach a few pixels into the box.
+    const int all = Count(kWhite);
+    EXPECT_GE(all, m_l.aw * m_l.ah - 16);
+    PointerInArea();
+    Stroke(40, 20, 180);   // the mouse draws nothing
+    EXPECT_EQ(Count(kWhite), all);
+
+    Tool(1);   // 5: the pen
+    Stroke(60, 20, 180);
+    EXPECT_GE(CountRow(60, 25, 175, kRed), 140);
+    EXPECT_EQ(CountRow(40, 0, m_l.aw, kWhite), m_l.aw);
+    const int red = Count(kRed);
+    EXPECT_GE(red, 300);   // a line 2 wide
+
+    Tool(30);   // 150: the eraser, across the middle of the red line
+    Stroke(60, 60, 120);
+    EXPECT_EQ(CountRow(60, 65, 115, kWhite), 50);
+    EXPECT_GE(CountRow(60, 25, 55, kRed), 25);
+    EXPECT_LT(Count(kRed), red);
+
+    // Clear empties the area.
+    Click(m_l.ax + m_l.aw - 30, m_l.ay + m_l.ah + 22);
+    EXPECT_GE(Count(kWhite), all);
+    EXPECT_EQ(Count(kRed), 0);
+
+    // Drawn again, then covered by another window and uncovered: empty.
+    Tool(1);
+    Stroke(100, 20, 180);
+    EXPECT_GE(Count(kRed), 300);
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.background_pixel = BlackPixel(d, DefaultScreen(d));
+    const Window cover = XCreateWindow(d, DefaultRootWindow(d), m_l.ax - 10, m_l.ay - 10,
+                                       static_cast<unsigned>(m_l.aw + 20), static_cast<unsigned>(m_l.ah + 20), 0,
+                                       CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+    XMapRaised(d, cover);
+    XSync(d, False);
+    for (int i = 0; i < 100 && Count(kBlack) < m_l.aw * m_l.ah; ++i)
+        ;
+    XDestroyWindow(d, cover);
+    XSync(d, False);
+    XCloseDisplay(d);
+    int white = 0;
+    for (int i = 0; i < 100 && (white = Count(kWhite)) < all; ++i)
+        ;
+    EXPECT_GE(white, all);
+    EXPECT_EQ(Count(kRed), 0);
+    PressButton(m_l, 2);
+    EXPECT_EQ(m_tool->WaitExit(), 0) << m_tool->Output();
+}
+}
+
+namespace
+{
+// The boxes of a start that fails: GTK leaves wx's "Message" caption
+// untitled, and the program ends by itself once it is answered.
+// A board without size settings, or none, ends the tool before it connects:
+// another tool's conversation stays.
+TEST_F(Pentuner, UnsupportedBoardDecidedBeforeConnecting)
+{
+    for (const std::string type : {"KVBoardWorkNU", "", "KVBoardWorkNUKX", "kvboardworknuk"})
+    {
+        FakeServer server;
+        tools::ToolFolder folder(Config(server.port(), type));
+        e2e::Process& tool = Start();
+        const unsigned long box = m_x.WaitFor(tool.pid(), "");
+        ASSERT_NE(box, 0UL) << type << tool.Output();
+        ASSERT_TRUE(m_x.Focus(box));
+        m_x.Key("Return");
+        EXPECT_NE(tool.WaitExit(), -1) << type;
+        EXPECT_TRUE(server.Lines().empty()) << type;
+        EXPECT_EQ(tool.Output().find("aa\n"), std::string::npos) << type;
+    }
+}
+
+TEST_F(Pentuner, NoServer)
+{
+    tools::ToolFolder folder(Config(e2e::FreeTcpPort()));
+    e2e::Process& tool = Start();
+    const unsigned long box = m_x.WaitFor(tool.pid(), "Warning");
+    ASSERT_NE(box, 0UL) << tool.Output();
+    EXPECT_NE(tool.Output().find("aa\nFailed to make connection to server\n"), std::string::npos) << tool.Output();
+    ASSERT_TRUE(m_x.Focus(box));
+    m_x.Key("Return");
+    EXPECT_NE(tool.WaitExit(), -1);
+}
+
+TEST_F(Pentuner, SecondInstance)
+{
+    FakeServer server;
+    tools::ToolFolder folder(Config(server.port()));
+    e2e::Process& first = Start();
+    ASSERT_NE(m_x.WaitFor(first.pid(), kTitle), 0UL) << first.Output();
+    e2e::Process& second = Start();
+    const unsigned long box = m_x.WaitFor(second.pid(), "");
+    ASSERT_NE(box, 0UL) << second.Output();
+    ASSERT_TRUE(m_x.Focus(box));
+    m_x.Key("Return");
+    EXPECT_NE(second.WaitExit(), -1);
+    EXPECT_EQ(server.Count("connect DriversSet"), 1);
+    EXPECT_TRUE(first.Running());
+}
+}
+
+namespace
+{
+// Without its pictures the tool still works: empty thumbs, no icon, the
+// standard arrow over the test area for every class, and no box.
+TEST_F(Pentuner, MissingPicturesLeaveUsableDefaults)
+{
+    FakeServer server;
+    tools::ToolFolder folder(SliderConfig(server.port(), 40, 100));
+    std::filesystem::remove(folder.path() + "/Res");
+    std::filesystem::create_directory(folder.path() + "/Res");
+    e2e::Process& tool = Start();
+    ASSERT_NE(m_x.WaitFor(tool.pid(), kTitle), 0UL) << tool.Output();
+    EXPECT_TRUE(tool.WaitFor("It seems not ok.\n")) << tool.Output();
+    ASSERT_TRUE(server.WaitFor("start data"));
+    EXPECT_TRUE(server.AdviseBytes(std::string("1\0\0\0", 4)));
+    EXPECT_TRUE(tool.WaitFor("in SetDialog::ChangeCursor")) << tool.Output();
+    server.DropClient();
+    EXPECT_EQ(tool.WaitExit(), 0) << tool.Output();
+}
+}
