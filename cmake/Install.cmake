@@ -21,7 +21,6 @@ install(CODE "
 # change the settings (the folder too, for the rename of a save), and the
 # udev rule gives the seat's user and the group the board's device node.
 set(TH_GROUP morvane)
-set(TH_UDEV_RULES_DIR "/etc/udev/rules.d" CACHE PATH "Where the udev rule for the boards goes")
 install(FILES ${CMAKE_SOURCE_DIR}/udev/70-morvane.rules DESTINATION ${TH_UDEV_RULES_DIR})
 install(CODE "
   set(cfg \"\$ENV{DESTDIR}${TH_NUK}/Config\")
