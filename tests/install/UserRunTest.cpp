@@ -26,7 +26,7 @@ namespace
 constexpr gid_t kGroup = 4242;   // stands in for the group the install creates
 constexpr uid_t kUser = 65534;
 
-int Run(const std::string& command)
+int Shell(const std::string& command)
 {
     return std::system(command.c_str());
 }
@@ -56,10 +56,10 @@ TEST(InstallUser, ServiceRunsAsAGroupMemberInTheInstalledFolder)
     // The install, staged, then put in place; the group is given as the
     // install does it for the real group.
     th::TempDir stage;
-    ASSERT_EQ(Run("DESTDIR=" + stage.path() + " cmake --install " + th::BinaryDir() + " >/dev/null"), 0);
+    ASSERT_EQ(Shell("DESTDIR=" + stage.path() + " cmake --install " + th::BinaryDir() + " >/dev/null"), 0);
     const std::string rule = stage.path() + TH_UDEV_RULES_DIR + "/70-morvane.rules";
     EXPECT_EQ(th::ReadFile(rule), th::ReadFile(th::SourceDir() + "/udev/70-morvane.rules"));
-    ASSERT_EQ(Run("cp -a " + stage.path() + root + "/. " + root), 0);
+    ASSERT_EQ(Shell("cp -a " + stage.path() + root + "/. " + root), 0);
     const std::string config = root + "/NUK/Config";
     ASSERT_EQ(chown(config.c_str(), 0, kGroup), 0);
     ASSERT_EQ(chown((config + "/config.xml").c_str(), 0, kGroup), 0);
@@ -76,7 +76,7 @@ TEST(InstallUser, ServiceRunsAsAGroupMemberInTheInstalledFolder)
     const int ptm = board.DevFd("/dev/hidraw0");
     ASSERT_GE(ptm, 0);
     const std::string bed = umockdev_testbed_get_root_dir(board.testbed());
-    ASSERT_EQ(Run("chmod -R a+rX " + bed + " && find " + bed + " -type s -exec chmod a+rw {} +"), 0);
+    ASSERT_EQ(Shell("chmod -R a+rX " + bed + " && find " + bed + " -type s -exec chmod a+rw {} +"), 0);
     const fs::path node = fs::canonical(bed + "/dev/hidraw0");
     ASSERT_EQ(chown(node.c_str(), 0, kGroup), 0);
     ASSERT_EQ(chmod(node.c_str(), 0660), 0);
@@ -87,8 +87,8 @@ TEST(InstallUser, ServiceRunsAsAGroupMemberInTheInstalledFolder)
     ASSERT_EQ(chmod(elsewhere.path().c_str(), 0755), 0);
     ASSERT_EQ(chown(home.path().c_str(), kUser, kUser), 0);
     th::ScopedCwd cwd(elsewhere.path());
-    e2e::Process service({"setpriv", "--reuid=" + std::to_string(kUser), "--regid=" + std::to_string(kUser),
-                          "--groups=" + std::to_string(kGroup), "--", "env", "HOME=" + home.path(),
+    e2e::Process service({"/usr/bin/setpriv", "--reuid=" + std::to_string(kUser), "--regid=" + std::to_string(kUser),
+                          "--groups=" + std::to_string(kGroup), "--", "/usr/bin/env", "HOME=" + home.path(),
                           root + "/NUK/touchhub"});
     ASSERT_GT(service.pid(), 0);
     ASSERT_TRUE(service.WaitFor("nuk entry")) << service.Tail();
