@@ -63,15 +63,18 @@ bool WriteFileAtomically(const char* path, const char* data, std::size_t size)
     if (fd < 0)
         return false;
 
-    // The replacement keeps the old file's mode and, where allowed, its owner.
+    // The replacement keeps the old file's mode and group and, where allowed,
+    // its owner: only root may give a file away, but a member of the file's
+    // group may hand the new file to that group, which the users who share
+    // the settings need.
     mode_t mode = 0644;
     struct stat st;
     if (stat(target.c_str(), &st) == 0)
     {
         mode = st.st_mode & 07777;
-        if (fchown(fd, st.st_uid, st.st_gid) != 0)
+        if (fchown(fd, st.st_uid, st.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0)
         {
-            // Only root may give a file away; others keep their own.
+            // Not in the group either: the file becomes the writer's own.
         }
     }
 

@@ -16,3 +16,37 @@ install(CODE "
     file(CREATE_LINK ../NUK/Config \"\${nuc}/Config\" SYMBOLIC)
   endif()
 ")
+
+# The programs run as the desktop user: the members of group TH_GROUP may
+# change the settings (the folder too, for the rename of a save), and the
+# udev rule gives the seat's user and the group the board's device node.
+set(TH_GROUP morvane)
+install(FILES ${CMAKE_SOURCE_DIR}/udev/70-morvane.rules DESTINATION ${TH_UDEV_RULES_DIR})
+install(CODE "
+  set(cfg \"\$ENV{DESTDIR}${TH_NUK}/Config\")
+  file(CHMOD \"\${cfg}\" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_WRITE GROUP_EXECUTE
+       WORLD_READ WORLD_EXECUTE SETGID)
+  file(CHMOD \"\${cfg}/config.xml\" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ GROUP_WRITE WORLD_READ)
+  execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(\"\$ENV{DESTDIR}\" STREQUAL \"\" AND uid STREQUAL \"0\")
+    execute_process(COMMAND getent group ${TH_GROUP} RESULT_VARIABLE missing OUTPUT_QUIET)
+    if(missing)
+      execute_process(COMMAND groupadd --system ${TH_GROUP} RESULT_VARIABLE failed)
+      if(failed)
+        message(FATAL_ERROR \"cannot create the group ${TH_GROUP}\")
+      endif()
+      message(STATUS \"Created the group ${TH_GROUP}\")
+    endif()
+    execute_process(COMMAND chgrp ${TH_GROUP} \"\${cfg}\" \"\${cfg}/config.xml\" RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR \"cannot give \${cfg} to the group ${TH_GROUP}\")
+    endif()
+    # A running udev applies the rule to boards already plugged in.
+    if(EXISTS /run/udev/control)
+      execute_process(COMMAND udevadm control --reload-rules)
+      execute_process(COMMAND udevadm trigger --action=change --subsystem-match=hidraw --subsystem-match=tty)
+    endif()
+  else()
+    message(STATUS \"Not root or staged: give \${cfg} and its config.xml to group ${TH_GROUP} by hand\")
+  endif()
+")

@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every configuration and runs the whole
 # suite: plain build, ASan+UBSan, TSan (threaded tests), and each fuzzer for
-# a few seconds. Exits non-zero on any failure.
+# a few seconds. Prints the time of each phase; exits non-zero on any failure.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+
+phases=() started=$SECONDS
+phase_start=$SECONDS
+phase_end() { # name
+  local t=$((SECONDS - phase_start))
+  echo "== phase $1: ${t} s"
+  phases+=("$(printf '%-14s %5d s' "$1" "$t")")
+  phase_start=$SECONDS
+}
+
 bash scripts/install-deps.sh || exit 1
+phase_end deps
 
 jobs=$(nproc)
 fuzz_seconds=${TH_FUZZ_SECONDS:-10}
@@ -28,16 +39,26 @@ run_ctest() { # name builddir
   [ "$fail" -eq 0 ] || status=1
 }
 
-build() { # builddir cmake-args...
-  local dir=$1; shift
-  cmake -S . -B "$dir" "$@" >/dev/null && cmake --build "$dir" -j"$jobs" || { echo "== build of $dir failed"; status=1; return 1; }
+# Each tree builds only what it runs: the tests (with the programs they
+# start), or the fuzzers.
+build() { # builddir target cmake-args...
+  local dir=$1 target=$2; shift 2
+  local ok=0
+  cmake -S . -B "$dir" "$@" >/dev/null && cmake --build "$dir" -j"$jobs" --target "$target" || ok=1
+  phase_end "build $(basename "$dir")"
+  [ $ok -eq 0 ] || { echo "== build of $dir failed"; status=1; return 1; }
 }
 
-if build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTH_BENCH=ON; then run_ctest release build/release; fi
-if build build/asan -DCMAKE_BUILD_TYPE=Debug -DTH_SANITIZE=address; then run_ctest asan build/asan; fi
-if build build/tsan -DCMAKE_BUILD_TYPE=Debug -DTH_SANITIZE=thread; then run_ctest tsan build/tsan; fi
+tree() { # name cmake-args...
+  local name=$1; shift
+  if build "build/$name" th_tests "$@"; then run_ctest "$name" "build/$name"; phase_end "test $name"; fi
+}
 
-if CC=clang CXX=clang++ build build/fuzz -DCMAKE_BUILD_TYPE=Debug -DTH_FUZZ=ON -DTH_TESTS=OFF; then
+tree release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+tree asan -DCMAKE_BUILD_TYPE=Debug -DTH_SANITIZE=address
+tree tsan -DCMAKE_BUILD_TYPE=Debug -DTH_SANITIZE=thread
+
+if CC=clang CXX=clang++ build build/fuzz th_fuzzers -DCMAKE_BUILD_TYPE=Debug -DTH_FUZZ=ON -DTH_TESTS=OFF; then
   for f in build/fuzz/fuzz/*/fuzz_*; do
     [ -x "$f" ] || continue
     name=$(basename "$f")
@@ -51,7 +72,11 @@ if CC=clang CXX=clang++ build build/fuzz -DCMAKE_BUILD_TYPE=Debug -DTH_FUZZ=ON -
       echo "fuzz $name: FAILED"; tail -n 40 build/fuzz/$name.log; failed=$((failed + 1)); status=1
     fi
   done
+  phase_end fuzz
 fi
 
+echo "== phase times"
+printf '%s\n' "${phases[@]}"
+echo "total          $((SECONDS - started)) s"
 echo "all: $passed passed, $failed failed"
 exit $status

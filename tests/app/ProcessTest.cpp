@@ -163,6 +163,16 @@ std::vector<unsigned long> Property32(Display* d, Window w, const char* name, At
     return out;
 }
 
+// Windows of the other clients on the suite's display may vanish while the
+// tree is walked: that is no error of the test.
+XErrorHandler g_defaultXErrors = nullptr;
+int IgnoreVanishedWindows(Display* d, XErrorEvent* e)
+{
+    if (e->error_code == BadWindow)
+        return 0;
+    return g_defaultXErrors ? g_defaultXErrors(d, e) : 0;
+}
+
 // The viewable dialog window of a process, or 0. (GTK leaves the title of a
 // box whose caption is wx's default "Message" empty, so the pid tells it.)
 Window FindDialogOf(Display* d, Window parent, pid_t pid)
@@ -240,6 +250,7 @@ TEST_F(ProcessTest, StartsOnceAnswersASecondCopyAndEndsOnSigterm)
 
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
+    g_defaultXErrors = XSetErrorHandler(IgnoreVanishedWindows);
     Child second(m_folder.path(), {});
     Window box = 0;
     auto end = Clock::now() + kPatience;

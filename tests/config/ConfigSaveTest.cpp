@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -271,4 +272,43 @@ TEST_F(ConfigSave, ReaderInAnotherProcessNeverSeesAHalfWrittenFile)
     cfg.GetDoublePairs("KVBoardWorkNUK", "coordinate", "dot", 1, &dot0);
     EXPECT_GT(dot0.x, 1000.0);  // the writer did get through some saves
 }
+}
+
+// The installed settings are shared by the users of one group: a save by a
+// member who is not the owner keeps the file's mode and group, so that the
+// next user can still write it.
+TEST_F(ConfigSave, SaveByAGroupMemberKeepsModeAndGroup)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    constexpr gid_t kShared = 4242;
+    constexpr uid_t kUser = 65534;
+    th::ConfigFolder folder;
+    const std::string dir = folder.path() + "/Config";
+    ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
+    ASSERT_EQ(chown(dir.c_str(), 0, kShared), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 02775), 0);
+    ASSERT_EQ(chown(folder.configPath().c_str(), 0, kShared), 0);
+    ASSERT_EQ(chmod(folder.configPath().c_str(), 0664), 0);
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        const gid_t groups[] = {kShared};
+        if (setgroups(1, groups) != 0 || setgid(kUser) != 0 || setuid(kUser) != 0)
+            _exit(2);
+        _exit(SaveValue1(77) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    struct stat st{};
+    ASSERT_EQ(stat(folder.configPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    EXPECT_EQ(st.st_gid, kShared);
+    EXPECT_EQ(st.st_uid, kUser);
+    EXPECT_EQ(ReadValue1(folder.configPath()), 77);
+    EXPECT_EQ(EntriesIn(dir), 1) << "no temporary file left";
 }

@@ -461,6 +461,7 @@ void DualPeer::Loop()
                 conns.push_back({fd, {}});
                 std::lock_guard<std::mutex> lock(m_mutex);
                 ++m_connections;
+                ++m_open;
             }
         }
         for (size_t i = 0; i < polled; ++i)
@@ -473,6 +474,9 @@ void DualPeer::Loop()
             {
                 ::close(conns[i].fd);
                 conns[i].fd = -1;
+                std::lock_guard<std::mutex> lock(m_mutex);
+                --m_open;
+                m_cv.notify_all();
                 continue;
             }
             Bytes& pend = conns[i].pending;
@@ -512,6 +516,13 @@ bool DualPeer::WaitRecords(int n, int ms)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return static_cast<int>(m_fields.size() / 5) >= n; });
+}
+
+bool DualPeer::WaitAllClosed(int connections, int ms)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cv.wait_for(lock, std::chrono::milliseconds(ms),
+                         [&] { return m_connections >= connections && m_open == 0; });
 }
 
 bool DualPeer::AllPointerRecords()

@@ -138,6 +138,8 @@ public:
     int Connections();
     int Records();
     bool WaitRecords(int n, int ms = 20000);
+    // At least `connections` were accepted and every one has been closed.
+    bool WaitAllClosed(int connections, int ms = 20000);
     bool AllPointerRecords();   // every record starts with -1, -1 and a command 0..3
 
 private:
@@ -149,6 +151,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_cv;
     int m_connections = 0;
+    int m_open = 0;
     std::vector<std::int32_t> m_fields;
     bool m_bad = false;
 };

@@ -231,6 +231,10 @@ TEST_F(EndToEnd, RepeatedStartDualWhileTheSecondPenSends)
 
     m_udp.Send("#KV@ShutDownDual");
     ASSERT_TRUE(m_service->WaitFor("OnRecv>>#KV@ShutDownDual")) << m_service->Tail();
+    // The line comes before the request is handled; the closed links show
+    // that the work thread has left the dual mode.
+    const int made = rounds + 1 - m_service->Count("DualSock connect to port");
+    ASSERT_TRUE(dual.WaitAllClosed(made)) << m_service->Tail();
     EXPECT_TRUE(m_service->Running()) << m_service->Tail();
 
     // Common mode again: the service still drives the pointer.

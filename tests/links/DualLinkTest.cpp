@@ -139,13 +139,18 @@ TEST(DualLink, StalledPeerDoesNotBlockTheSender)
         long accepted = 0;
         while (accepted < 10000000 && dual.SendValues(1, 1, 2, 3))
             ++accepted;
-        // Full now: a few more, each dropped after the wait.
+        // Full now: three more dropped after the wait. The kernel may still
+        // move queued bytes to the peer and free some room meanwhile, so a
+        // send in between can pass.
         int dropped = 0;
+        long passed = 0;
         double slowestMs = 0;
-        for (int i = 0; i < 3; ++i)
+        while (dropped < 3 && passed < 10000000)
         {
             auto t0 = std::chrono::steady_clock::now();
-            if (!dual.SendValues(1, 1, 2, 3))
+            if (dual.SendValues(1, 1, 2, 3))
+                ++passed;
+            else
                 ++dropped;
             slowestMs = std::max(slowestMs, std::chrono::duration<double, std::milli>(
                                                 std::chrono::steady_clock::now() - t0).count());

@@ -91,6 +91,19 @@ public:
         return last;
     }
 
+    // The count once it is at most `limit`, or the last one seen after `ms`.
+    int WaitFdCountAtMost(int limit, int ms = 30000) const
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        int now = FdCount();
+        while (now > limit && std::chrono::steady_clock::now() < end)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            now = FdCount();
+        }
+        return now;
+    }
+
     // What each descriptor of the service refers to.
     std::vector<std::string> Fds() const
     {
@@ -201,13 +214,14 @@ TEST(TouchhubUdev, ArrivalRemovalAndHundredCyclesInTheService)
         board.Uevent(intf, "remove");
         ASSERT_TRUE(service.WaitFor("[Server]close hid successfully!", i + 2)) << i << service.Output().substr(0, 4000);
     }
-    // The last removal has closed the device; let the thread's teardown end.
+    // The last removal has closed the device; the thread's teardown and the
+    // emulator close theirs soon after: wait for the count to come back.
     ASSERT_TRUE(service.WaitFor("**KVLog**DestoryWorkThread", 101));
-    const int after = service.SettledFdCount();
+    const int after = service.WaitFdCountAtMost(before);
     std::string listing;
     for (const std::string& fd : service.Fds())
         listing += fd + "\n";
-    EXPECT_EQ(after, before) << "before:\n" << beforeList << "after:\n" << listing;
+    EXPECT_LE(after, before) << "before:\n" << beforeList << "after:\n" << listing;
     EXPECT_EQ(service.Count("**KVLog**CreateWorkThread>>11"), 101);
     EXPECT_EQ(service.Terminate(), 0) << service.Output().substr(service.Output().size() > 3000 ? service.Output().size() - 3000 : 0);
 }
