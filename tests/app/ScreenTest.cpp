@@ -30,6 +30,13 @@
 
 using app::App;
 
+// What the toolkit and the X libraries keep from their start-up is not ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus\nleak:libglib\nleak:libgobject\nleak:libgio\nleak:libgtk\nleak:libgdk\n"
+           "leak:libfontconfig\nleak:libX11\nleak:libXrandr\n";
+}
+
 namespace
 {
 pid_t s_xserver = -1;
