@@ -1,6 +1,7 @@
 #include "ConfigXML.h"
 
 #include "AtomicFile.h"
+#include "ConfigLock.h"
 
 #include <wx/thread.h>
 
@@ -34,6 +35,7 @@ CConfigXML::CConfigXML() = default;
 CConfigXML::~CConfigXML()
 {
     delete m_pDoc;
+    UnlockConfig(m_iLockFd);
 }
 
 void CConfigXML::SetLoadPause(int ms) { s_loadPauseMs = ms < 0 ? 0 : ms; }
@@ -42,6 +44,10 @@ int CConfigXML::LoadPause() { return s_loadPauseMs; }
 
 bool CConfigXML::Load(const char* path)
 {
+    // Before the process mutex: a holder of the file lock may be waiting
+    // for that mutex in its Save.
+    if (m_iLockFd < 0)
+        m_iLockFd = LockConfig(path);
     wxMutexLocker lock(ConfigMutex());
     delete m_pDoc;
     m_pDoc = new TiXmlDocument();
@@ -67,6 +73,8 @@ void CConfigXML::Close()
     m_bLoaded = false;
     delete m_pDoc;
     m_pDoc = nullptr;
+    UnlockConfig(m_iLockFd);
+    m_iLockFd = -1;
 }
 
 bool CConfigXML::Save()

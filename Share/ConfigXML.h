@@ -15,6 +15,8 @@ public:
     CConfigXML(const CConfigXML&) = delete;
     CConfigXML& operator=(const CConfigXML&) = delete;
 
+    // Load also takes the lock shared with the other programs (see
+    // ConfigLock.h); Close and the destructor let it go.
     bool Load(const char* path);
     void Close();
     // Replaces the file atomically; false (old file intact) when it could not.
@@ -35,6 +37,9 @@ public:
 
     TiXmlDocument* m_pDoc = nullptr;
     bool m_bLoaded = false;
+
+private:
+    int m_iLockFd = -1;
 };
 
 // Pair-valued attributes, stored as "(%lf,%lf)" in one attribute. Result

@@ -28,6 +28,8 @@ target_link_libraries(th_wx_gui INTERFACE ${wxWidgets_LIBRARIES} Threads::Thread
 if(TH_TESTS)
   find_package(GTest REQUIRED)
   pkg_check_modules(umockdev IMPORTED_TARGET umockdev-1.0)
+  # Screen size changes of a test's own X server.
+  pkg_check_modules(xrandr REQUIRED IMPORTED_TARGET xrandr)
 endif()
 if(TH_BENCH)
   find_package(benchmark REQUIRED)

@@ -7,7 +7,7 @@ PKGS=(
   cmake g++ clang
   libwxgtk3.2-dev libtinyxml-dev libudev-dev libxtst-dev libxfixes-dev libx11-dev libhidapi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils umockdev libumockdev-dev iproute2
+  xvfb xauth x11-utils umockdev libumockdev-dev iproute2 libxrandr-dev
   libclang-rt-14-dev
   gettext
 )

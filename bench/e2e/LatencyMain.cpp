@@ -107,11 +107,10 @@ int Run()
         return 1;
     }
     xml = SetAttribute(xml, "Global", "port", "num", std::to_string(port));
-    // Every report moves the pointer straight to its converted point (a
-    // weight of 0 for the previous point would count as missing).
+    // Every report moves the pointer straight to its converted point.
     xml = SetAttribute(xml, "KVBoardWorkNUK", "DriverSet", "GESTURE_T", "0");
     xml = SetAttribute(xml, "KVBoardWorkNUK", "Constants", "RC1", "1.0");
-    xml = SetAttribute(xml, "KVBoardWorkNUK", "Constants", "RC2", "0.000001");
+    xml = SetAttribute(xml, "KVBoardWorkNUK", "Constants", "RC2", "0");
     WorkFolder folder(xml);
     UdpPeer udp;   // the whiteboard application's end; optional for the figures
 

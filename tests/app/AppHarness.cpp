@@ -3,6 +3,10 @@
 #include "BoardServices.h"
 #include "DeviceBase.h"
 
+#include <wx/evtloop.h>
+
+#include <chrono>
+
 namespace app
 {
 std::atomic<int> AppBoard::s_initMode{AppBoard::INIT_OK};
@@ -11,6 +15,19 @@ std::atomic<int> AppBoard::s_contactCount{-1};
 CKVBoardApp& App() { return *static_cast<CKVBoardApp*>(wxApp::GetInstance()); }
 
 void ProcessPending() { App().ProcessPendingEvents(); }
+
+bool PumpUntil(const std::function<bool()>& done)
+{
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < end)
+    {
+        App().ProcessPendingEvents();
+        loop.DispatchTimeout(10);
+    }
+    return done();
+}
 
 bool AppBoard::Init(CDeviceBase* device)
 {

@@ -4,6 +4,7 @@
 #include "SpineSupport.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 namespace app
@@ -12,6 +13,8 @@ namespace app
 // without OnInit: no IPC server, no hot-plug thread).
 CKVBoardApp& App();
 void ProcessPending();
+// Runs the main loop (timers, sockets, posted events) until done() or 20 s.
+bool PumpUntil(const std::function<bool()>& done);
 
 // A board for the application's lifecycle: how its Init ends is chosen per test.
 class AppBoard : public spine::TestBoard

@@ -10,6 +10,7 @@
 #include <wx/socket.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -164,9 +165,31 @@ TEST_F(AppTest, TimerReachesTheWorkThreadOnlyWhenOneRuns)
     App().ProcessEvent(release);
     wxTimerEvent sidekey(App().m_timerSidekey);
     App().ProcessEvent(sidekey);
+    // Carried out by the work thread at its next read step.
     auto* board = static_cast<AppBoard*>(App().m_pWork);
-    auto events = board->Events();
-    EXPECT_EQ(std::count(events.begin(), events.end(), "OnReleaseT"), 1);
+    auto releases = [board] {
+        auto events = board->Events();
+        return std::count(events.begin(), events.end(), "OnReleaseT");
+    };
+    for (int i = 0; i < 5000 && releases() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(releases(), 1);
+}
+
+// The numeric locale is set once on the main thread at start; a board that
+// arrives on the hot-plug thread leaves it alone.
+TEST_F(AppTest, BoardArrivalLeavesTheNumericLocaleAlone)
+{
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "C.utf8"), nullptr);
+    app::ScopedHooks hooks(app::MakeAppBoard, nullptr, nullptr);
+    testing::internal::CaptureStdout();
+    bool runs = false;
+    std::thread([&] { runs = App().CreateWorkThread(11, NewDevice()); }).join();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(runs);
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C.utf8");
+    std::setlocale(LC_NUMERIC, before.c_str());
 }
 
 TEST_F(AppTest, LogLineForms)

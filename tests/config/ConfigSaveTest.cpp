@@ -46,9 +46,13 @@ bool ParsesWhole(const std::string& path)
     return last && last->FirstChildElement("HOTKEY");
 }
 
+// Entries of a folder, besides the lock file that stays beside the settings.
 int EntriesIn(const std::string& dir)
 {
-    return static_cast<int>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(dir))
+        n += e.path().filename() != "config.xml.lock";
+    return n;
 }
 
 class ConfigSave : public ::testing::Test

@@ -108,6 +108,31 @@ INSTANTIATE_TEST_SUITE_P(Speeds, SerialInit,
                          ::testing::Values(InitCase{9600, B9600}, InitCase{19200, B19200}, InitCase{115200, B115200}),
                          [](const auto& info) { return "Baud" + std::to_string(info.param.baud); });
 
+// A speed the bridge has no setting for: Init fails, says so, and the line
+// is not left as if it were set up.
+TEST_F(SerialBridge, UnknownSpeedFailsInit)
+{
+    termios tio{};
+    ASSERT_EQ(tcgetattr(m_line, &tio), 0);
+    cfsetospeed(&tio, B1200);
+    cfsetispeed(&tio, B1200);
+    ASSERT_EQ(tcsetattr(m_line, TCSANOW, &tio), 0);
+
+    m_dev = std::make_unique<CDeviceCom>(BridgeInfo(12345));
+    ASSERT_TRUE(m_dev->Open());
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(m_dev->Init());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Server]com speed 12345 cannot be set: com not initialised\n");
+    EXPECT_EQ(m_dev->m_bOpened, 0);
+    termios after{};
+    ASSERT_EQ(tcgetattr(m_line, &after), 0);
+    EXPECT_EQ(cfgetospeed(&after), static_cast<speed_t>(B1200));
+    unsigned char in[8] = {};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(m_dev->Read(in, 8), -2);
+    testing::internal::GetCapturedStdout();
+}
+
 TEST_F(SerialBridge, ReportsPassBothWays)
 {
     m_dev = std::make_unique<CDeviceCom>(BridgeInfo(19200));

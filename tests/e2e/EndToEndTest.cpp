@@ -49,13 +49,12 @@ protected:
         ASSERT_FALSE(xml.empty());
         xml = SetAttribute(xml, "Global", "port", "num", std::to_string(m_port));
         // Size recognition on; the pointer follows the points unsmoothed so
-        // that it can be compared with the conversion (a weight of 0 for the
-        // previous point would count as missing).
+        // that it can be compared with the conversion.
         xml = SetAttribute(xml, "KVBoardWorkNUK", "DriverSet", "GESTURE_T", "1");
         xml = SetAttribute(xml, "KVBoardWorkNUK", "DriverSet", "VALUE1_T", "31");
         xml = SetAttribute(xml, "KVBoardWorkNUK", "DriverSet", "VALUE2_T", "93");
         xml = SetAttribute(xml, "KVBoardWorkNUK", "Constants", "RC1", "1.0");
-        xml = SetAttribute(xml, "KVBoardWorkNUK", "Constants", "RC2", "0.000001");
+        xml = SetAttribute(xml, "KVBoardWorkNUK", "Constants", "RC2", "0");
         xml = SetAttribute(xml, "KVBoardWorkNUK", "Constants", "ORIENT_RECV_DATA_SIZE", "20");
         m_folder = std::make_unique<WorkFolder>(xml);
 

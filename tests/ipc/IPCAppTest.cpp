@@ -178,3 +178,28 @@ TEST_F(IPCApp, CameraViewerEndsTheRunningBoardAndItsLeavingLooksForCameras)
     ASSERT_TRUE(ipct::PumpUntil([&] { return !notify->enumerated.empty(); }, 5000));
     EXPECT_EQ(notify->enumerated, std::vector<std::string>{"video4linux"});
 }
+
+// aligner mid-calibration is replaced by another tool: the board leaves
+// calibration mode, as when aligner itself goes, so the next touches are
+// not taken as calibration points.
+TEST_F(IPCApp, ReplacedToolLeavesNoCalibrationRunning)
+{
+    RunBoard();
+    std::string console;
+    ASSERT_TRUE(Start(std::to_string(port), console));
+    auto* board = static_cast<spine::TestBoard*>(App().m_pWork);
+    ipct::CClientProcess aligner, other;
+    ASSERT_EQ(Connect(aligner, "Orient"), "connect 1");
+    ASSERT_EQ(aligner.Call("start 9", "start"), "start 1");
+    EXPECT_EQ(board->m_state.load(), 1);
+    board->Clear();
+
+    ASSERT_EQ(Connect(other, "DriversSet"), "connect 1");
+    EXPECT_TRUE(aligner.TakeEvent("disconnected"));
+    EXPECT_EQ(board->m_state.load(), 0);
+    std::vector<std::string> commands;
+    for (const std::string& e : board->Events())
+        if (e.rfind("OnCommand", 0) == 0)
+            commands.push_back(e);
+    EXPECT_EQ(commands, (std::vector<std::string>{"OnCommand 0", "OnCommand 6"}));
+}

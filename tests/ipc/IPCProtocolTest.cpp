@@ -184,8 +184,8 @@ TEST_F(IPCProtocol, SecondClientDropsTheFirstWhateverItsTopic)
         const bool accepted = std::string(topic) != "NoSuchTopic";
         EXPECT_EQ(Connect(second, topic), accepted ? "connect 1" : "connect 0");
         EXPECT_TRUE(first.TakeEvent("disconnected"));
-        // The drop resets nothing on the board.
-        EXPECT_TRUE(work.commands().empty());
+        // The drop ends what the first tool started, as its own disconnect does.
+        EXPECT_EQ(work.commands(), (Commands{{END_ORIENT, 0}, {SIZE_TEST, 0}}));
         if (accepted)
         {
             EXPECT_EQ(server->m_pConnection->GetTopic().ToStdString(), topic);
@@ -200,6 +200,21 @@ TEST_F(IPCProtocol, SecondClientDropsTheFirstWhateverItsTopic)
         const auto events = first.Events();
         EXPECT_TRUE(std::none_of(events.begin(), events.end(), [](const std::string& e) { return e.rfind("advise", 0) == 0; }));
     }
+}
+
+// A tool that left on its own was reset then; the next tool's arrival
+// sends nothing more.
+TEST_F(IPCProtocol, ToolThatLeftIsNotResetAgainByTheNext)
+{
+    ipct::CClientProcess first, second;
+    ASSERT_EQ(Connect(first, "Orient"), "connect 1");
+    ASSERT_EQ(first.Call("start 4", "start"), "start 1");
+    ASSERT_EQ(first.Call("disconnect", "closed"), "closed");
+    ASSERT_TRUE(ipct::PumpUntil([&] { return work.commands().size() == 3; }, 5000));
+    work.clear();
+    EXPECT_EQ(Connect(second, "SideKey"), "connect 1");
+    ipct::Pump(20);
+    EXPECT_TRUE(work.commands().empty());
 }
 
 TEST_F(IPCProtocol, AdvisePayloadsOnTheLastAcceptedItem)

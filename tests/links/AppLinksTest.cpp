@@ -2,7 +2,11 @@
 // the UDP input.
 #include "KVBoardApp.h"
 #include "KVBoardDualSock.h"
+#include "ConfigXML.h"
 #include "KVBoardIPCSock.h"
+#include "KVBoardWorkBase.h"
+#include "BoardServices.h"
+#include "FakeDevice.h"
 #include "KVClock.h"
 #include "KVGlobals.h"
 #include "SocketPeers.h"
@@ -150,7 +154,9 @@ TEST_F(AppLinks, SendConnectToSoftWithoutLink)
     EXPECT_EQ(App().m_pIPCSocket, nullptr);
 }
 
-TEST_F(AppLinks, OnSendGivesUpWhenTheLinkCannotOpen)
+// 9999 busy: the main thread's own send tries the link once, without a
+// pause, and drops the word; the link is then retried from the main loop.
+TEST_F(AppLinks, OnSendOnTheMainThreadTriesTheLinkOnce)
 {
     int blocker = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in a = links::Ipv4("127.0.0.1", 9999);
@@ -160,10 +166,9 @@ TEST_F(AppLinks, OnSendGivesUpWhenTheLinkCannotOpen)
     ::testing::internal::CaptureStdout();
     App().OnSend("pend", 4);
     std::string out = ::testing::internal::GetCapturedStdout();
-    const std::string notOk = "**Tarvoquen**SoftIPCSocket is not ok >>98\n";
-    EXPECT_EQ(out, notOk + notOk + notOk +
-                       "**KVLog**CKVBoardApp:OnSend>>no link to the whiteboard application: message dropped\n");
-    EXPECT_EQ(clock.sleeps, (std::vector<int>{500, 500}));
+    EXPECT_EQ(out, "**Tarvoquen**SoftIPCSocket is not ok >>98\n"
+                   "**KVLog**CKVBoardApp:OnSend>>no link to the whiteboard application: message dropped\n");
+    EXPECT_TRUE(clock.sleeps.empty());
     EXPECT_EQ(App().m_pIPCSocket, nullptr);
     EXPECT_EQ(App().IPCSocketTimes.load(), 0);
     EXPECT_FALSE(App().OpenSoftLink());
@@ -174,6 +179,95 @@ TEST_F(AppLinks, OnSendGivesUpWhenTheLinkCannotOpen)
     std::string got;
     ASSERT_TRUE(peer.Recv(got));
     EXPECT_EQ(got, "pend");
+}
+
+// An 8-byte report of the base loop: byte 1 is its kind.
+std::vector<unsigned char> Report(unsigned char kind)
+{
+    std::vector<unsigned char> r = {0xEE, kind, 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 7; ++i)
+        r[7] ^= r[i];
+    return r;
+}
+
+// Sends the word "pend" from the work thread for each report of kind 0;
+// other reports only keep the board connected.
+class WordBoard : public CKVBoardWorkBase
+{
+public:
+    WordBoard() { m_strWorkType = "KVBoardWorkOMML"; }
+    bool ParseReport() override
+    {
+        if (m_pData[1] != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
+    }
+    int ReportKind() override { return m_pData[1]; }
+    void OnTouchT() override
+    {
+        BoardServices().OnSend("pend", 4);
+        ++words;
+    }
+    std::atomic<int> words{0};
+};
+
+CKVBoardWorkBase* MakeWordBoard(int) { return new WordBoard; }
+
+// Real pauses for the read loop's short ones; the link's are only counted.
+class PausingClock : public RecordingClock
+{
+public:
+    void SleepMs(int ms) override
+    {
+        if (ms >= 100)
+            RecordingClock::SleepMs(ms);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+};
+
+// A board starts while 9999 is busy: its words are dropped at once, without
+// a pause on its thread, and once the port is free the main thread makes the
+// link, announces the board, and the board's words arrive.
+TEST_F(AppLinks, BusyPortNeverStallsTheBoard)
+{
+    int blocker = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = links::Ipv4("127.0.0.1", 9999);
+    ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+    PausingClock clock;
+    th::TempDir dir;
+    th::ScopedCwd cwd(dir.path());
+    CConfigXML::SetLoadPause(0);
+    App().SetWorkHooks(MakeWordBoard, nullptr, nullptr);
+    auto* dev = new th::FakeDevice;
+    const DeviceInfo info = dev->m_info;
+    const std::vector<unsigned char> touch = Report(0);
+    dev->setIdle(Report(99));
+    for (int i = 0; i < 20; ++i)
+        dev->script(touch);
+
+    ::testing::internal::CaptureStdout();
+    const bool runs = App().CreateWorkThread(11, dev);
+    auto* board = static_cast<WordBoard*>(App().m_pWork);
+    const bool handled = runs && Pump([board] { return board->words == 20; });
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(handled);
+    EXPECT_TRUE(clock.sleeps.empty()) << clock.sleeps.size() << " pauses for the link";
+    EXPECT_EQ(App().m_pIPCSocket, nullptr);
+    EXPECT_NE(out.find("no link to the whiteboard application: message dropped"), std::string::npos);
+
+    ::close(blocker);
+    ::testing::internal::CaptureStdout();
+    const bool linked = Pump([] { return App().m_pIPCSocket != nullptr; });
+    dev->script(touch);
+    const std::vector<std::string> got = peer.RecvUntil("pend");
+    const bool stopped = App().DestoryWorkThread(info);
+    App().SetWorkHooks(nullptr, nullptr, nullptr);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(linked);
+    // Announced with the running board's style.
+    EXPECT_EQ(got, (std::vector<std::string>{"#KV@Connect@StyleNUKLJ", "#KV@IsStart"}));
+    EXPECT_TRUE(stopped);
 }
 
 TEST_F(AppLinks, DatagramsArriveThroughTheMainLoop)

@@ -14,6 +14,9 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -235,6 +238,72 @@ TEST_F(NotifyUdev, BoardThatCannotBeOpenedIsNotStarted)
     ASSERT_TRUE(WaitMonitoring());
     Stop();
     EXPECT_TRUE(m_app.created().empty());
+}
+
+// A second arrival that got past the unlocked "board running" test (an
+// enumeration on the main thread racing the add event) starts nothing.
+TEST_F(NotifyUdev, ArrivalWhileABoardRunsStartsNothing)
+{
+    QuickClock clock;
+    KVClock::SetSource(&clock);
+    const std::string intf = m_board->AddHidBoard(kVid, kPid);
+    Start();
+    ASSERT_TRUE(m_app.WaitCreated(1));
+    ASSERT_TRUE(WaitBoardRunning(true));
+    DeviceInfo info;
+    info.vid = kVid;
+    info.pid = kPid;
+    info.kind = KIND_HID;
+    info.type = 11;
+    info.pDevPath = intf;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(m_notify->OnDeviceArrived(info));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "**KVLog**a board runs already: arrival of " + intf + " ignored\n");
+    Stop();
+    EXPECT_EQ(m_app.created().size(), 1u);
+    EXPECT_TRUE(m_app.running());
+}
+
+// Serial bridges that open but cannot be used: a speed the bridge has no
+// setting for, and a controller that never names its model. Each is closed
+// and freed, and no board starts.
+TEST_F(NotifyUdev, BridgeThatFailsSetUpOrModelDetectionIsClosed)
+{
+    QuickClock clock;
+    KVClock::SetSource(&clock);
+    const std::string intf = m_board->AddSerialBridge(0x10C4, 0xEA60);
+    const int ptm = m_board->DevFd("/dev/ttyUSB0");
+    ASSERT_GE(ptm, 0);
+    CKVBoardNotifyLinux notify(m_app);
+    DeviceInfo info;
+    info.vid = 0x10C4;
+    info.pid = 0xEA60;
+    info.kind = KIND_COM;
+    info.type = 31;
+    info.pDevPath = intf;
+    const int before = SettledFdCount();
+
+    info.baud = 12345;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(notify.OnDeviceArrived(info));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("[Server]com speed 12345 cannot be set"), std::string::npos) << out;
+    EXPECT_NE(out.find("[Server].........com closed!"), std::string::npos) << out;
+    EXPECT_EQ(SettledFdCount(), before);
+
+    // Twenty answers that are no model.
+    info.baud = 19200;
+    const std::vector<unsigned char> noModel(8 * 20, 0);
+    ASSERT_EQ(::write(ptm, noModel.data(), noModel.size()), static_cast<ssize_t>(noModel.size()));
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(notify.OnDeviceArrived(info));
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("quit\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[Server].........com closed!"), std::string::npos) << out;
+    EXPECT_EQ(SettledFdCount(), before);
+
+    EXPECT_TRUE(m_app.created().empty());
+    EXPECT_FALSE(notify.IsBoardRunning());
 }
 
 TEST_F(NotifyUdev, EnumerationFromAnotherThreadTakesABoardLeftIdle)

@@ -399,11 +399,50 @@ TEST_F(Board, DualFullWinsOverSplitUntilStopClearsBoth)
     for (const auto& c : rec.callsOf("CreateDualSock"))
         ports.push_back(c.args[0]);
     EXPECT_EQ(ports, (std::vector<int>{7001, 7002}));
-    EXPECT_EQ(rec.callsOf("DestroyDualSock").size(), 1u);
-    // Common mode again: both down is the midpoint.
+    // Common mode again: both down is the midpoint. The link goes on the
+    // work thread's next pass.
     mouse->clear();
     Feed(Report().c1(7, 1, 1000, 1000).c2(7, 2, 2000, 1000));
+    EXPECT_EQ(rec.callsOf("DestroyDualSock").size(), 1u);
     EXPECT_EQ(mouse->log(), (Log{"move 150,100"}));
+}
+
+// The dual mode ends with pen 2 on the board: pen 2 is lifted over its link
+// before the link goes, and the next session's first stroke of pen 2 starts
+// with a press.
+TEST_F(Board, StopDualLiftsPenTwo)
+{
+    Start();
+    board->OnCommand(START_DUAL, 7000);
+    Feed(Report().c1(7, 1, 1000, 1000).c2(7, 2, 2000, 1000));
+    EXPECT_EQ(Dual(), (Log{"1 200,100", "0 200,100"}));
+    board->OnCommand(STOP_DUAL, 0);
+    Feed(Report());
+    EXPECT_EQ(Dual(), (Log{"1 200,100", "0 200,100", "2 200,100"}));
+    std::vector<std::string> order;
+    for (const auto& c : rec.calls())
+        if (c.what == "SendDualPointer" || c.what == "DestroyDualSock")
+            order.push_back(c.what);
+    EXPECT_EQ(order.back(), "DestroyDualSock");
+    EXPECT_EQ(order.size(), 4u);
+
+    rec.clear();
+    board->OnCommand(START_DUAL, 7001);
+    Feed(Report().c1(7, 1, 1000, 1000).c2(7, 2, 3000, 1000));
+    EXPECT_EQ(Dual(), (Log{"1 300,100", "0 300,100"}));
+    EXPECT_TRUE(rec.callsOf("DestroyDualSock").empty());
+}
+
+// A session started before the work thread got to the stop keeps its link.
+TEST_F(Board, StopDualThenStartKeepsTheNewLink)
+{
+    Start();
+    board->OnCommand(START_DUAL, 7000);
+    board->OnCommand(STOP_DUAL, 0);
+    board->OnCommand(START_DUAL_SPLIT, 7001);
+    Feed(Report());
+    EXPECT_TRUE(rec.callsOf("DestroyDualSock").empty());
+    EXPECT_TRUE(board->m_bDualSplit.load());
 }
 
 // ---- dual split -------------------------------------------------------

@@ -105,12 +105,15 @@ TEST_P(PointerConfigTest, ReadsTheConstants)
     EXPECT_EQ(m.m_iLimitMove, c.limitMove);
     EXPECT_FLOAT_EQ(m.m_fRC1, c.rc1);
     EXPECT_FLOAT_EQ(m.m_fRC2, c.rc2);
-    EXPECT_EQ(out.find("missing or 0") != std::string::npos, c.warned) << out;
+    EXPECT_EQ(out.find("missing or unusable") != std::string::npos, c.warned) << out;
 }
 
 const std::string kAll = ConstantsXml("LIMIT_COUNT=\"50\" LIMIT_MOVE=\"5\" RC1=\"0.3\" RC2=\"0.7\"");
 const std::string kNoRC2 = ConstantsXml("LIMIT_COUNT=\"50\" LIMIT_MOVE=\"5\" RC1=\"0.3\"");
 const std::string kZeroRC = ConstantsXml("LIMIT_COUNT=\"50\" LIMIT_MOVE=\"5\" RC1=\"0\" RC2=\"0.0\"");
+// One weight of 0 is a valid setting: no smoothing (RC2 0) or no new point.
+const std::string kNoSmoothing = ConstantsXml("RC1=\"1.0\" RC2=\"0\"");
+const std::string kZeroRC1 = ConstantsXml("RC1=\"0\" RC2=\"1\"");
 const std::string kJunkRC = ConstantsXml("RC1=\"abc\" RC2=\"nan\"");
 const std::string kNoConstants = "<?xml version=\"1.0\" ?>\n<Config><KVBoardWorkNUK /></Config>\n";
 
@@ -120,11 +123,31 @@ INSTANTIATE_TEST_SUITE_P(Files, PointerConfigTest,
                     // RC2 does not take RC1's text
                     ConfigCase{"noRC2", kNoRC2.c_str(), 50, 5, 0.3f, 0.6f, true},
                     ConfigCase{"zeroRC", kZeroRC.c_str(), 50, 5, 0.4f, 0.6f, true},
+                    ConfigCase{"noSmoothing", kNoSmoothing.c_str(), 0, 0, 1.0f, 0.0f, false},
+                    ConfigCase{"zeroRC1", kZeroRC1.c_str(), 0, 0, 0.0f, 1.0f, false},
                     ConfigCase{"junkRC", kJunkRC.c_str(), 0, 0, 0.4f, 0.6f, true},
                     ConfigCase{"noConstants", kNoConstants.c_str(), 0, 0, 0.4f, 0.6f, true}),
     [](const testing::TestParamInfo<ConfigCase>& i) { return i.param.name; });
 
 // ---- local pointer ----
+
+// RC2 = 0 from the file: the pointer lands on the touch (with RC2 taken as
+// 0.6 the weights summed to 1.6 and the move went to (170, 160)).
+TEST(MouseEvent, NoSmoothingFromTheFileFollowsTheTouch)
+{
+    CConfigXML::SetLoadPause(0);
+    RecordingMouse m;
+    {
+        th::ConfigFolder folder(kNoSmoothing);
+        testing::internal::CaptureStdout();
+        m.LoadConfig();
+        testing::internal::GetCapturedStdout();
+    }
+    m.MouseEvent(100, 100, 1);
+    EXPECT_EQ(m.take(), (Ops{"M 100,100", "LD"}));
+    m.MouseEvent(110, 100, 1);
+    EXPECT_EQ(m.take(), (Ops{"M 110,100"}));
+}
 
 TEST(MouseEvent, TouchPressesMovesSmoothedAndReleases)
 {

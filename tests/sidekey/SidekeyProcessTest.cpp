@@ -6,6 +6,7 @@
 
 #include <ostream>
 
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
@@ -67,6 +68,29 @@ TEST_F(SidekeyLoadTest, ComputeKeySizeFollowsTheZonesHeldNow)
     EXPECT_DOUBLE_EQ(p.Zone(20).x, 3000.0);
     p.ComputeKeySize();
     EXPECT_EQ(p.KeySize(), 72);
+}
+
+// Raw y grows upward: the zones are numbered top down with falling y, the
+// spacings are negative, and the size is their magnitude.
+TEST_F(SidekeyLoadTest, ZonesWithFallingYGiveAPositiveSize)
+{
+    std::string zones;
+    for (int i = 0; i < 28; ++i)
+    {
+        const double x = i < 14 ? 100 : 3000;
+        const double y = i < 14 ? 3000 - 100 * i : 2990 - 100 * (i - 14);
+        char attr[80];
+        std::snprintf(attr, sizeof(attr), " key%d=\"(%lf,%lf)\"", i, x, y);
+        zones += attr;
+    }
+    th::ConfigFolder folder(SidekeyXml("KVBoardWorkNUK", 1, zones));
+    CSidekeyProcess p(false, "KVBoardWorkNUK");
+    p.Load();
+    EXPECT_EQ(p.KeySize(), 62);
+    EXPECT_EQ(p.TolX(), 22);
+    EXPECT_EQ(p.TolY(), 29);
+    EXPECT_EQ(p.HitTest(100, 2700), 3);
+    EXPECT_EQ(p.HitTest(3010, 2690), 17);
 }
 
 TEST_F(SidekeyLoadTest, GarbageZonesKeepTheirCentres)

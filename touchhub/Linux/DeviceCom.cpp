@@ -26,7 +26,14 @@ bool CDeviceCom::Init()
     unsigned int flags = 0;
     cp210x_get_termios(m_hCom, &flags);
     flags = (flags & kFlagsKeep) | kFlagsSet;
-    cp210x_set_termios(m_hCom, flags, m_info.baud);
+    // A speed outside the bridge's table leaves the line at its old speed:
+    // reports would come garbled, so the device is not set up.
+    if (cp210x_set_termios(m_hCom, flags, m_info.baud) != 0)
+    {
+        std::printf("[Server]com speed %d cannot be set: com not initialised\n", m_info.baud);
+        std::fflush(stdout);
+        return false;
+    }
     m_bOpened = 1;
     return true;
 }

@@ -8,7 +8,9 @@
 #include <wx/gdicmn.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/settings.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -46,11 +48,13 @@ wxBEGIN_EVENT_TABLE(CKVBoardApp, wxApp)
     EVT_MENU(ID_START_SIDEKEY_TIMER, CKVBoardApp::OnStartTimer)
     EVT_TIMER(ID_TIMER_RELEASE, CKVBoardApp::OnTimer)
     EVT_TIMER(ID_TIMER_SIDEKEY, CKVBoardApp::OnTimer)
+    EVT_TIMER(ID_TIMER_LINK, CKVBoardApp::OnLinkRetry)
 wxEND_EVENT_TABLE()
 
 CKVBoardApp::CKVBoardApp()
     : m_timerRelease(this, ID_TIMER_RELEASE),
       m_timerSidekey(this, ID_TIMER_SIDEKEY),
+      m_timerLink(this, ID_TIMER_LINK),
       m_pfnFactory(DefaultFactory),
       m_pfnCreate(DefaultCreate),
       m_pfnRun(DefaultRun)
@@ -95,6 +99,10 @@ bool CKVBoardApp::OnInit()
 
     if (!SetLanguage(wxLocale::GetSystemLanguage()))
         SetLanguage(wxLANGUAGE_ENGLISH_US);
+    // Decimal texts use a point everywhere from here on. Set once, here on
+    // the main thread (after the locale above): setlocale is not safe while
+    // other threads read numbers.
+    std::setlocale(LC_NUMERIC, "C");
 
     if (m_pChecker->IsAnotherRunning())
     {
@@ -103,10 +111,7 @@ bool CKVBoardApp::OnInit()
         return false;
     }
 
-    // Work threads and the hot-plug thread must not call GTK: read it once here.
-    wxSize screen = wxGetDisplaySize();
-    m_iScreenWidth = screen.GetWidth();
-    m_iScreenHeight = screen.GetHeight();
+    RefreshScreenSize();
 
     LogLine(0, "ZU_Driver", 0);
 
@@ -122,6 +127,7 @@ bool CKVBoardApp::OnInit()
 int CKVBoardApp::OnExit()
 {
     m_bExiting = true;
+    m_timerLink.Stop();
     EndRunningWork();
     StopIPCServer();
     CloseSoftLink();
@@ -206,6 +212,18 @@ void CKVBoardApp::GetScreenSize(int& width, int& height)
     height = m_iScreenHeight.load();
 }
 
+bool CKVBoardApp::RefreshScreenSize()
+{
+    // The whole X screen, every monitor of an extended desktop, as the
+    // calibration tool draws its targets on it.
+    const int width = wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
+    const int height = wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
+    if (width <= 0 || height <= 0)
+        return false;
+    const bool changed = m_iScreenWidth.exchange(width) != width;
+    return m_iScreenHeight.exchange(height) != height || changed;
+}
+
 void CKVBoardApp::OnStartTimer(wxCommandEvent& event)
 {
     if (event.GetId() == ID_START_RELEASE_TIMER)
@@ -219,7 +237,7 @@ void CKVBoardApp::OnTimer(wxTimerEvent& event)
     int which = event.GetId() == ID_TIMER_RELEASE ? 0 : event.GetId() == ID_TIMER_SIDEKEY ? 1 : -1;
     std::lock_guard<std::recursive_mutex> lock(m_workMutex);
     if (m_pWork && which >= 0)
-        m_pWork->OnTimerEvent(which);
+        m_pWork->QueueTimerEvent(which);
 }
 
 void CKVBoardApp::LogLine(int mode, const wxString& text, int value)

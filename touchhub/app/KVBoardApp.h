@@ -34,6 +34,7 @@ enum
     ID_START_RELEASE_TIMER = 6007,
     ID_START_SIDEKEY_TIMER = 6008,
     ID_RUN_NOTTOUCH = 6010,
+    ID_TIMER_LINK = 6011,   // retries a UDP link that could not be bound
 };
 
 // The service's application object: a wxApp without a window. It owns the
@@ -86,6 +87,11 @@ public:
     void ReloadConversion() override;
     void StopTimer(int which) override;
     void GetScreenSize(int& width, int& height) override;
+    // Main thread: reads the whole-screen size into the cache that the work
+    // thread reads; true when it changed.
+    bool RefreshScreenSize();
+    // Hands a rebuild of its conversion to the running work thread.
+    void PostConversionReload();
     static void LogLine(int mode, const wxString& text, int value);
 
     // UDP link (KVBoardAppLinks.cpp).
@@ -98,6 +104,10 @@ public:
     bool OpenSoftLink(bool& created);
     // Deletes the UDP link, if any (hot-plug thread, DestoryWorkThread; OnExit).
     void CloseSoftLink();
+    // Any thread: the main thread tries to bind the link again, with a
+    // growing pause, while a board runs and the link is missing.
+    void ScheduleLinkRetry();
+    void OnLinkRetry(wxTimerEvent& event);
 
     // Command, timer and socket events (main thread).
     void OnStartWhiteboard(wxCommandEvent& event);   // KVBoardAppLinks.cpp
@@ -117,6 +127,7 @@ public:
 
     wxTimer m_timerRelease;
     wxTimer m_timerSidekey;
+    wxTimer m_timerLink;
     CKVMorvaneIPC* m_pIPCServer = nullptr;
     CKVBoardNotifyBase* m_pNotify = nullptr;
     CKVBoardWorkBase* m_pWork = nullptr;       // guarded by m_workMutex
@@ -138,6 +149,9 @@ protected:
     // into the work object from another thread.
     std::recursive_mutex m_workMutex;
     std::atomic<bool> m_bExiting{false};   // OnExit has begun: no new work thread
+    std::atomic<int> m_iRunningType{-1};   // BoardType of m_pWork's device, -1 when none
+    std::atomic<bool> m_bLinkRetrying{false};   // a link retry is due (m_timerLink)
+    int m_iLinkRetryMs = 0;                     // main thread
     std::atomic<int> m_iScreenWidth{0};
     std::atomic<int> m_iScreenHeight{0};
 

@@ -9,6 +9,7 @@
 #include "ProcessLaunch.h"
 #include "ProcessLookup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -16,9 +17,10 @@
 
 namespace
 {
-// Tries OnSend makes to create the UDP link before it drops a message.
-constexpr int kLinkAttempts = 3;
-constexpr int kLinkRetryMs = 500;
+// The main thread retries a link that could not be bound after these
+// pauses, doubling up to the last.
+constexpr int kLinkRetryFirstMs = 500;
+constexpr int kLinkRetryMaxMs = 8000;
 
 const char* const kWorkFolder = "/usr/share/Morvane/NUK";
 const char* const kWhiteboardStart = "/usr/share/ZUBoard_Software/run";
@@ -88,7 +90,6 @@ bool CKVBoardApp::ConnectSoftIPC()
 
 void CKVBoardApp::SendConnectToSoft(bool on)
 {
-    // Asked before the link is taken: it reaches into the work thread.
     const int style = on && m_bRunning ? RunningBoardType() : -1;
     std::shared_ptr<CKVBoardIPCSock> link = CurrentLink();
     if (link)
@@ -114,23 +115,43 @@ void CKVBoardApp::OnSend(const char* bytes, int length)
 {
     if (!bytes || length < 0)
         return;
-    bool linked = false;
-    for (int attempt = 1; attempt <= kLinkAttempts && !linked; ++attempt)
-    {
-        linked = ConnectSoftIPC();
-        if (!linked && attempt < kLinkAttempts)
-            KVClock::SleepMs(kLinkRetryMs);
-    }
-    if (!linked)
+    std::shared_ptr<CKVBoardIPCSock> link = CurrentLink();
+    // Only the main thread binds the link; a board's thread never waits for it.
+    if (!link && wxIsMainThread() && ConnectSoftIPC())
+        link = CurrentLink();
+    if (!link)
     {
         std::printf("**KVLog**CKVBoardApp:OnSend>>no link to the whiteboard application: message dropped\n");
+        std::fflush(stdout);
+        ScheduleLinkRetry();
         return;
     }
-    if (std::shared_ptr<CKVBoardIPCSock> link = CurrentLink())
-        link->SendRaw(bytes, length);
+    link->SendRaw(bytes, length);
     const std::size_t shown = ::strnlen(bytes, static_cast<std::size_t>(length));
     LogLine(1, "CKVBoardApp:OnSend>>" + wxString::From8BitData(bytes, shown) + "........IPCSocketTimes",
             IPCSocketTimes);
+}
+
+void CKVBoardApp::ScheduleLinkRetry()
+{
+    if (m_bLinkRetrying.exchange(true))
+        return;
+    CallAfter([this] {
+        m_iLinkRetryMs = kLinkRetryFirstMs;
+        m_timerLink.StartOnce(m_iLinkRetryMs);
+    });
+}
+
+void CKVBoardApp::OnLinkRetry(wxTimerEvent&)
+{
+    // Wanted only while a board runs; a dropped board closed the link on purpose.
+    if (m_bExiting || !m_bRunning || CurrentLink() || ConnectSoftIPC())
+    {
+        m_bLinkRetrying = false;
+        return;
+    }
+    m_iLinkRetryMs = std::min(m_iLinkRetryMs * 2, kLinkRetryMaxMs);
+    m_timerLink.StartOnce(m_iLinkRetryMs);
 }
 
 void CKVBoardApp::OnSocketEvent(wxSocketEvent& event)

@@ -8,7 +8,6 @@
 #include "KVThreadJoin.h"
 
 #include <chrono>
-#include <clocale>
 #include <cstdio>
 #include <thread>
 
@@ -56,6 +55,7 @@ void CKVBoardApp::EndRunningWork()
         work = m_pWork;
         m_pWork = nullptr;
         m_bRunning = false;
+        m_iRunningType = -1;
     }
     EndWork(work);
 }
@@ -63,7 +63,6 @@ void CKVBoardApp::EndRunningWork()
 bool CKVBoardApp::CreateWorkThread(int boardType, CDeviceBase* device)
 {
     g_bSoftStarted = false;
-    std::setlocale(LC_NUMERIC, "C");
 
     CKVBoardWorkBase* work = m_bExiting ? nullptr : m_pfnFactory(boardType);
     std::printf("**KVLog**CreateWorkThread>>%d\n", boardType);
@@ -91,9 +90,9 @@ bool CKVBoardApp::CreateWorkThread(int boardType, CDeviceBase* device)
 
     if (runs)
     {
-        // The thread runs whatever the link does: the result says so, and a
-        // later OnSend opens the link again.
-        OpenSoftLink();
+        // The thread runs whatever the link does: the result says so, and the
+        // main thread tries the link again.
+        const bool linked = OpenSoftLink();
         CKVBoardWorkBase* old = nullptr;
         {
             std::lock_guard<std::recursive_mutex> lock(m_workMutex);
@@ -107,11 +106,21 @@ bool CKVBoardApp::CreateWorkThread(int boardType, CDeviceBase* device)
                 old = m_pWork;
                 m_pWork = work;
                 m_bRunning = true;
+                m_iRunningType = work->m_pDev ? work->m_pDev->m_info.type : -1;
             }
         }
         if (old && old != work)
             std::printf("**KVLog**CreateWorkThread: ending the previous work thread\n");
         EndWork(old);
+        if (!linked && runs)
+            ScheduleLinkRetry();
+        // The board's conversion took the size known so far; the screen may
+        // have changed since it was last read.
+        if (runs)
+            CallAfter([this] {
+                if (RefreshScreenSize())
+                    PostConversionReload();
+            });
     }
     SendConnectToSoft(true);
     return runs;
@@ -127,6 +136,7 @@ bool CKVBoardApp::DestoryWorkThread(const DeviceInfo& info)
         work = m_pWork;
         m_pWork = nullptr;
         m_bRunning = false;
+        m_iRunningType = -1;
     }
     SendConnectToSoft(false);
     std::printf("**KVLog**DestoryWorkThread\n");
@@ -156,13 +166,24 @@ bool CKVBoardApp::SendWorkCommand(int code, int value)
 
 int CKVBoardApp::RunningBoardType()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_workMutex);
-    return m_pWork && m_pWork->m_pDev ? m_pWork->m_pDev->m_info.type : -1;
+    // No work lock: the announcement asks for it from threads that may hold
+    // locks which the main thread takes inside the work lock.
+    return m_iRunningType.load();
 }
 
 void CKVBoardApp::ReloadConversion()
 {
+    // The screen size is read on the main thread, then the work thread
+    // rebuilds its conversion with it.
+    CallAfter([this] {
+        RefreshScreenSize();
+        PostConversionReload();
+    });
+}
+
+void CKVBoardApp::PostConversionReload()
+{
     std::lock_guard<std::recursive_mutex> lock(m_workMutex);
-    if (m_pWork)
-        m_pWork->ReloadConversion();
+    if (CKVBoardWorkBase* work = m_pWork)
+        work->PostToWork([work] { work->ReloadConversion(); });
 }

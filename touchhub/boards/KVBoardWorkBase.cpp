@@ -56,6 +56,7 @@ void CKVBoardWorkBase::BeginLoop()
 
 void CKVBoardWorkBase::ReadStep()
 {
+    RunPosted();
     if (!m_pData || WaitingForStop())
         return;
     const ReadOutcome got = ReadReport();
@@ -208,8 +209,7 @@ bool CKVBoardWorkBase::Init(CDeviceBase* device)
     bool hardKeys = m_pDev && m_pDev->m_bHardKeys;
     m_pSidekey = new CSidekeyProcess(hardKeys, m_strWorkType);
     m_pSidekey->Load();
-    // The deferred back key ends on the main thread; a right click touches no
-    // pointer state, and the pointer control serialises its display.
+    // The deferred back key ends with the side-key window, on the work thread.
     m_pSidekey->SetRightClick([this] {
         if (m_pMouse)
             m_pMouse->MouseEvent(0, 0, CMouseCtrlBase::ACTION_RIGHT_CLICK);
@@ -397,4 +397,26 @@ void CKVBoardWorkBase::OnTimerEvent(int which)
         OnReleaseT();
     else if (which == 1 && m_pSidekey)
         m_pSidekey->RunPendingKey();
+}
+
+void CKVBoardWorkBase::QueueTimerEvent(int which)
+{
+    PostToWork([this, which] { OnTimerEvent(which); });
+}
+
+void CKVBoardWorkBase::PostToWork(std::function<void()> fn)
+{
+    std::lock_guard<std::mutex> lock(m_postMutex);
+    m_posted.push_back(std::move(fn));
+}
+
+void CKVBoardWorkBase::RunPosted()
+{
+    std::vector<std::function<void()>> posted;
+    {
+        std::lock_guard<std::mutex> lock(m_postMutex);
+        posted.swap(m_posted);
+    }
+    for (const auto& fn : posted)
+        fn();
 }

@@ -7,7 +7,10 @@
 #include <wx/thread.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
+#include <mutex>
+#include <vector>
 
 class CDeviceBase;
 class CMouseCtrlBase;
@@ -78,7 +81,15 @@ public:
     void ReloadConversion();
     bool IsSameDevice(const DeviceInfo& info) const;
     void OnKeyCode();
+    // Work thread: the end of timer 0 (release watchdog) or 1 (side-key window).
     void OnTimerEvent(int which);
+    // Any thread: hands a timer end to the work thread. Board state belongs
+    // to the work thread, so timer ends run there, at its next read step.
+    void QueueTimerEvent(int which);
+    // Any thread: fn runs on the work thread at its next read step, in order.
+    void PostToWork(std::function<void()> fn);
+    // Work thread (each read loop, once per pass): runs what was posted.
+    void RunPosted();
     void SaveDevicePath();
     void Teardown();
 
@@ -146,5 +157,7 @@ protected:
 
 private:
     std::atomic<bool> m_bStopRequested{false};
+    std::mutex m_postMutex;
+    std::vector<std::function<void()>> m_posted;
     static std::atomic<int> s_iMissLimit;
 };

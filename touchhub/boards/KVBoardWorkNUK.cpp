@@ -48,6 +48,7 @@ void CKVBoardWorkNUK::BeginNukLoop()
 
 void CKVBoardWorkNUK::NukStep()
 {
+    RunPosted();
     if (!m_pData || m_iLen < REPORT_LEN || WaitingForStop())
         return;
     // Short reads and time-outs are dropped; the device read itself waits.
@@ -445,18 +446,31 @@ bool CKVBoardWorkNUK::OnCommand(int code, int value)
         }
         return false;
     case START_DUAL:
+        ++m_uDualStarts;
         m_bDualFull = true;
         BoardServices().CreateDualSock(value);
         return true;
     case START_DUAL_SPLIT:
+        ++m_uDualStarts;
         m_bDualSplit = true;
         BoardServices().CreateDualSock(value);
         return true;
     case STOP_DUAL:
+    {
         m_bDualSplit = false;
         m_bDualFull = false;
-        BoardServices().DestroyDualSock();
+        // Pen 2 is lifted on the work thread, over the link it was drawn on,
+        // so that the next session starts with a press; a session started
+        // meanwhile keeps its new link.
+        const unsigned starts = m_uDualStarts.load();
+        PostToWork([this, starts] {
+            if (m_bTouchActive2)
+                OnReleaseS();
+            if (m_uDualStarts.load() == starts)
+                BoardServices().DestroyDualSock();
+        });
         return true;
+    }
     case SET_SPLIT_MID:
         m_iSplitMid = value;
         std::printf("mid = %d\n", value);

@@ -27,7 +27,7 @@ public:
     // Safe from any thread: the stop is carried out on the main thread, and a
     // start posted earlier is cancelled.
     virtual void StopTimer(int which) = 0;
-    // Screen size in pixels, read once on the main thread.
+    // Screen size in pixels, as the main thread last read it.
     virtual void GetScreenSize(int& width, int& height) = 0;
 };
 

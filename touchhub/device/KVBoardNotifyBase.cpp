@@ -4,6 +4,7 @@
 #include "DeviceBase.h"
 #include "KVClock.h"
 
+#include <cstdio>
 #include <system_error>
 
 CKVBoardNotifyBase::CKVBoardNotifyBase(CBoardLifecycle& app)
@@ -36,6 +37,14 @@ bool CKVBoardNotifyBase::RegisterDevices()
 bool CKVBoardNotifyBase::OnDeviceArrived(DeviceInfo& info)
 {
     wxMutexLocker lock(*m_pMutex);
+    // Asked again under the lock: an arrival handled on another thread (an
+    // enumeration from the main thread) may have started a board meanwhile.
+    if (m_brun)
+    {
+        std::printf("**KVLog**a board runs already: arrival of %s ignored\n", info.pDevPath.c_str());
+        std::fflush(stdout);
+        return false;
+    }
     CDeviceBase* device = CreateDevice(info);
     if (!device)
         return false;

@@ -327,10 +327,16 @@ wxConnectionBase* CKVMorvaneIPC::OnAcceptConnection(const wxString& topic)
     // One tool at a time: the old one goes first, whatever the new topic.
     if (MyConnection* old = m_pConnection)
     {
+        // Still in its conversation: what it started (a calibration, a size
+        // test) ends as its own disconnect would end it, or the board would
+        // stay in that mode with nobody to finish it.
+        const bool live = old->m_pPeer != nullptr;
         m_pConnection = nullptr;
         old->Disconnect();
-        delete old;
         PublishAdviseState();
+        if (live)
+            old->OnDisconnect();
+        delete old;
     }
 
     if (topic == IPCTopic::kOrient || topic == IPCTopic::kSideKey || topic == IPCTopic::kPenSet || topic == IPCTopic::kPenTraySet ||

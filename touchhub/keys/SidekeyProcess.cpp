@@ -89,9 +89,11 @@ void CSidekeyProcess::ComputeKeySize()
     const PointD* z = m_ptZone;
     const double spacing = (z[2].y - z[1].y) + (z[6].y - z[5].y) + (z[13].y - z[12].y)
                          + (z[17].y - z[16].y) + (z[25].y - z[24].y) + (z[27].y - z[26].y);
-    const double size = std::trunc(spacing * 5 / 48);
+    // A board whose raw y grows upward gives a negative spacing: the size is
+    // its magnitude, or every tolerance would be negative and no key fire.
+    const double size = std::fabs(std::trunc(spacing * 5 / 48));
     // Zones far outside the 16-bit board range are no calibration.
-    m_iKeySize = std::fabs(size) < 1e6 ? static_cast<int>(size) : 0;
+    m_iKeySize = size < 1e6 ? static_cast<int>(size) : 0;
     if (m_strWorkType == "KVBoardWorkGAN" || m_strWorkType == "KVBoardWorkGANC")
         m_iTolX = m_iKeySize * 13 / 25;
     else
@@ -139,17 +141,43 @@ void CSidekeyProcess::PressKey(int zone, int user)
     StartSoftKey(m_arrCommands[zone % KEY_COUNT]);
 }
 
-void CSidekeyProcess::SendBare(const char* word) { BoardServices().OnSend(word, static_cast<int>(std::strlen(word))); }
-
-void CSidekeyProcess::SendImmediateLocked(const wxString& action)
+void CSidekeyProcess::CEffects::Send(const char* bytes)
 {
-    if (action == "front" && m_strFrontCmd == "elfc")
-        SendBare("elfc");
-    else if (action == "back" && m_strBackCmd == "elbc")
-        SendBare("elbc");
+    m_steps.push_back([word = std::string(bytes)] { BoardServices().OnSend(word.data(), static_cast<int>(word.size())); });
 }
 
-void CSidekeyProcess::OpenWindowLocked(const wxString& action, bool replacing)
+void CSidekeyProcess::CEffects::Post(int kind)
+{
+    m_steps.push_back([kind] { BoardServices().PostCommand(kind); });
+}
+
+void CSidekeyProcess::CEffects::StopTimer(int which)
+{
+    m_steps.push_back([which] { BoardServices().StopTimer(which); });
+}
+
+void CSidekeyProcess::CEffects::Call(const std::function<void()>& fn)
+{
+    if (fn)
+        m_steps.push_back(fn);
+}
+
+void CSidekeyProcess::CEffects::Run()
+{
+    for (const auto& step : m_steps)
+        step();
+    m_steps.clear();
+}
+
+void CSidekeyProcess::SendImmediateLocked(const wxString& action, CEffects& fx)
+{
+    if (action == "front" && m_strFrontCmd == "elfc")
+        fx.Send("elfc");
+    else if (action == "back" && m_strBackCmd == "elbc")
+        fx.Send("elbc");
+}
+
+void CSidekeyProcess::OpenWindowLocked(const wxString& action, bool replacing, CEffects& fx)
 {
     m_strPending = action;
     m_bWindowReplaced = replacing;
@@ -157,13 +185,13 @@ void CSidekeyProcess::OpenWindowLocked(const wxString& action, bool replacing)
     // a second press before that is a double press.
     m_bWindowOpen = true;
     m_uWindowOpenedMs = KVClock::NowMs();
-    BoardServices().PostCommand(CBoardServices::CMD_START_SIDEKEY_TIMER);
+    fx.Post(CBoardServices::CMD_START_SIDEKEY_TIMER);
 }
 
-void CSidekeyProcess::CloseWindowLocked()
+void CSidekeyProcess::CloseWindowLocked(CEffects& fx)
 {
     m_bWindowOpen = false;
-    BoardServices().StopTimer(CBoardServices::TIMER_SIDEKEY);
+    fx.StopTimer(CBoardServices::TIMER_SIDEKEY);
 }
 
 void CSidekeyProcess::StartSoftKey(const wxString& action)
@@ -171,19 +199,28 @@ void CSidekeyProcess::StartSoftKey(const wxString& action)
     std::printf("%d>>>StartSoftKey:%s\n", ++s_iPressCount, static_cast<const char*>(action.utf8_str()));
     std::fflush(stdout);
 
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CEffects fx;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        PressLocked(action, fx);
+    }
+    fx.Run();
+}
+
+void CSidekeyProcess::PressLocked(const wxString& action, CEffects& fx)
+{
     if (!m_bWindowOpen)
     {
-        SendImmediateLocked(action);
-        OpenWindowLocked(action, false);
+        SendImmediateLocked(action, fx);
+        OpenWindowLocked(action, false, fx);
         return;
     }
     if (action != m_strPending)
     {
-        CloseWindowLocked();
-        FirePendingLocked();
-        SendImmediateLocked(action);
-        OpenWindowLocked(action, true);
+        CloseWindowLocked(fx);
+        FirePendingLocked(fx);
+        SendImmediateLocked(action, fx);
+        OpenWindowLocked(action, true, fx);
         return;
     }
     // The same key again inside the window: a double press.
@@ -192,14 +229,14 @@ void CSidekeyProcess::StartSoftKey(const wxString& action)
         if (m_strFrontCmd == "elfc")
         {
             m_strPending = "";
-            SendBare("elfd");
-            CloseWindowLocked();
+            fx.Send("elfd");
+            CloseWindowLocked(fx);
         }
         else
         {
-            CloseWindowLocked();
-            FirePendingLocked();
-            OpenWindowLocked("front", true);
+            CloseWindowLocked(fx);
+            FirePendingLocked(fx);
+            OpenWindowLocked("front", true, fx);
         }
         return;
     }
@@ -208,75 +245,83 @@ void CSidekeyProcess::StartSoftKey(const wxString& action)
         if (m_strBackCmd == "elbc")
         {
             m_strPending = "";
-            SendBare("elbd");
-            CloseWindowLocked();
+            fx.Send("elbd");
+            CloseWindowLocked(fx);
         }
         else
         {
-            CloseWindowLocked();
-            SendKeyCommandLocked(m_strBackCmd, true);
-            SendKeyCommandLocked(m_strBackCmd, true);
+            CloseWindowLocked(fx);
+            SendKeyCommandLocked(m_strBackCmd, true, fx);
+            SendKeyCommandLocked(m_strBackCmd, true, fx);
             m_strPending = "";
         }
-        BoardServices().PostCommand(CBoardServices::CMD_START_WHITEBOARD);
+        fx.Post(CBoardServices::CMD_START_WHITEBOARD);
         return;
     }
     if (IsTrayPen(action))
     {
         m_strPending = "";
         wxString doubled = action.Left(3) + "d";
-        SendKeyCommandLocked(doubled, false);
-        CloseWindowLocked();
+        SendKeyCommandLocked(doubled, false, fx);
+        CloseWindowLocked(fx);
         return;
     }
-    CloseWindowLocked();
-    FirePendingLocked();
-    OpenWindowLocked(action, true);
+    CloseWindowLocked(fx);
+    FirePendingLocked(fx);
+    OpenWindowLocked(action, true, fx);
 }
 
 void CSidekeyProcess::RunPendingKey()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_bWindowOpen)
-        return;   // ended by a double press or superseded already
-    if (m_bWindowReplaced && KVClock::NowMs() - m_uWindowOpenedMs < kStaleEndMs)
-        return;   // the replaced window's timer; this window's own end follows
-    m_bWindowOpen = false;
-    FirePendingLocked();
+    CEffects fx;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_bWindowOpen)
+            return;   // ended by a double press or superseded already
+        if (m_bWindowReplaced && KVClock::NowMs() - m_uWindowOpenedMs < kStaleEndMs)
+            return;   // the replaced window's timer; this window's own end follows
+        m_bWindowOpen = false;
+        FirePendingLocked(fx);
+    }
+    fx.Run();
 }
 
-void CSidekeyProcess::FirePendingLocked()
+void CSidekeyProcess::FirePendingLocked(CEffects& fx)
 {
     const wxString pending = m_strPending;
     if (pending.empty())
         return;
     if (pending == "orient")
-        BoardServices().PostCommand(CBoardServices::CMD_RUN_ORIENT);
+        fx.Post(CBoardServices::CMD_RUN_ORIENT);
     else if (pending == "board")
-        BoardServices().PostCommand(CBoardServices::CMD_START_WHITEBOARD);
+        fx.Post(CBoardServices::CMD_START_WHITEBOARD);
     else if (pending == "front")
     {
         if (m_strFrontCmd != "elfc")
-            SendKeyCommandLocked(m_strFrontCmd, true);
+            SendKeyCommandLocked(m_strFrontCmd, true, fx);
     }
     else if (pending == "back")
     {
-        if (!g_bInBoardFrame && m_fnRightClick)
-            m_fnRightClick();
+        if (!g_bInBoardFrame)
+            fx.Call(m_fnRightClick);
         if (m_strBackCmd != "elbc")
-            SendKeyCommandLocked(m_strBackCmd, true);
+            SendKeyCommandLocked(m_strBackCmd, true, fx);
     }
     else
-        SendKeyCommandLocked(pending, false);
+        SendKeyCommandLocked(pending, false, fx);
 }
 
 void CSidekeyProcess::SendKeyCommand(const wxString& word, bool direct)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    SendKeyCommandLocked(word, direct);
+    CEffects fx;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        SendKeyCommandLocked(word, direct, fx);
+    }
+    fx.Run();
 }
 
-void CSidekeyProcess::SendKeyCommandLocked(const wxString& word, bool direct)
+void CSidekeyProcess::SendKeyCommandLocked(const wxString& word, bool direct, CEffects& fx)
 {
     char text[15] = {};
     if (!direct && m_iUser == 2 && TakesUserPrefix(word))
@@ -284,7 +329,7 @@ void CSidekeyProcess::SendKeyCommandLocked(const wxString& word, bool direct)
     const wxScopedCharBuffer mb = word.mb_str();
     const char* bytes = mb.data() ? mb.data() : "";
     std::strncat(text, bytes, 4);
-    BoardServices().OnSend(text, static_cast<int>(std::strlen(text)));
+    fx.Send(text);
 }
 
 void CSidekeyProcess::SetRightClick(std::function<void()> click)

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
+#include <vector>
 
 // Side-key processor: the 28 soft side-key zones in raw board units, their
 // hit test, and key presses (soft, pen front/back, pen-board key codes)
@@ -42,8 +44,8 @@ public:
     void SendKeyCommand(const wxString& word, bool direct);
 
     // The deferred back key's right click at the board's last screen point.
-    // The board sets it; it runs on the main thread when the window ends,
-    // under this object's lock, so it must not call back into it.
+    // The board sets it; it runs on the thread that ends the window, after
+    // this object's lock is let go.
     void SetRightClick(std::function<void()> click);
 
     // Pen-key settings of the pen boards.
@@ -60,12 +62,30 @@ public:
     bool IsWindowOpen() const;
 
 private:
-    void FirePendingLocked();
-    void SendKeyCommandLocked(const wxString& word, bool direct);
-    void SendBare(const char* word);
-    void OpenWindowLocked(const wxString& action, bool replacing);
-    void CloseWindowLocked();
-    void SendImmediateLocked(const wxString& action);
+    // What a key press or a window end does to the outside (words to the
+    // whiteboard application, posted commands, timer stops, the right
+    // click), decided under the lock and carried out after it is let go:
+    // the services may take locks of their own that are held while this
+    // object is called.
+    class CEffects
+    {
+    public:
+        void Send(const char* bytes);
+        void Post(int kind);
+        void StopTimer(int which);
+        void Call(const std::function<void()>& fn);
+        void Run();
+
+    private:
+        std::vector<std::function<void()>> m_steps;
+    };
+
+    void PressLocked(const wxString& action, CEffects& fx);
+    void FirePendingLocked(CEffects& fx);
+    void SendKeyCommandLocked(const wxString& word, bool direct, CEffects& fx);
+    void OpenWindowLocked(const wxString& action, bool replacing, CEffects& fx);
+    void CloseWindowLocked(CEffects& fx);
+    void SendImmediateLocked(const wxString& action, CEffects& fx);
 
     // Pending key, window and user are shared between the work thread
     // (presses) and the main thread (window end).

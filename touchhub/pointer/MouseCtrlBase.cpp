@@ -26,13 +26,15 @@ void ClickGap() { std::this_thread::sleep_for(std::chrono::microseconds(500)); }
 
 long long Diff(int a, int b) { return static_cast<long long>(a) - b; }
 
-// A smoothing weight from its text; 0 when it is missing or no usable number.
-float ParseWeight(const char* text)
+// A smoothing weight from its text; false when it is no usable number.
+bool ParseWeight(const char* text, float& out)
 {
-    const double v = std::strtod(text, nullptr);
-    if (!std::isfinite(v) || std::fabs(v) > FLT_MAX)
-        return 0.0f;
-    return static_cast<float>(v);
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (end == text || !std::isfinite(v) || std::fabs(v) > FLT_MAX)
+        return false;
+    out = static_cast<float>(v);
+    return true;
 }
 }
 
@@ -61,25 +63,31 @@ void CMouseCtrlBase::LoadConfig()
     const wxScopedCharBuffer workType = m_strWorkType.utf8_str();
     config.GetInt(workType.data(), "Constants", "LIMIT_COUNT", m_iLimitCount, 0);
     config.GetInt(workType.data(), "Constants", "LIMIT_MOVE", m_iLimitMove, 0);
+    // A weight of 0 is valid (no smoothing, or no new point); only a missing
+    // or unparsable weight, or both at 0, take the defaults.
+    bool rc1 = false;
+    bool rc2 = false;
     char text[20];
     std::memset(text, 0, sizeof(text));
     if (config.GetAttribute(workType.data(), "Constants", "RC1", text, sizeof(text)))
-        m_fRC1 = ParseWeight(text);
+        rc1 = ParseWeight(text, m_fRC1);
     // Cleared again: a missing RC2 must not take RC1's text.
     std::memset(text, 0, sizeof(text));
     if (config.GetAttribute(workType.data(), "Constants", "RC2", text, sizeof(text)))
-        m_fRC2 = ParseWeight(text);
+        rc2 = ParseWeight(text, m_fRC2);
     config.Close();
 
-    // Weights of 0 would pull every smoothed move onto (0, 0).
-    if (m_fRC1 == 0.0f)
+    // Both at 0 would pull every smoothed move onto (0, 0).
+    if (rc1 && rc2 && m_fRC1 == 0.0f && m_fRC2 == 0.0f)
+        rc1 = rc2 = false;
+    if (!rc1)
     {
-        std::printf("**KVLog**RC1 missing or 0: %g used\n", kDefaultRC1);
+        std::printf("**KVLog**RC1 missing or unusable: %g used\n", kDefaultRC1);
         m_fRC1 = kDefaultRC1;
     }
-    if (m_fRC2 == 0.0f)
+    if (!rc2)
     {
-        std::printf("**KVLog**RC2 missing or 0: %g used\n", kDefaultRC2);
+        std::printf("**KVLog**RC2 missing or unusable: %g used\n", kDefaultRC2);
         m_fRC2 = kDefaultRC2;
     }
 }
