@@ -1,5 +1,7 @@
 #include "ToolHarness.h"
 
+#include <mutex>
+
 #include "IPCWire.h"
 
 #include <X11/Xatom.h>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -239,8 +242,23 @@ void FakeServer::Loop()
 
 // ---- Screen -------------------------------------------------------------
 
+namespace
+{
+// Windows of other clients on the shared display may vanish while a test
+// walks the tree: that is no error of the test. The handler is per process.
+XErrorHandler g_defaultXErrors = nullptr;
+int IgnoreVanishedWindows(Display* d, XErrorEvent* e)
+{
+    if (e->error_code == BadWindow)
+        return 0;
+    return g_defaultXErrors ? g_defaultXErrors(d, e) : 0;
+}
+}
+
 Screen::Screen()
 {
+    static std::once_flag once;
+    std::call_once(once, [] { g_defaultXErrors = XSetErrorHandler(IgnoreVanishedWindows); });
     m_display = XOpenDisplay(nullptr);
     if (m_display)
     {
