@@ -515,6 +515,8 @@ TEST_F(Quickbar, FailedSaveIsToldAndNotAnnounced)
     EXPECT_TRUE(tool.Running());
     EXPECT_EQ(Requests(m_server.Lines()), Lines{});
     EXPECT_EQ(FileBytes(), before);
+    // The box gone, the key must reach the dialog again to wake its loop.
+    m_x->Focus(dialog);
     ASSERT_TRUE(HoldKeyUntil("Escape", [&] { return !tool.Running(); })) << tool.Output();
     ExpectNoAssert(tool);
 }
