@@ -44,7 +44,23 @@ if [ -n "${DISPLAY:-}" ] && [ -n "${TH_BINARY_DIR:-}" ] && [ -f "$TH_BINARY_DIR/
   mount --bind /tmp/.X11-unix "$x11" || fail "cannot reach /tmp/.X11-unix"
 fi
 
+# A source or build tree that lives under /tmp stays where it is: the old
+# /tmp is kept open to bind those folders back into the private one.
+exec 9</tmp
 mount -t tmpfs -o mode=1777 th-tmp /tmp || fail "cannot mount a private /tmp"
+for d in "${TH_SOURCE_DIR:-}" "${TH_BINARY_DIR:-}" "$PWD" "$1"; do
+  case "$d" in
+    /tmp/?*)
+      top=${d#/tmp/}
+      top=${top%%/*}
+      if [ ! -e "/tmp/$top" ]; then
+        mkdir -p "/tmp/$top"
+        mount --no-canonicalize --rbind "/proc/self/fd/9/$top" "/tmp/$top" || fail "cannot keep /tmp/$top"
+      fi
+      ;;
+  esac
+done
+exec 9<&-
 mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix
 if [ -n "$x11" ]; then
   shown=${DISPLAY#*:}
