@@ -25,9 +25,6 @@ OrientApp::OrientApp() : m_checker(kLockName, kLockFolder) {}
 
 OrientApp::~OrientApp()
 {
-    // The client ends its conversation on the way out.
-    delete m_pClient;
-    m_pClient = nullptr;
     delete m_pLocale;
     m_pLocale = nullptr;
 }

@@ -31,9 +31,6 @@ MyApp::MyApp() : m_checker(kLockName, kLockFolder) {}
 
 MyApp::~MyApp()
 {
-    // The client ends its conversation on the way out.
-    delete m_pClient;
-    m_pClient = nullptr;
     delete m_pLocale;
     m_pLocale = nullptr;
 }
