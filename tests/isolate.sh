@@ -8,7 +8,8 @@
 #   - a private, empty /tmp (the service's single-instance lock), in which
 #     the suite's Xvfb stays reachable as DISPLAY;
 #   - a private, empty /usr/share/Morvane, whether or not the service is
-#     installed there.
+#     installed there;
+#   - a private /var/lib/xkb for an X server the test starts itself.
 # Needs root, or user namespaces for an ordinary user.
 set -euo pipefail
 
@@ -76,6 +77,12 @@ mount -t overlay th-share -o lowerdir=/usr/share,upperdir=/tmp/.th-ns/upper,work
   || fail "cannot mount an overlay on /usr/share"
 mkdir -p /usr/share/Morvane
 mount -t tmpfs -o mode=755 th-morvane /usr/share/Morvane || fail "cannot mount a private /usr/share/Morvane"
+
+# An X server started inside compiles its keymap to a file named after its
+# display number, which is the same in every namespace.
+if [ -d /var/lib/xkb ]; then
+  mount -t tmpfs -o mode=755 th-xkb /var/lib/xkb || fail "cannot mount a private /var/lib/xkb"
+fi
 
 if [ -n "$TH_ISOLATE_PRELOAD" ]; then export LD_PRELOAD=$TH_ISOLATE_PRELOAD; fi
 unset TH_ISOLATE_PRELOAD

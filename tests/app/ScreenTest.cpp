@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -62,12 +63,23 @@ bool StartX(int width, int height)
         ::_exit(127);
     }
     ::close(fds[1]);
-    char text[16] = {};
-    const ssize_t n = ::read(fds[0], text, sizeof(text) - 1);
+    // The number comes with its newline, maybe in two writes: the pipe stays
+    // open until the newline, or Xvfb dies of the broken pipe.
+    std::string text;
+    char c = 0;
+    while (text.find('\n') == std::string::npos)
+    {
+        const ssize_t n = ::read(fds[0], &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text += c;
+    }
     ::close(fds[0]);
-    if (s_xserver < 0 || n <= 0)
+    if (s_xserver < 0 || text.find('\n') == std::string::npos)
         return false;
-    s_display = ":" + std::to_string(std::atoi(text));
+    s_display = ":" + std::to_string(std::atoi(text.c_str()));
     return true;
 }
 
