@@ -1,0 +1,52 @@
+#pragma once
+
+#include "TrackPoint.h"
+
+#include <vector>
+
+// Follows the touching contacts of a multi-touch board from one report to the
+// next by geometry: each report's contacts are matched to the previous
+// report's for the largest total weight, continue their ids, and the previous
+// contacts left without a successor are returned once as lifted.
+class PointTracker
+{
+public:
+    enum
+    {
+        TABLE_SIZE = 100,  // ids 0..99, and the size of the work tables
+        // Contacts taken from one report; the rest of the report is dropped.
+        // Twice this stays below TABLE_SIZE, so the previous report's ids and
+        // this report's new ones always fit while a report is matched.
+        MAX_POINTS = 32,
+    };
+
+    PointTracker();
+
+    // In: this report's touching contacts (TrackPoint::Init with state 1),
+    // in report order. Out: the same contacts (the first MAX_POINTS of them)
+    // with their ids and steps, then each lifted previous contact, state 0.
+    void Track(std::vector<TrackPoint>& points);
+
+protected:
+    // Maximum-weight perfect matching of the n x n table m_iWeight;
+    // afterwards m_iMatch[k] is the row matched to column k.
+    void Match(int n);
+    bool FindPath(int row, int n);
+    // The next free id from m_iNextId on, or -1 when all are held.
+    int AllocateId();
+    void FreeId(int id);
+
+    int m_iNextId = 0;
+    std::vector<TrackPoint> m_vecPrev;
+    unsigned char m_bEqual[TABLE_SIZE][TABLE_SIZE];
+    unsigned char m_bRowMark[TABLE_SIZE];
+    unsigned char m_bColMark[TABLE_SIZE];
+    int m_iMatch[TABLE_SIZE];
+    int m_iWeight[TABLE_SIZE][TABLE_SIZE];
+    int m_bIdUsed[TABLE_SIZE];
+
+private:
+    int m_iLabelRow[TABLE_SIZE];
+    int m_iLabelCol[TABLE_SIZE];
+    std::vector<TrackPoint> m_vecOld;  // the previous report while one is matched
+};
