@@ -2,6 +2,7 @@
 // against a bare XTestFakeMotionEvent + XFlush loop on the same display.
 #include "Conversion.h"
 #include "MouseCtrlLinux.h"
+#include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -114,33 +115,6 @@ void BM_ConvertClassify(benchmark::State& state)
 BENCHMARK(BM_BareXTestMotion)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_ConvertMouseEventXTest)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_ConvertClassify)->Unit(benchmark::kNanosecond);
-
-// Keeps each result so that the ratio can be told at the end.
-class CRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (!r.error_occurred)
-                m_ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // The median of repetitions when there are any.
-    double Ns(const std::string& name) const
-    {
-        for (const std::string& n : {name + "_median", name})
-        {
-            auto it = m_ns.find(n);
-            if (it != m_ns.end())
-                return it->second;
-        }
-        return 0.0;
-    }
-
-private:
-    std::map<std::string, double> m_ns;
-};
 }
 
 int main(int argc, char** argv)

@@ -24,8 +24,6 @@ int TableWeight(double w)
 PointTracker::PointTracker()
 {
     std::memset(m_bIdUsed, 0, sizeof m_bIdUsed);
-    m_vecPrev.reserve(MAX_POINTS);
-    m_vecOld.reserve(MAX_POINTS);
 }
 
 int PointTracker::AllocateId()
@@ -54,17 +52,17 @@ void PointTracker::Track(std::vector<TrackPoint>& points)
     if (points.size() > MAX_POINTS)
         points.resize(MAX_POINTS);
     const int n = static_cast<int>(points.size());
-    const int m = static_cast<int>(m_vecPrev.size());
+    const int m = m_iPrevCount;
 
     if (n == 0)
     {
-        for (TrackPoint& q : m_vecPrev)
+        for (int j = 0; j < m; ++j)
         {
-            q.m_iState = 0;
-            FreeId(q.m_iId);
+            m_vecPrev[j].m_iState = 0;
+            FreeId(m_vecPrev[j].m_iId);
         }
-        points = m_vecPrev;
-        m_vecPrev.clear();
+        points.assign(m_vecPrev, m_vecPrev + m);
+        m_iPrevCount = 0;
         return;
     }
 
@@ -101,19 +99,24 @@ void PointTracker::Track(std::vector<TrackPoint>& points)
     if (dropped)
         std::erase_if(points, [](const TrackPoint& p) { return p.m_iId < 0; });
 
-    m_vecOld.swap(m_vecPrev);
-    m_vecPrev.assign(points.begin(), points.end());
-    for (TrackPoint& q : m_vecPrev)
-        q.m_bMatched = 0;
-    for (TrackPoint& q : m_vecOld)
+    // The lifted contacts follow this report's, in their old order; then
+    // this report's become the previous ones.
+    const int kept = static_cast<int>(points.size());
+    for (int j = 0; j < m; ++j)
     {
+        TrackPoint& q = m_vecPrev[j];
         if (q.m_bMatched || q.m_iState == 0)
             continue;
         q.m_iState = 0;
         FreeId(q.m_iId);
         points.push_back(q);
     }
-    m_vecOld.clear();
+    for (int k = 0; k < kept; ++k)
+    {
+        m_vecPrev[k] = points[k];
+        m_vecPrev[k].m_bMatched = 0;
+    }
+    m_iPrevCount = kept;
 }
 
 void PointTracker::Match(int n)

@@ -14,10 +14,11 @@ public:
     enum
     {
         TABLE_SIZE = 100,  // ids 0..99, and the size of the work tables
-        // Contacts taken from one report; the rest of the report is dropped.
-        // Twice this stays below TABLE_SIZE, so the previous report's ids and
-        // this report's new ones always fit while a report is matched.
-        MAX_POINTS = 32,
+        // Contacts taken from one report, the largest frame a board sends;
+        // the rest of the report is dropped. Twice this stays below
+        // TABLE_SIZE, so the previous report's ids and this report's new
+        // ones always fit while a report is matched.
+        MAX_POINTS = 16,
     };
 
     PointTracker();
@@ -37,7 +38,10 @@ protected:
     void FreeId(int id);
 
     int m_iNextId = 0;
-    std::vector<TrackPoint> m_vecPrev;
+    // The touching contacts of the previous report, held in place so that a
+    // report costs no allocation beyond the caller's list.
+    TrackPoint m_vecPrev[MAX_POINTS];
+    int m_iPrevCount = 0;
     unsigned char m_bEqual[TABLE_SIZE][TABLE_SIZE];
     unsigned char m_bRowMark[TABLE_SIZE];
     unsigned char m_bColMark[TABLE_SIZE];
@@ -48,5 +52,4 @@ protected:
 private:
     int m_iLabelRow[TABLE_SIZE];
     int m_iLabelCol[TABLE_SIZE];
-    std::vector<TrackPoint> m_vecOld;  // the previous report while one is matched
 };

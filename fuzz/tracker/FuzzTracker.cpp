@@ -1,0 +1,90 @@
+// Random contact sequences through the tracker. Input: reports of one count
+// byte, then 3 bytes per contact. A contact either moves from one of the
+// previous report's touching contacts by a signed step (whole or quarter
+// pixels) or stands at a position of its own. Each report's output is checked
+// against what the boards rely on.
+#include "PointTracker.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace
+{
+void Check(bool ok, const char* what)
+{
+    if (!ok)
+    {
+        std::fprintf(stderr, "tracker: %s\n", what);
+        std::abort();
+    }
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    // Enough for a few hundred reports or for the ids to wrap several
+    // times; longer inputs only slow the run.
+    if (size > 512)
+        size = 512;
+    // A fresh tracker for each input, built in place: its tables are too
+    // large to allocate or put on the stack at every run.
+    alignas(PointTracker) static unsigned char storage[sizeof(PointTracker)];
+    static PointTracker* tracker = nullptr;
+    if (tracker)
+        tracker->~PointTracker();
+    tracker = new (storage) PointTracker;
+    static std::vector<TrackPoint> points, touching;
+    touching.clear();
+    std::size_t at = 0;
+    while (at < size)
+    {
+        const int count = data[at++] % (PointTracker::MAX_POINTS + 9);
+        points.clear();
+        for (int i = 0; i < count && at + 3 <= size; ++i, at += 3)
+        {
+            const std::uint8_t pick = data[at], b1 = data[at + 1], b2 = data[at + 2];
+            const std::size_t from = (pick & 0x7f) % (touching.size() + 1);
+            if (from < touching.size())
+            {
+                const double scale = pick & 0x80 ? 0.25 : 1.0;
+                points.push_back(MakeTrackPoint(touching[from].m_dX + static_cast<std::int8_t>(b1) * scale,
+                                                touching[from].m_dY + static_cast<std::int8_t>(b2) * scale));
+            }
+            else
+                points.push_back(MakeTrackPoint(b1 * 8.0, b2 * 8.0));
+        }
+        const std::size_t sent = points.size();
+
+        unsigned char held[PointTracker::TABLE_SIZE] = {};
+        for (const TrackPoint& p : touching)
+            held[p.m_iId] = 1;
+        tracker->Track(points);
+
+        const std::size_t kept = sent < PointTracker::MAX_POINTS ? sent : PointTracker::MAX_POINTS;
+        Check(points.size() >= kept, "contacts lost");
+        unsigned char seen[PointTracker::TABLE_SIZE] = {};
+        touching.clear();
+        for (std::size_t i = 0; i < points.size(); ++i)
+        {
+            const TrackPoint& p = points[i];
+            Check(p.m_iId >= 0 && p.m_iId < PointTracker::TABLE_SIZE, "id out of range");
+            Check(std::isfinite(p.SmoothX()) && std::isfinite(p.SmoothY()), "smoothed position not finite");
+            Check(p.m_iState == (i < kept ? 1 : 0), "touching and lifted out of order");
+            Check(seen[p.m_iId]++ == 0, "id twice in one report");
+            if (p.m_iState == 1)
+                touching.push_back(p);
+            else
+                Check(held[p.m_iId] == 1, "lifted a contact that was not touching");
+        }
+        // Every contact of the previous report is carried on or lifted, once.
+        for (int id = 0; id < PointTracker::TABLE_SIZE; ++id)
+            if (held[id])
+                Check(seen[id] == 1, "a previous contact neither carried nor lifted");
+    }
+    return 0;
+}
