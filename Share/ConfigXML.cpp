@@ -68,6 +68,24 @@ bool CConfigXML::Load(const char* path)
     return false;
 }
 
+bool CConfigXML::LoadText(const char* text, std::size_t size)
+{
+    delete m_pDoc;
+    m_pDoc = new TiXmlDocument();
+    m_bLoaded = false;
+    // Through TinyXML's own file reader, so line ends and NULs are taken
+    // exactly as from a file; an empty file does not load either.
+    if (!text || size == 0)
+        return false;
+    FILE* mem = fmemopen(const_cast<char*>(text), size, "rb");
+    if (!mem)
+        return false;
+    setvbuf(mem, nullptr, _IONBF, 0);   // the text is the buffer already
+    m_bLoaded = m_pDoc->LoadFile(mem);
+    std::fclose(mem);
+    return m_bLoaded;
+}
+
 void CConfigXML::Close()
 {
     m_bLoaded = false;
@@ -83,6 +101,8 @@ bool CConfigXML::Save()
     if (!m_pDoc || !m_bLoaded)
         return false;
     const char* path = m_pDoc->Value();
+    if (!path || !*path)
+        return false;   // loaded from text
     // TinyXML's own file writer (byte-order mark included) into memory, so
     // that the file on disk is only ever replaced whole.
     char* text = nullptr;

@@ -2,6 +2,8 @@
 
 #include <tinyxml.h>
 
+#include <cstddef>
+
 #include "PointD.h"
 
 // Accessor of the shared settings file. One object per use, on the caller's
@@ -18,6 +20,9 @@ public:
     // Load also takes the lock shared with the other programs (see
     // ConfigLock.h); Close and the destructor let it go.
     bool Load(const char* path);
+    // The same parse over text in memory, once, without the lock; Save has
+    // no file to write then and returns false.
+    bool LoadText(const char* text, std::size_t size);
     void Close();
     // Replaces the file atomically; false (old file intact) when it could not.
     bool Save();

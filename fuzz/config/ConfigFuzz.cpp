@@ -1,23 +1,19 @@
-// Arbitrary bytes as the text of Config/config.xml: the accessor must load
-// or refuse them, and every find, get and set must stay inside its buffers.
+// Arbitrary bytes as the text of Config/config.xml, read from memory exactly
+// as from the file: the accessor must load or refuse them, and every find,
+// get and set must stay inside its buffers.
 #include "ConfigXML.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
+#include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
-std::string g_dir, g_file;
-
-void RemoveDir()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(g_dir, ec);
-}
+// Longer texts only repeat what shorter ones reach (the sections of the
+// settings file are alike), at many times the cost per input; the seeds
+// hold the shipped file in parts.
+constexpr size_t kMaxText = 2048;
 
 void Probe(CConfigXML& cfg, const char* section, const char* key, const char* attr)
 {
@@ -30,50 +26,42 @@ void Probe(CConfigXML& cfg, const char* section, const char* key, const char* at
     QueryDoublePairAttribute(cfg.FindElement(section, key), attr, &x, &y);
 }
 
-void ProbePoints(CConfigXML& cfg, const char* section, const char* key)
+// The point lists, where the element holds any name they are read from.
+void ProbePoints(CConfigXML& cfg, const char* section, const TiXmlElement* key)
 {
+    bool dots = false, keys = false;
+    for (const TiXmlAttribute* a = key->FirstAttribute(); a; a = a->Next())
+    {
+        dots = dots || std::strncmp(a->Name(), "dot", 3) == 0;
+        keys = keys || std::strncmp(a->Name(), "key", 3) == 0;
+    }
     PointD pts[28];
-    cfg.GetDoublePairs(section, key, "dot", 25, pts);
-    cfg.GetDoublePairs(section, key, "key", 28, pts);
+    if (dots)
+        cfg.GetDoublePairs(section, key->Value(), "dot", 25, pts);
+    if (keys)
+        cfg.GetDoublePairs(section, key->Value(), "key", 28, pts);
 }
-}
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    char tmpl[] = "/tmp/fuzz_config.XXXXXX";
-    if (!mkdtemp(tmpl))
-        std::abort();
-    g_dir = tmpl;
-    std::atexit(RemoveDir);
-    std::filesystem::create_directories(g_dir + "/Config");
-    g_file = g_dir + "/Config/config.xml";
-    CConfigXML::SetLoadPause(0);
-    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FILE* f = std::fopen(g_file.c_str(), "wb");
-    if (!f)
-        return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-
-    // A text that does not parse only makes Load repeat the same parse.
-    if (!TiXmlDocument().LoadFile(g_file.c_str()))
+    if (size > kMaxText)
         return 0;
     CConfigXML cfg;
-    if (!cfg.Load(g_file.c_str()))
-        std::abort();
+    if (!cfg.LoadText(reinterpret_cast<const char*>(data), size))
+        return 0;
     Probe(cfg, "Global", "port", "num");
     Probe(cfg, "Global", "CurrentRun", "TYPE");
 
-    // Every name the file itself holds, first-found rule included.
+    // Every name the file itself holds. An element that is not the first of
+    // its names is never found, so its probes would only repeat others.
     const TiXmlElement* root = cfg.m_pDoc->FirstChildElement();
     for (const TiXmlElement* s = root ? root->FirstChildElement() : nullptr; s; s = s->NextSiblingElement())
         for (const TiXmlElement* k = s->FirstChildElement(); k; k = k->NextSiblingElement())
         {
-            ProbePoints(cfg, s->Value(), k->Value());
+            if (cfg.FindElement(s->Value(), k->Value()) != k)
+                continue;
+            ProbePoints(cfg, s->Value(), k);
             for (const TiXmlAttribute* a = k->FirstAttribute(); a; a = a->Next())
                 Probe(cfg, s->Value(), k->Value(), a->Name());
         }
