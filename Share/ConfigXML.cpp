@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace
@@ -28,6 +29,49 @@ wxMutex& ConfigMutex()
 std::atomic<int> s_loadPauseMs{20};
 
 constexpr int kLoadAttempts = 15;
+
+// TinyXML steps over a multi-byte character whole, also one cut short by the
+// end of the text, and reads on from there: NULs after the text keep every
+// such step inside the buffer.
+constexpr std::size_t kParsePadding = 8;
+
+// The parse TinyXML's file reader makes (the text ends at its first NUL; CR
+// LF and a lone CR become LF), over a padded copy of the text.
+bool ParseText(TiXmlDocument& doc, const char* text, std::size_t size)
+{
+    std::string buf;
+    buf.reserve(size + kParsePadding);
+    for (std::size_t i = 0; i < size && text[i]; ++i)
+    {
+        if (text[i] != '\r')
+            buf += text[i];
+        else
+        {
+            buf += '\n';
+            if (i + 1 < size && text[i + 1] == '\n')
+                ++i;
+        }
+    }
+    buf.append(kParsePadding, '\0');
+    doc.Clear();
+    doc.Parse(buf.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    return !doc.Error();
+}
+
+bool ReadWholeFile(const char* path, std::string& out)
+{
+    out.clear();
+    FILE* f = std::fopen(path, "rb");
+    if (!f)
+        return false;
+    char chunk[8192];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0)
+        out.append(chunk, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
 }
 
 CConfigXML::CConfigXML() = default;
@@ -54,10 +98,12 @@ bool CConfigXML::Load(const char* path)
     m_bLoaded = false;
     if (!path)
         return false;
+    std::string text;
     for (int attempt = 0; attempt < kLoadAttempts; ++attempt)
     {
-        if (m_pDoc->LoadFile(path))
+        if (ReadWholeFile(path, text) && ParseText(*m_pDoc, text.data(), text.size()))
         {
+            m_pDoc->SetValue(path);   // where Save writes
             m_bLoaded = true;
             return true;
         }
@@ -73,16 +119,9 @@ bool CConfigXML::LoadText(const char* text, std::size_t size)
     delete m_pDoc;
     m_pDoc = new TiXmlDocument();
     m_bLoaded = false;
-    // Through TinyXML's own file reader, so line ends and NULs are taken
-    // exactly as from a file; an empty file does not load either.
-    if (!text || size == 0)
+    if (!text)
         return false;
-    FILE* mem = fmemopen(const_cast<char*>(text), size, "rb");
-    if (!mem)
-        return false;
-    setvbuf(mem, nullptr, _IONBF, 0);   // the text is the buffer already
-    m_bLoaded = m_pDoc->LoadFile(mem);
-    std::fclose(mem);
+    m_bLoaded = ParseText(*m_pDoc, text, size);
     return m_bLoaded;
 }
 

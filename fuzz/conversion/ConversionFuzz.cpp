@@ -1,4 +1,5 @@
-// Settings file text -> calibration and pointer constants -> converted points.
+// Settings file text (read from memory as from the file) -> calibration and
+// pointer constants -> converted points.
 #include "BoardServices.h"
 #include "ConfigXML.h"
 #include "Conversion.h"
@@ -9,9 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -27,23 +25,13 @@ public:
     void MoveTo(int, int) override {}
 };
 
-char s_dir[] = "/tmp/fuzz_conversion.XXXXXX";
-
-void Cleanup()
-{
-    std::remove((std::string(s_dir) + "/Config/config.xml").c_str());
-    rmdir((std::string(s_dir) + "/Config").c_str());
-    rmdir(s_dir);
-}
+// Longer settings texts reach nothing more here, at many times the cost.
+constexpr size_t kMaxText = 2048;
 
 bool Setup()
 {
     static CFixedScreenServices s_services(1920, 1080);
     SetBoardServices(&s_services);
-    CConfigXML::SetLoadPause(0);
-    if (!mkdtemp(s_dir) || chdir(s_dir) != 0 || mkdir("Config", 0700) != 0)
-        std::abort();
-    std::atexit(Cleanup);
     // The conversion is chatty on the console.
     if (!std::freopen("/dev/null", "w", stdout))
         std::abort();
@@ -67,16 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Byte 0 picks the board; the last 16 bytes (when there are) are raw points.
     const bool camera = data[0] & 1;
     const size_t points = size > 17 ? 16 : 0;
-    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1 - points);
-
-    FILE* f = std::fopen("Config/config.xml", "wb");
-    if (!f)
+    const size_t length = size - 1 - points;
+    if (length > kMaxText)
         return 0;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+    CConfigXML config;
+    config.LoadText(reinterpret_cast<const char*>(data + 1), length);
 
     std::unique_ptr<CConversionBase> c(CreateConversion(camera ? "KVBoardWorkKE" : "KVBoardWorkNUK", "coordinate"));
-    c->Refresh();
+    c->SetScreenSize();
+    c->UpdateFrom(config);
     PointI out;
     if (points)
     {
@@ -88,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     c->Convert(-1e300, 1e300);
 
     CNullMouse m;
-    m.LoadConfig();
+    m.LoadConfigFrom(config);
     m.MouseEvent(100, 100, 1);
     m.MouseEvent(110, 100, 1);
     m.MouseEventSmoothed(120, 100, 1);

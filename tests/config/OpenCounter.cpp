@@ -1,5 +1,6 @@
-// The symbol taken over below is the plain fopen that TinyXML calls, not the
-// large-file name that this build's headers would give the definition.
+// The symbols taken over below are the plain fopen that TinyXML calls and the
+// large-file fopen64 that this build's own code calls; the headers would
+// give both definitions the large-file name.
 #undef _FILE_OFFSET_BITS
 
 #include "OpenCounter.h"
@@ -31,11 +32,24 @@ int OpenCountOf() { return g_count; }
 
 // Takes the place of the C library's fopen for the whole test program
 // (TinyXML is a shared library and calls it through the dynamic linker).
-extern "C" FILE* fopen(const char* __restrict path, const char* __restrict mode)
+namespace
+{
+FILE* CountedOpen(const char* name, const char* path, const char* mode)
 {
     using Fn = FILE* (*)(const char*, const char*);
-    static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "fopen"));
+    const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
     if (g_counting && path && std::strcmp(path, g_path) == 0)
         ++g_count;
     return real(path, mode);
+}
+}
+
+extern "C" FILE* fopen(const char* __restrict path, const char* __restrict mode)
+{
+    return CountedOpen("fopen", path, mode);
+}
+
+extern "C" FILE* fopen64(const char* __restrict path, const char* __restrict mode)
+{
+    return CountedOpen("fopen64", path, mode);
 }

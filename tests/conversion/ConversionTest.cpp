@@ -406,6 +406,45 @@ TEST_F(ConversionTest, MissingCoordinateElementFallsBack)
     EXPECT_EQ(c->Convert(0, 0), (PointI{19, 27}));
 }
 
+// Settings text already in memory gives the conversion the file gives.
+TEST_F(ConversionTest, SettingsInMemoryConvertAsTheFile)
+{
+    const struct
+    {
+        const char* type;
+        std::string xml;
+    } cases[] = {
+        {kType, ConfigXml(kType, Calibration(20, RawGrid(20, Affine)))},
+        {"KVBoardWorkKE", ConfigXml("KVBoardWorkKE", Calibration(9, RawGrid(9, Affine)))},
+        {kType, ConfigXml(kType, Calibration(7, RawGrid(4, Affine)))},
+        {kType, "this is not xml <<<"},
+    };
+    for (const auto& t : cases)
+    {
+        SCOPED_TRACE(t.xml);
+        testing::internal::CaptureStdout();
+        auto fromFile = Make(t.xml, t.type);
+        std::unique_ptr<CConversionBase> fromText(CreateConversion(t.type, "coordinate"));
+        CConfigXML config;
+        config.LoadText(t.xml.data(), t.xml.size());
+        fromText->SetScreenSize();
+        fromText->UpdateFrom(config);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(fromText->m_DotNum, fromFile->m_DotNum);
+        for (int k = 0; k < fromFile->m_DotNum; ++k)
+        {
+            EXPECT_EQ(fromText->m_ptRaw[k].x, fromFile->m_ptRaw[k].x);
+            EXPECT_EQ(fromText->m_ptRaw[k].y, fromFile->m_ptRaw[k].y);
+        }
+        int a[4], b[4];
+        fromFile->GetRegion(a[0], a[1], a[2], a[3]);
+        fromText->GetRegion(b[0], b[1], b[2], b[3]);
+        EXPECT_EQ(std::vector<int>(a, a + 4), std::vector<int>(b, b + 4));
+        for (const PointD& p : {PointD{1500, 1200}, PointD{20000, 15000}, PointD{-5, 40000}})
+            EXPECT_EQ(fromText->Convert(p.x, p.y), fromFile->Convert(p.x, p.y));
+    }
+}
+
 TEST_F(ConversionTest, UpdateKeepsTheScreenSizeAndRefreshReadsItAgain)
 {
     th::ConfigFolder folder(ConfigXml(kType, Calibration(9, RawGrid(9, Affine))));

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <climits>
 #include <string>
@@ -106,6 +108,19 @@ TEST_P(PointerConfigTest, ReadsTheConstants)
     EXPECT_FLOAT_EQ(m.m_fRC1, c.rc1);
     EXPECT_FLOAT_EQ(m.m_fRC2, c.rc2);
     EXPECT_EQ(out.find("missing or unusable") != std::string::npos, c.warned) << out;
+
+    // The same text already in memory reads the same, console lines included.
+    RecordingMouse t(-1, -1, -1.0f, -1.0f);
+    CConfigXML config;
+    if (c.xml)
+        config.LoadText(c.xml, std::strlen(c.xml));
+    testing::internal::CaptureStdout();
+    t.LoadConfigFrom(config);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), out);
+    EXPECT_EQ(t.m_iLimitCount, c.limitCount);
+    EXPECT_EQ(t.m_iLimitMove, c.limitMove);
+    EXPECT_FLOAT_EQ(t.m_fRC1, c.rc1);
+    EXPECT_FLOAT_EQ(t.m_fRC2, c.rc2);
 }
 
 const std::string kAll = ConstantsXml("LIMIT_COUNT=\"50\" LIMIT_MOVE=\"5\" RC1=\"0.3\" RC2=\"0.7\"");

@@ -82,6 +82,17 @@ void CConversionBase::SetScreenSize() { BoardServices().GetScreenSize(m_iScreenW
 void CConversionBase::Update()
 {
     LoadPoints();
+    ComputeGrid();
+}
+
+void CConversionBase::UpdateFrom(CConfigXML& config)
+{
+    LoadPointsFrom(config);
+    ComputeGrid();
+}
+
+void CConversionBase::ComputeGrid()
+{
     ComputeTargets();
     if (m_strWorkType == "KVBoardWorkKE")
         BuildCameraGrid();
@@ -106,12 +117,19 @@ void CConversionBase::UseDefaultPoints()
 
 void CConversionBase::LoadPoints()
 {
+    CConfigXML config;
+    config.Load(kConfigPath);
+    LoadPointsFrom(config);
+    config.Close();
+}
+
+void CConversionBase::LoadPointsFrom(CConfigXML& config)
+{
     const wxScopedCharBuffer workType = m_strWorkType.utf8_str();
     const wxScopedCharBuffer key = m_strKey.utf8_str();
     std::printf("**Tarvoquen**m_strWorkType>>%s\n", workType.data());
 
-    CConfigXML config;
-    if (!config.Load(kConfigPath))
+    if (!config.m_bLoaded)
     {
         UseDefaultPoints();
         return;
@@ -122,11 +140,9 @@ void CConversionBase::LoadPoints()
         std::printf("**Tarvoquen**dotNum %d is not a calibration of 4, 9, 12 or 20 points: default calibration used\n",
                     m_DotNum);
         UseDefaultPoints();
-        config.Close();
         return;
     }
     config.GetDoublePairs(workType.data(), key.data(), "dot", m_DotNum, m_ptRaw);
-    config.Close();
     if (IsDegenerate())
     {
         std::printf("**Tarvoquen**calibration of %d points is degenerate: default calibration used\n", m_DotNum);

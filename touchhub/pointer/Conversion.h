@@ -5,6 +5,8 @@
 
 #include <wx/string.h>
 
+class CConfigXML;
+
 // Raw board coordinates -> screen pixels, by the calibration stored for the
 // running board. One object per running board, owned by its work thread.
 class CConversionBase
@@ -20,10 +22,13 @@ public:
 
     // Loads the calibration and the target grid (the screen size as read by Refresh).
     virtual void Update();
+    // Update from settings already loaded (or that failed to load).
+    void UpdateFrom(CConfigXML& config);
     virtual PointI Convert(double rx, double ry) = 0;
     // False when the point does not map onto the screen.
     virtual bool TryConvert(double rx, double ry, PointI& out);
     virtual void LoadPoints();
+    void LoadPointsFrom(CConfigXML& config);
 
     // Screen size, then Update. Run once after creation.
     void Refresh();
@@ -58,6 +63,7 @@ protected:
     const PointD& T(int i, int j) const { return m_ptTarget[i * m_iRows + j]; }
 
 private:
+    void ComputeGrid();
     void UseDefaultPoints();
     bool IsDegenerate() const;
 };

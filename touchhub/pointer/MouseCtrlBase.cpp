@@ -46,13 +46,20 @@ long long CMouseCtrlBase::NowMs() { return static_cast<long long>(KVClock::NowMs
 
 void CMouseCtrlBase::LoadConfig()
 {
+    CConfigXML config;
+    config.Load(kConfigPath);
+    LoadConfigFrom(config);
+    config.Close();
+}
+
+void CMouseCtrlBase::LoadConfigFrom(CConfigXML& config)
+{
     m_iLimitCount = 0;
     m_iLimitMove = 0;
     m_fRC1 = 0.0f;
     m_fRC2 = 0.0f;
 
-    CConfigXML config;
-    if (!config.Load(kConfigPath))
+    if (!config.m_bLoaded)
     {
         m_iLimitCount = kDefaultLimitCount;
         m_iLimitMove = kDefaultLimitMove;
@@ -75,7 +82,6 @@ void CMouseCtrlBase::LoadConfig()
     std::memset(text, 0, sizeof(text));
     if (config.GetAttribute(workType.data(), "Constants", "RC2", text, sizeof(text)))
         rc2 = ParseWeight(text, m_fRC2);
-    config.Close();
 
     // Both at 0 would pull every smoothed move onto (0, 0).
     if (rc1 && rc2 && m_fRC1 == 0.0f && m_fRC2 == 0.0f)

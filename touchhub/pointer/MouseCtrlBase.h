@@ -4,6 +4,8 @@
 
 #include <wx/string.h>
 
+class CConfigXML;
+
 // What a board's reports do with the pointer: the gesture logic of a touch
 // board on top of six primitive pointer operations.
 class CMouseCtrlBase
@@ -29,6 +31,8 @@ public:
 
     // Reads LIMIT_COUNT, LIMIT_MOVE, RC1 and RC2 of the work type.
     void LoadConfig();
+    // The same from settings already loaded (or that failed to load).
+    void LoadConfigFrom(CConfigXML& config);
 
     void MouseEvent(int x, int y, int action);
     void MouseEventSmoothed(int x, int y, int action);
