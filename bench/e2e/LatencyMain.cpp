@@ -1,15 +1,21 @@
 // Latency of the whole service: from a NUK report becoming readable on the
 // emulated board to the X pointer having moved to its converted point,
 // 1,000 reports at 200 reports/s, and touchhub's CPU time per report.
+// Its floor: the same board, X server and measurement, with the reports read
+// by a bare loop (hidapi read, decode, convert, one XTest motion, flush).
 //
 // Runs by itself: it adds the umockdev preload and re-executes when that is
 // missing, and starts a private Xvfb when no DISPLAY is set.
 #include "E2EHarness.h"
+#include "NukDecoder.h"
 #include "UmockBoard.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <hidapi/hidapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -90,6 +96,116 @@ double Percentile(std::vector<double> v, double p)
     return v[i];
 }
 
+struct Series
+{
+    std::vector<double> us;
+    int missed = 0;
+    double elapsed = 0;
+};
+
+// Writes each report when it is due and waits for the pointer at its point.
+Series Measure(int ptm, PointerProbe& x, const std::vector<std::pair<int, int>>& raw, const std::vector<PointI>& want)
+{
+    Series out;
+    const auto begin = Clock::now();
+    const auto period = std::chrono::microseconds(1000000 / kRatePerSecond);
+    for (int i = 0; i < kReports; ++i)
+    {
+        std::this_thread::sleep_until(begin + i * period);
+        const Bytes report = Down(raw[static_cast<size_t>(i)].first, raw[static_cast<size_t>(i)].second);
+        const auto t0 = Clock::now();
+        if (write(ptm, report.data(), report.size()) != static_cast<ssize_t>(report.size()))
+        {
+            std::perror("report");
+            out.missed += kReports - i;
+            break;
+        }
+        const PointI target = want[static_cast<size_t>(i)];
+        bool seen = false;
+        while (Clock::now() - t0 < std::chrono::seconds(1))
+        {
+            const PointerProbe::State s = x.Query();
+            if (s.x == target.x && s.y == target.y)
+            {
+                seen = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        const auto t1 = Clock::now();
+        if (seen)
+            out.us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        else
+            ++out.missed;
+    }
+    out.elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
+    return out;
+}
+
+void Print(const char* who, const Series& s)
+{
+    std::printf("%s: report readable -> X pointer moved: median %.0f us, p99 %.0f us, max %.0f us (%zu measured, %d missed)\n",
+                who, Percentile(s.us, 0.5), Percentile(s.us, 0.99), Percentile(s.us, 1.0), s.us.size(), s.missed);
+}
+
+// The least a driver must do per report, on its own thread.
+class BareLoop
+{
+public:
+    BareLoop(int w, int h) : m_map(w, h) {}
+    ~BareLoop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_dev)
+            hid_close(m_dev);
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    BareLoop(const BareLoop&) = delete;
+    BareLoop& operator=(const BareLoop&) = delete;
+
+    bool Start()
+    {
+        m_display = XOpenDisplay(nullptr);
+        m_dev = hid_open_path("/dev/hidraw0");
+        if (!m_display || !m_dev)
+        {
+            std::fprintf(stderr, "the floor loop could not open %s\n", m_display ? "/dev/hidraw0" : "the display");
+            return false;
+        }
+        unsigned char buf[NUK_REPORT_LEN];
+        while (hid_read_timeout(m_dev, buf, sizeof(buf), 0) > 0)
+        {
+        }   // what touchhub left unread
+        m_thread = std::thread([this] { Loop(); });
+        return true;
+    }
+
+private:
+    void Loop()
+    {
+        unsigned char buf[NUK_REPORT_LEN];
+        while (!m_stop)
+        {
+            const int n = hid_read_timeout(m_dev, buf, sizeof(buf), 100);
+            BoardFrame frame;
+            if (n <= 0 || !DecodeNukReport(buf, n, frame))
+                continue;
+            const PointI p = m_map.Convert(frame.contacts[0].x, frame.contacts[0].y);
+            XTestFakeMotionEvent(m_display, DefaultScreen(m_display), p.x, p.y, 0);
+            XFlush(m_display);
+        }
+    }
+
+    Mapping m_map;
+    Display* m_display = nullptr;
+    hid_device* m_dev = nullptr;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
 int Run()
 {
     std::signal(SIGHUP, SIG_IGN);   // the hidraw pty's hangups
@@ -141,52 +257,33 @@ int Run()
         want.push_back(p);
     }
 
-    std::vector<double> latencyUs;
-    int missed = 0;
     const long ticks0 = service.CpuTicks();
-    const auto begin = Clock::now();
-    const auto period = std::chrono::microseconds(1000000 / kRatePerSecond);
-    for (int i = 0; i < kReports; ++i)
-    {
-        std::this_thread::sleep_until(begin + i * period);
-        const Bytes report = Down(raw[static_cast<size_t>(i)].first, raw[static_cast<size_t>(i)].second);
-        const auto t0 = Clock::now();
-        if (write(ptm, report.data(), report.size()) != static_cast<ssize_t>(report.size()))
-            return 1;
-        const PointI target = want[static_cast<size_t>(i)];
-        bool seen = false;
-        while (Clock::now() - t0 < std::chrono::seconds(1))
-        {
-            const PointerProbe::State s = x.Query();
-            if (s.x == target.x && s.y == target.y)
-            {
-                seen = true;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        }
-        const auto t1 = Clock::now();
-        if (seen)
-            latencyUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        else
-            ++missed;
-    }
+    const Series hub = Measure(ptm, x, raw, want);
     const long ticks1 = service.CpuTicks();
     const Bytes up = Up(raw.back().first, raw.back().second);
     if (write(ptm, up.data(), up.size()) < 0)
         std::perror("lift");
-    const double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
     const double cpuUsPerReport =
         static_cast<double>(ticks1 - ticks0) * 1e6 / static_cast<double>(sysconf(_SC_CLK_TCK)) / kReports;
+    service.Terminate();
 
-    std::printf("reports: %d at %d/s (%.2f s)\n", kReports, kRatePerSecond, elapsed);
-    std::printf("report readable -> X pointer moved: median %.0f us, p99 %.0f us, max %.0f us (%zu measured, %d missed)\n",
-                Percentile(latencyUs, 0.5), Percentile(latencyUs, 0.99), Percentile(latencyUs, 1.0),
-                latencyUs.size(), missed);
+    // The floor, on the device touchhub has let go.
+    Series floor;
+    {
+        BareLoop loop(x.Width(), x.Height());
+        if (!loop.Start())
+            return 1;
+        floor = Measure(ptm, x, raw, want);
+    }
+
+    std::printf("reports: %d at %d/s (%.2f s)\n", kReports, kRatePerSecond, hub.elapsed);
+    Print("touchhub", hub);
+    Print("floor   ", floor);
+    std::printf("touchhub / floor: median %.2f, p99 %.2f\n", Percentile(hub.us, 0.5) / Percentile(floor.us, 0.5),
+                Percentile(hub.us, 0.99) / Percentile(floor.us, 0.99));
     std::printf("touchhub CPU time per report: %.1f us (user + system, %ld ticks of 1/%ld s)\n", cpuUsPerReport,
                 ticks1 - ticks0, sysconf(_SC_CLK_TCK));
-    service.Terminate();
-    return missed == 0 ? 0 : 2;
+    return hub.missed == 0 && floor.missed == 0 ? 0 : 2;
 }
 }
 
