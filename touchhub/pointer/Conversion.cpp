@@ -4,6 +4,7 @@
 #include "CalibGrid.h"
 #include "ConfigPath.h"
 #include "ConfigXML.h"
+#include "WorkTypeTraits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,7 +84,7 @@ void CConversionBase::Update()
 {
     LoadPoints();
     ComputeTargets();
-    if (m_strWorkType == "KVBoardWorkKE")
+    if (TraitsOfWorkType(m_strWorkType).cameraGrid)
         BuildCameraGrid();
 }
 
