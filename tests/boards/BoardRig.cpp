@@ -160,7 +160,7 @@ TEST_P(BoardRig, SplitAroundTheMiddle)
     EXPECT_TRUE(Dual().empty());
     mouse->clear();
     Stroke(0, {{12000, 6000}});
-    EXPECT_TRUE(mouse->log().empty() || mouse->log() == Log{"up"}) << "at most a release of the idle pointer";
+    EXPECT_TRUE(mouse->log().empty());
     EXPECT_EQ(Dual(), (std::vector<std::string>{"1 1200,600", "0 1200,600", "2 1200,600"}));
 }
 
