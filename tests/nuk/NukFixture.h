@@ -3,10 +3,9 @@
 // A NUK board driven one report at a time through its loop step, with a
 // scripted device, the recording services, a pointer control that records
 // its primitives and a conversion of raw / 10.
-#include "Conversion.h"
+#include "BoardDoubles.h"
 #include "FakeDevice.h"
 #include "KVBoardWorkNUK.h"
-#include "MouseCtrlBase.h"
 #include "RecordingServices.h"
 #include "TestSupport.h"
 
@@ -19,94 +18,12 @@
 
 namespace nuk
 {
-struct Settings
-{
-    int gesture = 0;
-    int value1 = 40;
-    int value2 = 100;
-    int keyPen = 0;
-    int softKeys = 0;
-    int recvSize = 3;
-};
+using Settings = th::BoardSettings;
+using th::RecordingMouse;
+using th::ScaledConversion;
 
 // The board's section as shipped, with the values a test sets.
-inline std::string ConfigText(const Settings& s)
-{
-    std::string keys;
-    for (int i = 0; i < 28; ++i)
-    {
-        const int x = i < 14 ? 300 : 32467;
-        const int y = 1900 + 2200 * (i % 14);
-        keys += " key" + std::to_string(i) + "=\"(" + std::to_string(x) + ".000000," + std::to_string(y) + ".000000)\"";
-    }
-    return "<?xml version=\"1.0\" ?>\n<Config>\n"
-           "  <Global><port num=\"4869\" /><CurrentRun TYPE=\"\" /><Device path=\"\" /></Global>\n"
-           "  <KVBoardWorkNUK>\n"
-           "    <Flag Is_Had_Hand=\"0\" Enable_Soft_Sidekey=\"" + std::to_string(s.softKeys) +
-           "\" bKeyPen=\"" + std::to_string(s.keyPen) + "\" />\n"
-           "    <Constants LIMIT_COUNT=\"0\" LIMIT_MOVE=\"3\" RC1=\"1.0\" RC2=\"0.0\" ORIENT_RECV_DATA_SIZE=\"" +
-           std::to_string(s.recvSize) + "\" SIDEKEY_POINT_SIZE=\"1375\" />\n"
-           "    <coordinate dotNum=\"4\" dot0=\"(1000.000000,500.000000)\" dot1=\"(1000.000000,32000.000000)\" "
-           "dot2=\"(32000.000000,500.000000)\" dot3=\"(32000.000000,32000.000000)\" />\n"
-           "    <HOTKEY" + keys + " />\n"
-           "    <DriverSet VALUE1_T=\"" + std::to_string(s.value1) + "\" VALUE2_T=\"" + std::to_string(s.value2) +
-           "\" GESTURE_T=\"" + std::to_string(s.gesture) + "\" OLD_VALUE1_T=\"31\" OLD_VALUE2_T=\"93\" />\n"
-           "  </KVBoardWorkNUK>\n</Config>\n";
-}
-
-// Pointer primitives as text: "move x,y", "down", "up", "rdown", "rup".
-class RecordingMouse : public CMouseCtrlBase
-{
-public:
-    RecordingMouse() : CMouseCtrlBase("KVBoardWorkNUK")
-    {
-        // Unsmoothed and without long presses, so that every point shows.
-        m_fRC1 = 1.0f;
-        m_fRC2 = 0.0f;
-        m_iLimitCount = 0;
-        m_iLimitMove = 3;
-    }
-    void LeftDown() override { add("down"); }
-    void RightDown() override { add("rdown"); }
-    void LeftUp() override { add("up"); }
-    void RightUp() override { add("rup"); }
-    void LeftDownAlt() override { add("down"); }
-    void MoveTo(int x, int y) override { add("move " + std::to_string(x) + "," + std::to_string(y)); }
-
-    std::vector<std::string> log() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_log;
-    }
-    void clear()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_log.clear();
-    }
-
-private:
-    void add(std::string s)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_log.push_back(std::move(s));
-    }
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_log;
-};
-
-// Screen = raw / 10 on a 1920 x 1080 screen; counts reloads.
-class ScaledConversion : public CConversionBase
-{
-public:
-    ScaledConversion() : CConversionBase("KVBoardWorkNUK", "coordinate")
-    {
-        m_iScreenW = 1920;
-        m_iScreenH = 1080;
-    }
-    PointI Convert(double rx, double ry) override { return PointI{static_cast<int>(rx / 10), static_cast<int>(ry / 10)}; }
-    void Update() override { ++updates; }
-    int updates = 0;
-};
+inline std::string ConfigText(const Settings& s) { return th::BoardConfigText("KVBoardWorkNUK", s); }
 
 // One 64-byte input report.
 struct Report

@@ -1,5 +1,7 @@
 #include "BoardFactory.h"
 #include "KVBoardWorkBase.h"
+#include "KVLog.h"
+#include "WorkTypeTraits.h"
 
 #include <gtest/gtest.h>
 
@@ -78,5 +80,50 @@ TEST(BoardFactory, OtherTypesHaveNoDecoder)
         EXPECT_EQ(work, nullptr) << type;
         EXPECT_EQ(out, "CreateWorkThread\n");
     }
+}
+
+// A new board whose work type has no row of its own would silently get the
+// usual loop and helpers.
+TEST(BoardFactory, EveryWorkTypeOfTheTableHasItsTraits)
+{
+    int count = 0;
+    const BoardClassRow* table = BoardClassTable(count);
+    for (int i = 0; i < count; ++i)
+        EXPECT_STREQ(TraitsOfWorkType(table[i].workType).workType, table[i].workType) << table[i].className;
+    EXPECT_STREQ(TraitsOfWorkType("KVBoardWorkNUL").workType, "KVBoardWorkNUL");
+    EXPECT_STREQ(TraitsOfWorkType("KVBoardWorkNUKX").workType, "") << "unknown: the usual row";
+    EXPECT_TRUE(TraitsOfWorkType("KVBoardWorkNUKX").sendsStart);
+}
+
+// A built class takes its work type and report length from its row.
+TEST(BoardFactory, BuiltClassesFollowTheirRow)
+{
+    int count = 0;
+    const BoardClassRow* table = BoardClassTable(count);
+    for (int i = 0; i < count; ++i)
+    {
+        if (!table[i].create)
+            continue;
+        std::unique_ptr<CKVBoardWorkBase> work(table[i].create());
+        ASSERT_NE(work->Row(), nullptr) << table[i].boardType;
+        EXPECT_STREQ(work->Row()->className, table[i].className) << table[i].boardType;
+        EXPECT_EQ(work->m_iLen, table[i].reportLen) << table[i].className;
+        EXPECT_GT(table[i].reportLen, 0) << table[i].className;
+        EXPECT_GT(table[i].contactSlots, 0) << table[i].className;
+    }
+}
+
+TEST(KVLogLines, TagsTextsAndBytesAsPrinted)
+{
+    testing::internal::CaptureStdout();
+    KVLog::Tagged("VALUE1>>%d VALUE2>>%d", 40, 100);
+    KVLog::Tarvoquen("m_strWorkType>>%s", "KVBoardWorkNUK");
+    KVLog::Line("OnReleaseT");
+    const unsigned char bytes[3] = {0x05, 0xAB, 0x00};
+    KVLog::Bytes(bytes, 3);
+    KVLog::Line("%s", std::string(600, 'x').c_str());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "**KVLog**VALUE1>>40 VALUE2>>100\n**Tarvoquen**m_strWorkType>>KVBoardWorkNUK\nOnReleaseT\n"
+                   "05 AB 00 \n" + std::string(600, 'x') + "\n");
 }
 }

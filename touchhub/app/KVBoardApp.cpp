@@ -234,7 +234,9 @@ void CKVBoardApp::OnStartTimer(wxCommandEvent& event)
 
 void CKVBoardApp::OnTimer(wxTimerEvent& event)
 {
-    int which = event.GetId() == ID_TIMER_RELEASE ? 0 : event.GetId() == ID_TIMER_SIDEKEY ? 1 : -1;
+    const int which = event.GetId() == ID_TIMER_RELEASE   ? TIMER_RELEASE
+                      : event.GetId() == ID_TIMER_SIDEKEY ? TIMER_SIDEKEY
+                                                          : -1;
     std::lock_guard<std::recursive_mutex> lock(m_workMutex);
     if (m_pWork && which >= 0)
         m_pWork->QueueTimerEvent(which);

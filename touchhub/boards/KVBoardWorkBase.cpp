@@ -8,12 +8,13 @@
 #include "DeviceBase.h"
 #include "KVClock.h"
 #include "KVGlobals.h"
+#include "KVLog.h"
 #include "MouseCtrlBase.h"
 #include "OrientProcess.h"
 #include "SidekeyProcess.h"
 #include "WorkCommand.h"
+#include "WorkTypeTraits.h"
 
-#include <cstdio>
 #include <cstring>
 
 // The calibration state is handed to the board's completion step as the collector's mode.
@@ -23,6 +24,14 @@ static_assert(int(CKVBoardWorkBase::STATE_SIDEKEY_CALIBRATION) == int(COrientPro
 std::atomic<int> CKVBoardWorkBase::s_iMissLimit{0};
 
 CKVBoardWorkBase::CKVBoardWorkBase() : wxThread(wxTHREAD_JOINABLE) {}
+
+CKVBoardWorkBase::CKVBoardWorkBase(const BoardClassRow* row) : wxThread(wxTHREAD_JOINABLE), m_pRow(row)
+{
+    if (!row)
+        return;
+    m_strWorkType = row->workType;
+    m_iLen = row->reportLen;
+}
 
 CKVBoardWorkBase::~CKVBoardWorkBase() { Teardown(); }
 
@@ -46,9 +55,10 @@ void CKVBoardWorkBase::BeginLoop()
         int expected = 0;
         s_iMissLimit.compare_exchange_strong(expected, limit);
     }
-    std::printf("**KVLog**WorkBase::Entry()>>%d\n", s_iMissLimit.load());
+    KVLog::Tagged("WorkBase::Entry()>>%d", s_iMissLimit.load());
     m_bLoopHardKeys = m_pDev && m_pDev->m_bHardKeys;
-    if (m_strWorkType != "KVBoardWorkWY")
+    m_pLoopTraits = &TraitsOfWorkType(m_strWorkType);
+    if (m_pLoopTraits->sendsStart)
         SendStart();
     m_iMisses = 0;
     m_bConnected = true;
@@ -62,20 +72,22 @@ void CKVBoardWorkBase::ReadStep()
     const ReadOutcome got = ReadReport();
     if (got == ReadOutcome::GONE)
         return;
+    const WorkTypeTraits& traits = m_pLoopTraits ? *m_pLoopTraits : TraitsOfWorkType(m_strWorkType);
     if (got == ReadOutcome::NOTHING)
     {
-        if (m_strWorkType == "KVBoardWorkWY")
+        if (!traits.countsMisses)
             return;
         ++m_iMisses;
         KVClock::SleepMs(1);
         int limit = s_iMissLimit.load();
         if (m_iMisses > limit)
         {
-            SendStart();
+            if (traits.sendsStart)
+                SendStart();
             if (m_iMisses == 3 * limit)
             {
                 BoardServices().SendConnectToSoft(false);
-                std::printf("TIME_LIMIT\n");
+                KVLog::Line("TIME_LIMIT");
                 g_bSoftStarted = false;
                 m_bConnected = false;
             }
@@ -84,7 +96,7 @@ void CKVBoardWorkBase::ReadStep()
     }
     if (!m_bConnected)
     {
-        if (m_strWorkType == "KVBoardWorkNU" || m_strWorkType == "KVBoardWorkNUL")
+        if (traits.headCheckOnReturn)
             OnCommand(HEAD_CHECK, 0);
         BoardServices().SendConnectToSoft(true);
         m_bConnected = true;
@@ -92,8 +104,8 @@ void CKVBoardWorkBase::ReadStep()
     if (CheckReport() && ParseReport())
     {
         const int kind = ReportKind();
-        const bool touch = kind == 0 || kind == 1;
-        const bool release = kind == 2 || kind == 3;
+        const bool touch = kind == REPORT_TOUCH_T || kind == REPORT_TOUCH_S;
+        const bool release = kind == REPORT_RELEASE_T || kind == REPORT_RELEASE_S;
         // Keys are not part of the touch that ended a calibration.
         if (!((touch || release) && DropCalibrationTail(touch)))
             Dispatch(kind);
@@ -106,8 +118,8 @@ ReadOutcome CKVBoardWorkBase::ReadReport()
     std::memset(m_pData, 0, static_cast<size_t>(m_iLen));
     const ReadOutcome got = m_reads.Sort(Read(m_pData, m_iLen), m_iLen);
     if (got == ReadOutcome::GONE)
-        std::printf("**KVLog**%s: the device is gone, waiting for the stop\n",
-                    static_cast<const char*>(m_strWorkType.utf8_str()));
+        KVLog::Tagged("%s: the device is gone, waiting for the stop",
+                      static_cast<const char*>(m_strWorkType.utf8_str()));
     return got;
 }
 
@@ -123,16 +135,16 @@ void CKVBoardWorkBase::Dispatch(int kind)
 {
     switch (kind)
     {
-    case 0: OnTouchT(); break;
-    case 1: OnTouchS(); break;
-    case 2: OnReleaseT(); break;
-    case 3: OnReleaseS(); break;
-    case 4: OnFrontKey(); break;
-    case 5: OnBackKey(); break;
-    case 6: OnSizeReport(); break;
-    case 7: OnReportKind7(); break;
-    case 8: OnReportKind8(); break;
-    case 9: OnReportKind9(); break;
+    case REPORT_TOUCH_T: OnTouchT(); break;
+    case REPORT_TOUCH_S: OnTouchS(); break;
+    case REPORT_RELEASE_T: OnReleaseT(); break;
+    case REPORT_RELEASE_S: OnReleaseS(); break;
+    case REPORT_FRONT_KEY: OnFrontKey(); break;
+    case REPORT_BACK_KEY: OnBackKey(); break;
+    case REPORT_SIZE: OnSizeReport(); break;
+    case REPORT_KIND7: OnReportKind7(); break;
+    case REPORT_KIND8: OnReportKind8(); break;
+    case REPORT_KIND9: OnReportKind9(); break;
     default:
         if (m_bLoopHardKeys)
             OnKeyCode();
@@ -158,7 +170,7 @@ void CKVBoardWorkBase::DispatchByState()
 
 void CKVBoardWorkBase::CompleteCalibration(int mode)
 {
-    std::printf("....return true\n");
+    KVLog::Line("....return true");
     KVClock::SleepMs(1000);
     const PointI p = m_pConversion ? m_pConversion->Convert(m_dRawX, m_dRawY) : PointI{};
     m_iScreenX = p.x;
@@ -191,13 +203,19 @@ bool CKVBoardWorkBase::DropCalibrationTail(bool contactDown)
     return true;
 }
 
+void CKVBoardWorkBase::NextReport()
+{
+    for (TouchPair& t : m_touch)
+        t.Next();
+}
+
 void CKVBoardWorkBase::SetContactCount(int) {}
 
 bool CKVBoardWorkBase::Init(CDeviceBase* device)
 {
     m_pDev = device;
     SaveDevicePath();
-    std::printf("---------------------m_strWorkType: %s\n", static_cast<const char*>(m_strWorkType.utf8_str()));
+    KVLog::Line("---------------------m_strWorkType: %s", static_cast<const char*>(m_strWorkType.utf8_str()));
 
     m_pConversion = CreateConversion(m_strWorkType, "coordinate");
     if (m_pConversion)
@@ -276,7 +294,7 @@ bool CKVBoardWorkBase::CheckReport()
     return m_pData[7] == x;
 }
 
-int CKVBoardWorkBase::ReportKind() { return -1; }
+int CKVBoardWorkBase::ReportKind() { return REPORT_NONE; }
 
 bool CKVBoardWorkBase::ParseReport() { return false; }
 
@@ -289,7 +307,7 @@ int CKVBoardWorkBase::Write(const unsigned char* buffer, int length)
 {
     if (!m_pDev)
     {
-        std::printf("m_pDev = NULL\n");
+        KVLog::Line("m_pDev = NULL");
         return -1;
     }
     return m_pDev->Write(buffer, length);
@@ -363,7 +381,7 @@ bool CKVBoardWorkBase::OnCommand(int code, int value)
 
 CKVBoardWorkBase* CKVBoardWorkBase::CreateWorkThread(int boardType)
 {
-    std::printf("CreateWorkThread\n");
+    KVLog::Line("CreateWorkThread");
     const BoardClassRow* row = FindBoardClass(boardType);
     return row && row->create ? row->create() : nullptr;
 }
@@ -393,9 +411,9 @@ void CKVBoardWorkBase::OnKeyCode()
 
 void CKVBoardWorkBase::OnTimerEvent(int which)
 {
-    if (which == 0)
+    if (which == CBoardServices::TIMER_RELEASE)
         OnReleaseT();
-    else if (which == 1 && m_pSidekey)
+    else if (which == CBoardServices::TIMER_SIDEKEY && m_pSidekey)
         m_pSidekey->RunPendingKey();
 }
 

@@ -2,6 +2,7 @@
 
 #include "DeviceInfo.h"
 #include "ReadOutcome.h"
+#include "TouchPair.h"
 
 #include <wx/string.h>
 #include <wx/thread.h>
@@ -17,6 +18,25 @@ class CMouseCtrlBase;
 class CConversionBase;
 class COrientProcess;
 class CSidekeyProcess;
+struct BoardClassRow;
+struct WorkTypeTraits;
+
+// What ReportKind tells the base loop's dispatch; any other value is a key code.
+enum BoardReportKind
+{
+    REPORT_NONE = -1,          // the base's own ReportKind: no kind
+    REPORT_TOUCH_T = 0,        // OnTouchT
+    REPORT_TOUCH_S = 1,        // OnTouchS
+    REPORT_RELEASE_T = 2,      // OnReleaseT
+    REPORT_RELEASE_S = 3,      // OnReleaseS
+    REPORT_FRONT_KEY = 4,      // OnFrontKey
+    REPORT_BACK_KEY = 5,       // OnBackKey
+    REPORT_SIZE = 6,           // OnSizeReport
+    REPORT_KIND7 = 7,          // OnReportKind7
+    REPORT_KIND8 = 8,          // OnReportKind8
+    REPORT_KIND9 = 9,          // OnReportKind9
+    REPORT_OWN_LOOP = 10,      // boards with their own loop, which never dispatch by kind
+};
 
 // Base of every board decoder: a joinable wxThread that owns the board's
 // device and helpers, reads fixed-size reports and dispatches them by kind.
@@ -39,6 +59,8 @@ public:
     }
 
     CKVBoardWorkBase();
+    // A board class names its row of the board table: work type and report length come from it.
+    explicit CKVBoardWorkBase(const BoardClassRow* row);
     ~CKVBoardWorkBase() override;
 
     CKVBoardWorkBase(const CKVBoardWorkBase&) = delete;
@@ -81,7 +103,8 @@ public:
     void ReloadConversion();
     bool IsSameDevice(const DeviceInfo& info) const;
     void OnKeyCode();
-    // Work thread: the end of timer 0 (release watchdog) or 1 (side-key window).
+    // Work thread: the end of CBoardServices::TIMER_RELEASE (release
+    // watchdog) or TIMER_SIDEKEY (side-key window).
     void OnTimerEvent(int which);
     // Any thread: hands a timer end to the work thread. Board state belongs
     // to the work thread, so timer ends run there, at its next read step.
@@ -93,11 +116,11 @@ public:
     void SaveDevicePath();
     void Teardown();
 
-    // The base read loop, one report at a time: BeginLoop is the part before
-    // the loop, ReadStep one pass of it. Entry runs them on the thread; tests
-    // drive them directly.
-    void BeginLoop();
-    void ReadStep();
+    // The read loop, one report at a time: BeginLoop is the part before the
+    // loop, ReadStep one pass of it. Entry runs them on the thread; tests
+    // drive them directly. Boards with their own loop override both.
+    virtual void BeginLoop();
+    virtual void ReadStep();
     // Runs the operation of a report kind (base read loop).
     void Dispatch(int kind);
     // Runs the operation of m_state and the dual flags (boards' own loops).
@@ -127,6 +150,11 @@ public:
     // Reads without full reports before the start command is repeated.
     static int MissLimit() { return s_iMissLimit.load(); }
 
+    // The board's row in the board table; null for a base without a class.
+    const BoardClassRow* Row() const { return m_pRow; }
+    // Was / is down of the local pointer's and the second pen's touch.
+    TouchPair& Touch(TouchUser user) { return m_touch[user]; }
+
     CMouseCtrlBase* m_pMouse = nullptr;
     CDeviceBase* m_pDev = nullptr;
     CConversionBase* m_pConversion = nullptr;
@@ -147,10 +175,16 @@ public:
     std::atomic<bool> m_bDualSplit{false};
 
 protected:
+    // Every touch's was becomes its is: the start of a report's routing.
+    void NextReport();
+
+    const BoardClassRow* m_pRow = nullptr;
+    TouchPair m_touch[TOUCH_USERS];
     // Read-loop state of the base loop.
     int m_iMisses = 0;
     bool m_bConnected = true;
     bool m_bLoopHardKeys = false;
+    const WorkTypeTraits* m_pLoopTraits = nullptr;   // of the work type, taken by BeginLoop
     CReadSorter m_reads;
     // Set by CompleteCalibration, cleared by the tail's release (work thread only).
     bool m_bCalibrationTail = false;

@@ -1,5 +1,6 @@
 #include "KVBoardWorkNUK.h"
 
+#include "BoardFactory.h"
 #include "BoardServices.h"
 #include "ConfigPath.h"
 #include "ConfigXML.h"
@@ -7,6 +8,7 @@
 #include "Conversion.h"
 #include "DeviceBase.h"
 #include "KVClock.h"
+#include "KVLog.h"
 #include "MouseCtrlBase.h"
 #include "NukDecoder.h"
 #include "OrientProcess.h"
@@ -16,19 +18,9 @@
 #include "SplitRouter.h"
 #include "WorkCommand.h"
 
-#include <cstdio>
 #include <cstring>
 
-namespace
-{
-const unsigned char kStartHead[4] = {0x06, 0x01, 0x01, 0x1F};
-}
-
-CKVBoardWorkNUK::CKVBoardWorkNUK()
-{
-    m_strWorkType = "KVBoardWorkNUK";
-    m_iLen = REPORT_LEN;
-}
+CKVBoardWorkNUK::CKVBoardWorkNUK() : CKVBoardWorkBase(FindBoardClass(BOARD_TYPE)) {}
 
 CKVBoardWorkNUK::~CKVBoardWorkNUK() = default;
 
@@ -43,8 +35,12 @@ wxThread::ExitCode CKVBoardWorkNUK::Entry()
 void CKVBoardWorkNUK::BeginNukLoop()
 {
     SendStart();
-    std::printf("nuk entry\n");
+    KVLog::Line("nuk entry");
 }
+
+void CKVBoardWorkNUK::BeginLoop() { BeginNukLoop(); }
+
+void CKVBoardWorkNUK::ReadStep() { NukStep(); }
 
 void CKVBoardWorkNUK::NukStep()
 {
@@ -56,6 +52,7 @@ void CKVBoardWorkNUK::NukStep()
         return;
     if (!CheckReport() || !ParseReport())
         return;
+    NextReport();
     if (Calibrating(m_state.load()))
     {
         OnOrient();
@@ -121,13 +118,13 @@ int CKVBoardWorkNUK::LoadConfig()
     m_iValue1 = v1;
     m_iValue2 = v2;
     m_bGesture = gesture;
-    std::printf("**KVLog**VALUE1>>%d VALUE2>>%d m_bGesture>>%d\n", v1, v2, gesture);
+    KVLog::Tagged("VALUE1>>%d VALUE2>>%d m_bGesture>>%d", v1, v2, gesture);
     return 1;
 }
 
 bool CKVBoardWorkNUK::CheckReport() { return m_pData && m_iLen >= REPORT_LEN && m_pData[0] == REPORT_ID; }
 
-int CKVBoardWorkNUK::ReportKind() { return 10; }
+int CKVBoardWorkNUK::ReportKind() { return REPORT_OWN_LOOP; }
 
 bool CKVBoardWorkNUK::ParseReport()
 {
@@ -159,7 +156,7 @@ int CKVBoardWorkNUK::SendStart()
     if (!m_pDev)
         return -1;
     unsigned char start[REPORT_LEN] = {};
-    std::memcpy(start, kStartHead, sizeof(kStartHead));
+    std::memcpy(start, Row()->startHead, static_cast<size_t>(Row()->startHeadLen));
     return m_pDev->WriteRaw(start, REPORT_LEN);
 }
 
@@ -210,16 +207,16 @@ void CKVBoardWorkNUK::ReleaseTakenTouch(int user, int contactId)
     if (m_bDualFull.load())
     {
         // Pens follow contact ids in this mode.
-        pen2 = contactId == m_iPenIdB && m_bTouchActive2;
-        pointer = !pen2 && contactId == m_iPenIdA && m_bTouchActive;
+        pen2 = contactId == m_iPenIdB && Touch(TOUCH_PEN2).is;
+        pointer = !pen2 && contactId == m_iPenIdA && Touch(TOUCH_POINTER).is;
     }
     else if (m_bDualSplit.load())
     {
-        pointer = user == 1 && m_bTouchActive;
-        pen2 = user == 2 && m_bTouchActive2;
+        pointer = user == 1 && Touch(TOUCH_POINTER).is;
+        pen2 = user == 2 && Touch(TOUCH_PEN2).is;
     }
     else
-        pointer = m_bTouchActive;
+        pointer = Touch(TOUCH_POINTER).is;
     const int latch1 = m_bKeyLatch1;
     const int latch2 = m_bKeyLatch2;
     if (pointer)
@@ -264,7 +261,7 @@ void CKVBoardWorkNUK::OnTouchT()
     const PointI p = ConvertRaw(m_dRawX, m_dRawY);
     m_iScreenX = p.x;
     m_iScreenY = p.y;
-    m_bTouchActive = true;
+    Touch(TOUCH_POINTER).is = true;
     if (m_bDualSplit.load() || m_bDualFull.load() || !SizeRecognitionOn(m_bSizeTest.load(), m_bGesture.load()))
     {
         Pointer(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
@@ -281,36 +278,36 @@ void CKVBoardWorkNUK::OnTouchT()
 void CKVBoardWorkNUK::DecideSize()
 {
     const int iPressVal = (ContactSizeSum(m_frame) / 2) / 10;
-    std::printf("iPressVal:%d\n", iPressVal);
-    ReportSize(iPressVal, m_bSizeTest.load(), m_bGesture.load(), m_iValue1.load(), m_iValue2.load(), NukSizeRule());
+    KVLog::Line("iPressVal:%d", iPressVal);
+    ReportSize(iPressVal, m_bSizeTest.load(), m_bGesture.load(), m_iValue1.load(), m_iValue2.load(), RowSizeRule(*Row()));
 }
 
 void CKVBoardWorkNUK::OnTouchS()
 {
     m_ptScreen2 = ConvertRaw(m_ptRaw2.x, m_ptRaw2.y);
-    m_bTouchActive2 = true;
+    Touch(TOUCH_PEN2).is = true;
     if (m_pMouse)
         m_pMouse->DualMouseEvent(m_ptScreen2.x, m_ptScreen2.y, CMouseCtrlBase::ACTION_TOUCH);
 }
 
 void CKVBoardWorkNUK::OnReleaseT()
 {
-    std::printf("OnReleaseT\n");
+    KVLog::Line("OnReleaseT");
     if (m_pOrient)
         m_pOrient->ResetTouch();
     m_bKeyLatch1 = 0;
     Pointer(m_iScreenX, m_iScreenY, CMouseCtrlBase::ACTION_RELEASE);
     m_holdBack.Reset();
-    m_bTouchActive = false;
+    Touch(TOUCH_POINTER).is = false;
 }
 
 void CKVBoardWorkNUK::OnReleaseS()
 {
-    std::printf("OnReleaseS\n");
+    KVLog::Line("OnReleaseS");
     if (m_pMouse)
         m_pMouse->DualMouseEvent(m_ptScreen2.x, m_ptScreen2.y, CMouseCtrlBase::ACTION_RELEASE);
     m_bKeyLatch2 = 0;
-    m_bTouchActive2 = false;
+    Touch(TOUCH_PEN2).is = false;
 }
 
 void CKVBoardWorkNUK::OnDualFull()
@@ -425,11 +422,11 @@ bool CKVBoardWorkNUK::OnCommand(int code, int value)
     switch (code)
     {
     case RELOAD_SIDEKEY:
-        std::printf("before bKeyPen=%d\n", m_bKeyPen.load());
+        KVLog::Line("before bKeyPen=%d", m_bKeyPen.load());
         if (m_pSidekey)
             m_pSidekey->ReloadEnable();
         m_bKeyPen = ReadKeyPen(m_bKeyPen.load());
-        std::printf("bKeyPen=%d\n", m_bKeyPen.load());
+        KVLog::Line("bKeyPen=%d", m_bKeyPen.load());
         return true;
     case RELOAD_DRIVERSET:
         return LoadConfig() != 0;
@@ -464,7 +461,7 @@ bool CKVBoardWorkNUK::OnCommand(int code, int value)
         // meanwhile keeps its new link.
         const unsigned starts = m_uDualStarts.load();
         PostToWork([this, starts] {
-            if (m_bTouchActive2)
+            if (Touch(TOUCH_PEN2).is)
                 OnReleaseS();
             if (m_uDualStarts.load() == starts)
                 BoardServices().DestroyDualSock();
@@ -473,7 +470,7 @@ bool CKVBoardWorkNUK::OnCommand(int code, int value)
     }
     case SET_SPLIT_MID:
         m_iSplitMid = value;
-        std::printf("mid = %d\n", value);
+        KVLog::Line("mid = %d", value);
         return true;
     default:
         return CKVBoardWorkBase::OnCommand(code, value);

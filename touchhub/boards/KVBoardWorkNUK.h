@@ -3,6 +3,7 @@
 #include "BoardFrame.h"
 #include "HoldBack.h"
 #include "KVBoardWorkBase.h"
+#include "NukDecoder.h"
 #include "PointD.h"
 #include "PointI.h"
 
@@ -13,7 +14,7 @@
 class CKVBoardWorkNUK : public CKVBoardWorkBase
 {
 public:
-    enum { REPORT_LEN = 64, REPORT_ID = 0x05 };
+    enum { REPORT_LEN = 64, REPORT_ID = 0x05, BOARD_TYPE = NUK_BOARD_TYPE };
 
     CKVBoardWorkNUK();
     ~CKVBoardWorkNUK() override;
@@ -41,6 +42,8 @@ public:
     // before the loop, NukStep one pass. Entry runs them; tests drive them.
     void BeginNukLoop();
     void NukStep();
+    void BeginLoop() override;
+    void ReadStep() override;
     // True when the report was used by a soft side key.
     bool HandleSideKeys();
 
@@ -76,8 +79,4 @@ protected:
     // its button does not stay down. The side-key latches are kept.
     void ReleaseTakenTouch(int user, int contactId);
     int ReadKeyPen(int current);
-
-    // A local pointer / second pen touch is in progress (work thread only).
-    bool m_bTouchActive = false;
-    bool m_bTouchActive2 = false;
 };

@@ -11,4 +11,5 @@ enum
 {
     NUK_REPORT_LEN = 64,
     NUK_REPORT_ID = 0x05,
+    NUK_BOARD_TYPE = 10,   // its first row in the board table
 };

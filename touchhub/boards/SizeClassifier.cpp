@@ -1,6 +1,8 @@
 #include "SizeClassifier.h"
 
+#include "BoardFactory.h"
 #include "BoardFrame.h"
+#include "NukDecoder.h"
 
 #include "BoardServices.h"
 #include "Contact.h"
@@ -9,13 +11,15 @@
 #include <cmath>
 #include <cstdio>
 
-SizeRule NukSizeRule()
+SizeRule RowSizeRule(const BoardClassRow& row)
 {
     SizeRule r;
-    r.factor = 5.0;
+    r.factor = row.sizeFactor;
     r.gate = SIZE_GATE_ALWAYS;
     return r;
 }
+
+SizeRule NukSizeRule() { return RowSizeRule(*FindBoardClass(NUK_BOARD_TYPE)); }
 
 int ContactSizeSum(const unsigned char* report)
 {

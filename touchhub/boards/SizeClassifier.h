@@ -27,8 +27,12 @@ struct SizeRule
     SizeGate gate = SIZE_GATE_ALWAYS;
 };
 
+struct BoardClassRow;
+
 // The NUK rule: scale 5, words always sent.
 SizeRule NukSizeRule();
+// A board's rule: the size factor of its table row, words always sent.
+SizeRule RowSizeRule(const BoardClassRow& row);
 
 // Recognition runs (and new touches are held back) when either is on.
 inline bool SizeRecognitionOn(bool sizeTest, int gesture) { return sizeTest || gesture != 0; }

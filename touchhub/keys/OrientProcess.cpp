@@ -4,12 +4,13 @@
 #include "ConfigPath.h"
 #include "ConfigXML.h"
 #include "KVClock.h"
+#include "WorkTypeTraits.h"
 
 #include <cstdio>
 #include <iostream>
 
 COrientProcess::COrientProcess(const wxString& workType)
-    : m_strWorkType(workType), m_strKey("coordinate"), m_iSkip(workType == "KVBoardWorkNU" ? 12 : 8)
+    : m_strWorkType(workType), m_strKey("coordinate"), m_iSkip(TraitsOfWorkType(workType).calibrationSkip)
 {
 }
 

@@ -5,6 +5,7 @@
 #include "ConfigXML.h"
 #include "KVClock.h"
 #include "KVGlobals.h"
+#include "WorkTypeTraits.h"
 
 #include <atomic>
 #include <cmath>
@@ -94,10 +95,7 @@ void CSidekeyProcess::ComputeKeySize()
     const double size = std::fabs(std::trunc(spacing * 5 / 48));
     // Zones far outside the 16-bit board range are no calibration.
     m_iKeySize = size < 1e6 ? static_cast<int>(size) : 0;
-    if (m_strWorkType == "KVBoardWorkGAN" || m_strWorkType == "KVBoardWorkGANC")
-        m_iTolX = m_iKeySize * 13 / 25;
-    else
-        m_iTolX = m_iKeySize * 9 / 25;
+    m_iTolX = m_iKeySize * TraitsOfWorkType(m_strWorkType).sideKeyTolX / 25;
     m_iTolY = m_iKeySize * 12 / 25;
 }
 

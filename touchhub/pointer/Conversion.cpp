@@ -4,6 +4,7 @@
 #include "CalibGrid.h"
 #include "ConfigPath.h"
 #include "ConfigXML.h"
+#include "WorkTypeTraits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,7 +95,7 @@ void CConversionBase::UpdateFrom(CConfigXML& config)
 void CConversionBase::ComputeGrid()
 {
     ComputeTargets();
-    if (m_strWorkType == "KVBoardWorkKE")
+    if (TraitsOfWorkType(m_strWorkType).cameraGrid)
         BuildCameraGrid();
 }
 

@@ -1,0 +1,193 @@
+#include "BoardRig.h"
+
+#include "BoardFactory.h"
+#include "SidekeyProcess.h"
+#include "WorkCommand.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace rig
+{
+std::vector<Bytes> ReadSequence(const std::string& relative, int length)
+{
+    const char* dir = std::getenv("TH_TEST_DATA");
+    std::ifstream in(std::string(dir ? dir : "tests/data") + "/" + relative, std::ios::binary);
+    const Bytes all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<Bytes> out;
+    for (size_t at = 0; length > 0 && at + static_cast<size_t>(length) <= all.size(); at += static_cast<size_t>(length))
+        out.emplace_back(all.begin() + static_cast<long>(at), all.begin() + static_cast<long>(at) + length);
+    return out;
+}
+
+int BoardRig::ReportLength() const { return FindBoardClass(Row().boardType)->reportLen; }
+
+void BoardRig::Start(const th::BoardSettings& s)
+{
+    const BoardClassRow* row = FindBoardClass(Row().boardType);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->create, nullptr) << row->className << " is not built";
+    m_folder = std::make_unique<th::ConfigFolder>(th::BoardConfigText(row->workType, s));
+    testing::internal::CaptureStdout();
+    board.reset(CKVBoardWorkBase::CreateWorkThread(Row().boardType));
+    DeviceInfo info = th::FakeDevice::DefaultInfo();
+    info.type = Row().boardType;
+    dev = new th::FakeDevice(info);
+    const bool ok = board->Init(dev);
+    board->BeginLoop();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ok);
+    delete board->m_pMouse;
+    board->m_pMouse = mouse = new th::RecordingMouse(row->workType);
+    delete board->m_pConversion;
+    board->m_pConversion = new th::ScaledConversion(row->workType);
+    rec.clear();
+}
+
+void BoardRig::TearDown() { board.reset(); }
+
+void BoardRig::Feed(const Bytes& bytes, int result)
+{
+    dev->script(bytes, result);
+    board->ReadStep();
+}
+
+void BoardRig::Stroke(int n, std::initializer_list<std::pair<int, int>> points)
+{
+    for (const auto& p : points)
+        Feed(Row().down(n, p.first, p.second));
+    const auto& last = *(points.end() - 1);
+    Feed(Row().up(n, last.first, last.second));
+}
+
+int BoardRig::Count(const std::string& what) const
+{
+    const auto log = mouse->log();
+    return static_cast<int>(std::count(log.begin(), log.end(), what));
+}
+
+std::vector<std::string> BoardRig::Dual() const
+{
+    std::vector<std::string> out;
+    for (const auto& c : rec.callsOf("SendDualPointer"))
+        out.push_back(std::to_string(c.args[0]) + " " + std::to_string(c.args[1]) + "," + std::to_string(c.args[2]));
+    return out;
+}
+
+using Log = std::vector<std::string>;
+
+// A time-out, a short read and a read error: nothing reaches the pointer or
+// the application, and the next full report is handled as usual.
+TEST_P(BoardRig, DroppedReadsChangeNothing)
+{
+    Start();
+    const Bytes down = Row().down(0, 5000, 6000);
+    for (int result : {0, ReportLength() - 1, -1})
+    {
+        SCOPED_TRACE(result);
+        Feed(down, result);
+        EXPECT_TRUE(mouse->log().empty());
+        EXPECT_TRUE(rec.callsOf("OnSend").empty());
+        EXPECT_TRUE(rec.callsOf("SendDualPointer").empty());
+    }
+    Feed(down);
+    EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"}));
+}
+
+TEST_P(BoardRig, DownMoveUpIsOnePress)
+{
+    Start();
+    Stroke(0, {{5000, 6000}, {5200, 6100}, {5400, 6200}});
+    const Log log = mouse->log();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[0], "move 500,600");
+    EXPECT_EQ(log[1], "down");
+    EXPECT_EQ(log.back(), "up");
+    EXPECT_EQ(Count("down"), 1);
+    EXPECT_EQ(Count("up"), 1);
+    EXPECT_EQ(Count("rdown"), 0);
+    // The next stroke presses again, where it starts.
+    mouse->clear();
+    Feed(Row().down(0, 8000, 8000));
+    EXPECT_EQ(mouse->log(), (Log{"move 800,800", "down"}));
+}
+
+TEST_P(BoardRig, RecordedStrokeIsOnePress)
+{
+    Start();
+    const std::vector<Bytes> reports = ReadSequence(Row().strokeFile, ReportLength());
+    ASSERT_GE(reports.size(), 2u) << Row().strokeFile;
+    for (const Bytes& r : reports)
+        Feed(r);
+    EXPECT_EQ(Count("down"), 1);
+    EXPECT_EQ(Count("up"), 1);
+    ASSERT_FALSE(mouse->log().empty());
+    EXPECT_EQ(mouse->log().back(), "up");
+}
+
+// A stroke that runs onto a soft side key: the key takes the touch, so the
+// button is let go before the finger is, and the key fires once.
+TEST_P(BoardRig, SideKeyTakeOverReleases)
+{
+    th::BoardSettings s;
+    s.softKeys = 1;
+    Start(s);
+    Feed(Row().down(0, 5000, 12900));
+    Feed(Row().down(0, 2000, 12900));
+    EXPECT_EQ(Count("up"), 0);
+    Feed(Row().down(0, 300, 12900));   // zone 5
+    EXPECT_EQ(Count("up"), 1) << "released when the key took the touch";
+    Feed(Row().down(0, 300, 12900));
+    Feed(Row().up(0, 300, 12900));
+    EXPECT_EQ(Count("down"), 1);
+    EXPECT_EQ(Count("up"), 1);
+    EXPECT_EQ(board->m_pSidekey->Pending(), "bpen");
+    EXPECT_EQ(rec.callsOf("PostCommand").size(), 1u) << "one key window";
+}
+
+// In the split mode the left half drives the local pointer and the right
+// half the second pen; a lone contact near the middle waits.
+TEST_P(BoardRig, SplitAroundTheMiddle)
+{
+    if (!Row().dualModes)
+        GTEST_SKIP() << "no dual modes";
+    Start();
+    ASSERT_TRUE(board->OnCommand(START_DUAL_SPLIT, 7000));
+    Stroke(0, {{9000, 5000}});
+    EXPECT_EQ(mouse->log(), (Log{"move 900,500", "down", "up"}));
+    EXPECT_TRUE(Dual().empty());
+    mouse->clear();
+    Stroke(0, {{12000, 6000}});
+    EXPECT_TRUE(mouse->log().empty());
+    EXPECT_EQ(Dual(), (std::vector<std::string>{"1 1200,600", "0 1200,600", "2 1200,600"}));
+}
+
+// Ending the dual mode lifts a second pen that is still down.
+TEST_P(BoardRig, StopDualLiftsTheSecondPen)
+{
+    if (!Row().dualModes)
+        GTEST_SKIP() << "no dual modes";
+    Start();
+    ASSERT_TRUE(board->OnCommand(START_DUAL_SPLIT, 7000));
+    Feed(Row().down(0, 12000, 6000));
+    ASSERT_EQ(Dual().size(), 2u);
+    ASSERT_TRUE(board->OnCommand(STOP_DUAL, 0));
+    Feed(Bytes(static_cast<size_t>(ReportLength()), 0), 0);   // the work thread's next pass
+    EXPECT_EQ(Dual().back(), "2 1200,600");
+    EXPECT_EQ(rec.callsOf("DestroyDualSock").size(), 1u);
+}
+
+// While a calibration runs, touches feed the collector, not the pointer.
+TEST_P(BoardRig, CalibrationKeepsThePointerStill)
+{
+    Start();
+    ASSERT_TRUE(board->OnCommand(START_ORIENT, 4));
+    Stroke(0, {{5000, 6000}, {5000, 6000}, {5000, 6000}});
+    EXPECT_TRUE(mouse->log().empty());
+    ASSERT_TRUE(board->OnCommand(END_ORIENT, 0));
+    Feed(Row().down(0, 5000, 6000));
+    EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"}));
+}
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+// One test rig for every board: a board adds a row (how its reports look)
+// and the shared behaviours run once for each row. The board is made by the
+// factory from the row's BoardType, gets a scripted device, the recording
+// services, a recording pointer and a raw / 10 conversion, and is driven one
+// loop pass at a time.
+#include "BoardDoubles.h"
+#include "FakeDevice.h"
+#include "KVBoardWorkBase.h"
+#include "RecordingServices.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace rig
+{
+using Bytes = std::vector<unsigned char>;
+
+struct BoardRow
+{
+    const char* name;   // test name suffix
+    int boardType;      // what the factory is asked for
+    // A report with contact n (0 is the first) down at raw (x, y); a move is
+    // another down. up: the same contact lifted there.
+    Bytes (*down)(int n, int x, int y);
+    Bytes (*up)(int n, int x, int y);
+    // A recorded stroke of one contact (down, moves, up) under tests/data/.
+    const char* strokeFile;
+    bool dualModes;     // the board has the dual full and split modes
+};
+
+inline std::ostream& operator<<(std::ostream& out, const BoardRow& row) { return out << row.name; }
+
+// The reports of a sequence file under tests/data/, each length bytes.
+std::vector<Bytes> ReadSequence(const std::string& relative, int length);
+
+class BoardRig : public ::testing::TestWithParam<BoardRow>
+{
+protected:
+    void Start(const th::BoardSettings& s = th::BoardSettings());
+    void TearDown() override;
+
+    const BoardRow& Row() const { return GetParam(); }
+    int ReportLength() const;
+    // One loop pass with this answer of the device.
+    void Feed(const Bytes& bytes, int result);
+    void Feed(const Bytes& bytes) { Feed(bytes, static_cast<int>(bytes.size())); }
+    void Stroke(int n, std::initializer_list<std::pair<int, int>> points);
+
+    int Count(const std::string& what) const;
+    // Second-pen records on the dual link, as "cmd x,y".
+    std::vector<std::string> Dual() const;
+
+    std::unique_ptr<th::ConfigFolder> m_folder;
+    th::RecordingServices rec;
+    std::unique_ptr<CKVBoardWorkBase> board;   // destroyed first: its teardown writes the file
+    th::FakeDevice* dev = nullptr;
+    th::RecordingMouse* mouse = nullptr;
+};
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <wx/string.h>
+
+// What the base read loop and the per-board helpers (conversion, calibration
+// collector, side keys) must know of a work type besides its decoder. They
+// only know the work type, so the facts are kept by it, one row each.
+struct WorkTypeTraits
+{
+    const char* workType;
+    bool sendsStart;          // the base loop sends the start command at its start and after misses
+    bool countsMisses;        // the base loop counts missing reads and reports the board lost and back
+    bool headCheckOnReturn;   // a board back after a loss gets HEAD_CHECK before it is announced
+    bool cameraGrid;          // the conversion also builds the camera grid
+    int sideKeyTolX;          // side-key x tolerance, in 25ths of the key size
+    int calibrationSkip;      // reports of a calibration touch the collector skips
+};
+
+// The row of a work type; a work type without one gets the usual behaviour
+// (start command, miss counting, no head check, no camera grid, 9/25, 8).
+const WorkTypeTraits& TraitsOfWorkType(const wxString& workType);
+// Every row, for tests.
+const WorkTypeTraits* WorkTypeTable(int& count);
