@@ -25,6 +25,9 @@ OrientApp::OrientApp() : m_checker(kLockName, kLockFolder) {}
 
 OrientApp::~OrientApp()
 {
+    // A leaving client says so: the service ends the calibration at once.
+    delete m_pClient;
+    m_pClient = nullptr;
     delete m_pLocale;
     m_pLocale = nullptr;
 }

@@ -88,7 +88,7 @@ protected:
     std::unique_ptr<e2e::Process> m_service;
 };
 
-TEST_F(AlignerWithService, DISABLED_FourPointCalibrationFromTheToolThenAStrokeOnTheNewMapping)
+TEST_F(AlignerWithService, FourPointCalibrationFromTheToolThenAStrokeOnTheNewMapping)
 {
     EXPECT_TRUE(m_service->WaitFor("Successfully set the Program language")) << m_service->Tail();
     ASSERT_TRUE(m_udp.WaitFor("#KV@IsStart")) << m_service->Tail();
@@ -151,7 +151,7 @@ TEST_F(AlignerWithService, DISABLED_FourPointCalibrationFromTheToolThenAStrokeOn
     Write(Up(stroke.back().x, stroke.back().y));
 }
 
-TEST_F(AlignerWithService, DISABLED_AnotherToolConnectingEndsTheCalibrationTool)
+TEST_F(AlignerWithService, AnotherToolConnectingEndsTheCalibrationTool)
 {
     ASSERT_TRUE(m_udp.WaitFor("#KV@IsStart")) << m_service->Tail();
     e2e::Process& tool = Start();

@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(Types, AlignerModes,
                                            ModeCase{"KVBoardWorkNUK", 9, {4, 9, 20}},
                                            // exact and case-sensitive
                                            ModeCase{"KVBoardWorkKEX", 9, {4, 9, 20}},
-                                           ModeCase{"kvboardworkke", 9, {4, 9, 20}}));
+                                           ModeCase{"kvboardworkke", 9, {4, 9, 20}}),
+                         [](const auto& info) { return std::string(info.param.type); });
 
 struct FailCase
 {
@@ -195,7 +196,7 @@ TEST_F(Aligner, FourPointsRedGreyThenGreenAndTheFourthAdviseEnds)
     EXPECT_EQ(tool.WaitExit(), 0) << tool.Output();
     EXPECT_EQ(tool.Count("in OrientPanel ChangeImage"), 4);
     EXPECT_TRUE(server.WaitFor("gone"));
-    EXPECT_EQ(server.Lines(), (std::vector<std::string>{"connect Orient", "start 4", "gone"}));
+    EXPECT_EQ(server.Lines(), (std::vector<std::string>{"connect Orient", "start 4", "disconnect", "gone"}));
 }
 
 TEST_F(Aligner, NinePointsWalkDownTheLeftColumnFirst)
@@ -250,7 +251,7 @@ TEST_F(Aligner, EscEndsBeforeAnyAdviseAndOtherKeysDoNothing)
     m_x.Key("Escape");
     EXPECT_EQ(tool.WaitExit(), 0) << tool.Output();
     EXPECT_TRUE(server.WaitFor("gone"));
-    EXPECT_EQ(server.Lines(), (std::vector<std::string>{"connect Orient", "start 4", "gone"}));
+    EXPECT_EQ(server.Lines(), (std::vector<std::string>{"connect Orient", "start 4", "disconnect", "gone"}));
 }
 
 TEST_F(Aligner, MissingPicturesLeaveTheirPlacesEmptyWithoutABox)
