@@ -8,12 +8,17 @@
 #include "TestSupport.h"
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 
 namespace
 {
 using namespace aligner_test;
 using e2e::Down;
 using e2e::Up;
+namespace fs = std::filesystem;
+
+const char* const kRoot = TH_INSTALL_ROOT;
 
 class AlignerWithService : public Aligner
 {
@@ -35,7 +40,7 @@ protected:
         xml = e2e::SetAttribute(xml, "KVBoardWorkNUK", "Constants", "RC1", "1.0");
         xml = e2e::SetAttribute(xml, "KVBoardWorkNUK", "Constants", "RC2", "0.000001");
         xml = e2e::SetAttribute(xml, "KVBoardWorkNUK", "Constants", "ORIENT_RECV_DATA_SIZE", "20");
-        m_folder = std::make_unique<tools::ToolFolder>(xml);
+        ASSERT_TRUE(LayOutInstall(xml));
         m_board = std::make_unique<th::UmockBoard>();
         ASSERT_FALSE(m_board->AddHidBoard(0x3F2A, 0x1103).empty());
         m_ptm = m_board->DevFd("/dev/hidraw0");
@@ -44,8 +49,34 @@ protected:
         ::setenv("LANG", "en_US.UTF-8", 1);
         ::unsetenv("LC_ALL");
         ::unsetenv("LANGUAGE");
+        // Each program enters its own folder, as installed.
         m_service = std::make_unique<e2e::Process>(std::vector<std::string>{TH_TOUCHHUB_PROGRAM});
         ASSERT_TRUE(m_service->WaitFor("nuk entry")) << m_service->Tail();
+    }
+
+    // The installed layout in the test's private install folder: the
+    // service's NUK with the settings file, the tool's NUC whose Config is
+    // the service's, pictures and catalogs of this build tree.
+    bool LayOutInstall(const std::string& xml)
+    {
+        std::error_code ec;
+        if (!std::getenv("TH_ISOLATED") || !fs::is_directory(kRoot) || !fs::is_empty(kRoot, ec))
+        {
+            ADD_FAILURE() << kRoot << " must be the test's private, empty folder (tests/isolate.sh)";
+            return false;
+        }
+        m_laidOut = true;
+        const std::string nuk = kRoot + std::string("/NUK"), nuc = kRoot + std::string("/NUC");
+        fs::create_directories(nuk + "/Config");
+        fs::create_directories(nuc);
+        std::ofstream(nuk + "/Config/config.xml") << xml;
+        fs::create_directory_symlink("../NUK/Config", nuc + "/Config");
+        fs::create_directory_symlink(tools::BinaryDir() + "/tools/LANG", nuk + "/LANG");
+        fs::create_directory_symlink(tools::BinaryDir() + "/tools/LANG", nuc + "/LANG");
+        fs::create_directory_symlink(tools::BinaryDir() + "/tools/Res", nuc + "/Res");
+        // The test reads the stored settings from where the tool reads them.
+        fs::current_path(nuc);
+        return true;
     }
     void TearDown() override
     {
@@ -56,7 +87,13 @@ protected:
         }
         m_service.reset();
         m_board.reset();
-        m_folder.reset();
+        if (m_laidOut)
+        {
+            std::error_code ec;
+            fs::current_path("/", ec);
+            for (const auto& e : fs::directory_iterator(kRoot, ec))
+                fs::remove_all(e.path(), ec);
+        }
     }
 
     void Write(const e2e::Bytes& report)
@@ -82,7 +119,7 @@ protected:
 
     e2e::UdpPeer m_udp;
     e2e::PointerProbe m_pointer;
-    std::unique_ptr<tools::ToolFolder> m_folder;
+    bool m_laidOut = false;
     std::unique_ptr<th::UmockBoard> m_board;
     int m_ptm = -1;
     std::unique_ptr<e2e::Process> m_service;
@@ -125,8 +162,15 @@ TEST_F(AlignerWithService, FourPointCalibrationFromTheToolThenAStrokeOnTheNewMap
     ASSERT_TRUE(cfg.Load("Config/config.xml"));
     int n = 0;
     cfg.GetInt("KVBoardWorkNUK", "coordinate", "dotNum", n, 0);
+    PointD dots[4];
+    ASSERT_TRUE(cfg.GetDoublePairs("KVBoardWorkNUK", "coordinate", "dot", 4, dots));
     cfg.Close();
     EXPECT_EQ(n, 4);
+    for (size_t k = 0; k < raw.size(); ++k)
+    {
+        EXPECT_DOUBLE_EQ(dots[k].x, raw[k].x) << k;
+        EXPECT_DOUBLE_EQ(dots[k].y, raw[k].y) << k;
+    }
     e2e::Mapping map(m_x.Width(), m_x.Height());
     for (size_t k = 0; k < raw.size(); ++k)
     {
