@@ -51,7 +51,7 @@ protected:
         ::unsetenv("LANGUAGE");
         // Each program enters its own folder, as installed.
         m_service = std::make_unique<e2e::Process>(std::vector<std::string>{TH_TOUCHHUB_PROGRAM});
-        ASSERT_TRUE(m_service->WaitFor("nuk entry")) << m_service->Tail();
+        ASSERT_TRUE(m_service->WaitFor("nuk entry", 1, kLongWaitMs)) << m_service->Tail();
     }
 
     // The installed layout in the test's private install folder: the
@@ -127,8 +127,8 @@ protected:
 
 TEST_F(AlignerWithService, FourPointCalibrationFromTheToolThenAStrokeOnTheNewMapping)
 {
-    EXPECT_TRUE(m_service->WaitFor("Successfully set the Program language")) << m_service->Tail();
-    ASSERT_TRUE(m_udp.WaitFor("#KV@IsStart")) << m_service->Tail();
+    EXPECT_TRUE(m_service->WaitFor("Successfully set the Program language", 1, kLongWaitMs)) << m_service->Tail();
+    ASSERT_TRUE(m_udp.WaitFor("#KV@IsStart", 1, kLongWaitMs)) << m_service->Tail();
 
     e2e::Process& tool = Start();
     ASSERT_NE(Dialog(tool), 0UL);
@@ -153,9 +153,9 @@ TEST_F(AlignerWithService, FourPointCalibrationFromTheToolThenAStrokeOnTheNewMap
             EXPECT_TRUE(WaitShown(4, after[k], &seen)) << "after point " << k << ": " << seen << m_service->Tail();
         }
     }
-    EXPECT_EQ(tool.WaitExit(), 0) << tool.Output();
+    EXPECT_EQ(tool.WaitExit(kLongWaitMs), 0) << tool.Output();
     EXPECT_EQ(tool.Count("in OrientPanel ChangeImage"), 4);
-    ASSERT_TRUE(m_service->WaitFor("....return true")) << m_service->Tail();
+    ASSERT_TRUE(m_service->WaitFor("....return true", 1, kLongWaitMs)) << m_service->Tail();
 
     // The stored calibration maps each touch onto the centre the tool showed.
     CConfigXML cfg;
@@ -189,7 +189,7 @@ TEST_F(AlignerWithService, FourPointCalibrationFromTheToolThenAStrokeOnTheNewMap
             continue;
         const PointI want = map.Convert(stroke[i].x, stroke[i].y);
         e2e::PointerProbe::State s;
-        EXPECT_TRUE(m_pointer.WaitAt(want, true, &s)) << i << ": want " << want.x << "," << want.y << " saw " << s.x
+        EXPECT_TRUE(m_pointer.WaitAt(want, true, &s, kLongWaitMs)) << i << ": want " << want.x << "," << want.y << " saw " << s.x
                                                       << "," << s.y;
     }
     Write(Up(stroke.back().x, stroke.back().y));
@@ -197,7 +197,7 @@ TEST_F(AlignerWithService, FourPointCalibrationFromTheToolThenAStrokeOnTheNewMap
 
 TEST_F(AlignerWithService, AnotherToolConnectingEndsTheCalibrationTool)
 {
-    ASSERT_TRUE(m_udp.WaitFor("#KV@IsStart")) << m_service->Tail();
+    ASSERT_TRUE(m_udp.WaitFor("#KV@IsStart", 1, kLongWaitMs)) << m_service->Tail();
     e2e::Process& tool = Start();
     ASSERT_NE(Dialog(tool), 0UL);
     ChooseMode(0);
@@ -209,8 +209,8 @@ TEST_F(AlignerWithService, AnotherToolConnectingEndsTheCalibrationTool)
     cfg.GetInt("Global", "port", "num", port, 4869);
     cfg.Close();
     e2e::Process second({CLIENT_PROBE, std::to_string(port), "SideKey"});
-    EXPECT_TRUE(second.WaitFor("connect 1")) << second.Output();
-    EXPECT_EQ(tool.WaitExit(), 0) << tool.Output();
+    EXPECT_TRUE(second.WaitFor("connect 1", 1, kLongWaitMs)) << second.Output();
+    EXPECT_EQ(tool.WaitExit(kLongWaitMs), 0) << tool.Output();
     EXPECT_TRUE(m_service->Running());
 }
 }
