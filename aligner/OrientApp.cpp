@@ -25,6 +25,9 @@ OrientApp::OrientApp() : m_checker(kLockName, kLockFolder) {}
 
 OrientApp::~OrientApp()
 {
+    // A leaving client says so: the service ends the calibration at once.
+    delete m_pClient;
+    m_pClient = nullptr;
     delete m_pLocale;
     m_pLocale = nullptr;
 }
@@ -85,13 +88,8 @@ bool OrientApp::ConnectToServer()
 
 void OrientApp::Advise(bool start, int n)
 {
-    if (!m_pClient)
-        return;
-    const wxString item = wxString::Format("%i", n);
-    if (start)
-        m_pClient->StartAdvise(item);
-    else
-        m_pClient->StopAdvise(item);
+    if (m_pClient)
+        m_pClient->Advise(start, n);
 }
 
 OrientDialog* OrientApp::GetDialog() const

@@ -133,13 +133,8 @@ bool SideKeyApp::ConnectToServer()
 
 void SideKeyApp::Advise(int n, bool start)
 {
-    if (!m_pClient)
-        return;
-    const wxString item = wxString::Format("%i", n);
-    if (start)
-        m_pClient->StartAdvise(item);
-    else
-        m_pClient->StopAdvise(item);
+    if (m_pClient)
+        m_pClient->Advise(start, n);
 }
 
 void SideKeyApp::SetKeyCount() { m_iKeyCount = m_strWorkType == "KVBoardWorkWY" ? 14 : 4; }

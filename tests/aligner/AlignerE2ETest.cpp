@@ -8,12 +8,17 @@
 #include "TestSupport.h"
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 
 namespace
 {
 using namespace aligner_test;
 using e2e::Down;
 using e2e::Up;
+namespace fs = std::filesystem;
+
+const char* const kRoot = TH_INSTALL_ROOT;
 
 class AlignerWithService : public Aligner
 {
@@ -35,7 +40,7 @@ protected:
         xml = e2e::SetAttribute(xml, "KVBoardWorkNUK", "Constants", "RC1", "1.0");
         xml = e2e::SetAttribute(xml, "KVBoardWorkNUK", "Constants", "RC2", "0.000001");
         xml = e2e::SetAttribute(xml, "KVBoardWorkNUK", "Constants", "ORIENT_RECV_DATA_SIZE", "20");
-        m_folder = std::make_unique<tools::ToolFolder>(xml);
+        ASSERT_TRUE(LayOutInstall(xml));
         m_board = std::make_unique<th::UmockBoard>();
         ASSERT_FALSE(m_board->AddHidBoard(0x3F2A, 0x1103).empty());
         m_ptm = m_board->DevFd("/dev/hidraw0");
@@ -44,8 +49,34 @@ protected:
         ::setenv("LANG", "en_US.UTF-8", 1);
         ::unsetenv("LC_ALL");
         ::unsetenv("LANGUAGE");
+        // Each program enters its own folder, as installed.
         m_service = std::make_unique<e2e::Process>(std::vector<std::string>{TH_TOUCHHUB_PROGRAM});
-        ASSERT_TRUE(m_service->WaitFor("nuk entry")) << m_service->Tail();
+        ASSERT_TRUE(m_service->WaitFor("nuk entry", 1, kLongWaitMs)) << m_service->Tail();
+    }
+
+    // The installed layout in the test's private install folder: the
+    // service's NUK with the settings file, the tool's NUC whose Config is
+    // the service's, pictures and catalogs of this build tree.
+    bool LayOutInstall(const std::string& xml)
+    {
+        std::error_code ec;
+        if (!std::getenv("TH_ISOLATED") || !fs::is_directory(kRoot) || !fs::is_empty(kRoot, ec))
+        {
+            ADD_FAILURE() << kRoot << " must be the test's private, empty folder (tests/isolate.sh)";
+            return false;
+        }
+        m_laidOut = true;
+        const std::string nuk = kRoot + std::string("/NUK"), nuc = kRoot + std::string("/NUC");
+        fs::create_directories(nuk + "/Config");
+        fs::create_directories(nuc);
+        std::ofstream(nuk + "/Config/config.xml") << xml;
+        fs::create_directory_symlink("../NUK/Config", nuc + "/Config");
+        fs::create_directory_symlink(tools::BinaryDir() + "/tools/LANG", nuk + "/LANG");
+        fs::create_directory_symlink(tools::BinaryDir() + "/tools/LANG", nuc + "/LANG");
+        fs::create_directory_symlink(tools::BinaryDir() + "/tools/Res", nuc + "/Res");
+        // The test reads the stored settings from where the tool reads them.
+        fs::current_path(nuc);
+        return true;
     }
     void TearDown() override
     {
@@ -56,7 +87,13 @@ protected:
         }
         m_service.reset();
         m_board.reset();
-        m_folder.reset();
+        if (m_laidOut)
+        {
+            std::error_code ec;
+            fs::current_path("/", ec);
+            for (const auto& e : fs::directory_iterator(kRoot, ec))
+                fs::remove_all(e.path(), ec);
+        }
     }
 
     void Write(const e2e::Bytes& report)
@@ -82,16 +119,16 @@ protected:
 
     e2e::UdpPeer m_udp;
     e2e::PointerProbe m_pointer;
-    std::unique_ptr<tools::ToolFolder> m_folder;
+    bool m_laidOut = false;
     std::unique_ptr<th::UmockBoard> m_board;
     int m_ptm = -1;
     std::unique_ptr<e2e::Process> m_service;
 };
 
-TEST_F(AlignerWithService, DISABLED_FourPointCalibrationFromTheToolThenAStrokeOnTheNewMapping)
+TEST_F(AlignerWithService, FourPointCalibrationFromTheToolThenAStrokeOnTheNewMapping)
 {
-    EXPECT_TRUE(m_service->WaitFor("Successfully set the Program language")) << m_service->Tail();
-    ASSERT_TRUE(m_udp.WaitFor("#KV@IsStart")) << m_service->Tail();
+    EXPECT_TRUE(m_service->WaitFor("Successfully set the Program language", 1, kLongWaitMs)) << m_service->Tail();
+    ASSERT_TRUE(m_udp.WaitFor("#KV@IsStart", 1, kLongWaitMs)) << m_service->Tail();
 
     e2e::Process& tool = Start();
     ASSERT_NE(Dialog(tool), 0UL);
@@ -116,17 +153,24 @@ TEST_F(AlignerWithService, DISABLED_FourPointCalibrationFromTheToolThenAStrokeOn
             EXPECT_TRUE(WaitShown(4, after[k], &seen)) << "after point " << k << ": " << seen << m_service->Tail();
         }
     }
-    EXPECT_EQ(tool.WaitExit(), 0) << tool.Output();
+    EXPECT_EQ(tool.WaitExit(kLongWaitMs), 0) << tool.Output();
     EXPECT_EQ(tool.Count("in OrientPanel ChangeImage"), 4);
-    ASSERT_TRUE(m_service->WaitFor("....return true")) << m_service->Tail();
+    ASSERT_TRUE(m_service->WaitFor("....return true", 1, kLongWaitMs)) << m_service->Tail();
 
     // The stored calibration maps each touch onto the centre the tool showed.
     CConfigXML cfg;
     ASSERT_TRUE(cfg.Load("Config/config.xml"));
     int n = 0;
     cfg.GetInt("KVBoardWorkNUK", "coordinate", "dotNum", n, 0);
+    PointD dots[4];
+    ASSERT_TRUE(cfg.GetDoublePairs("KVBoardWorkNUK", "coordinate", "dot", 4, dots));
     cfg.Close();
     EXPECT_EQ(n, 4);
+    for (size_t k = 0; k < raw.size(); ++k)
+    {
+        EXPECT_DOUBLE_EQ(dots[k].x, raw[k].x) << k;
+        EXPECT_DOUBLE_EQ(dots[k].y, raw[k].y) << k;
+    }
     e2e::Mapping map(m_x.Width(), m_x.Height());
     for (size_t k = 0; k < raw.size(); ++k)
     {
@@ -145,15 +189,15 @@ TEST_F(AlignerWithService, DISABLED_FourPointCalibrationFromTheToolThenAStrokeOn
             continue;
         const PointI want = map.Convert(stroke[i].x, stroke[i].y);
         e2e::PointerProbe::State s;
-        EXPECT_TRUE(m_pointer.WaitAt(want, true, &s)) << i << ": want " << want.x << "," << want.y << " saw " << s.x
+        EXPECT_TRUE(m_pointer.WaitAt(want, true, &s, kLongWaitMs)) << i << ": want " << want.x << "," << want.y << " saw " << s.x
                                                       << "," << s.y;
     }
     Write(Up(stroke.back().x, stroke.back().y));
 }
 
-TEST_F(AlignerWithService, DISABLED_AnotherToolConnectingEndsTheCalibrationTool)
+TEST_F(AlignerWithService, AnotherToolConnectingEndsTheCalibrationTool)
 {
-    ASSERT_TRUE(m_udp.WaitFor("#KV@IsStart")) << m_service->Tail();
+    ASSERT_TRUE(m_udp.WaitFor("#KV@IsStart", 1, kLongWaitMs)) << m_service->Tail();
     e2e::Process& tool = Start();
     ASSERT_NE(Dialog(tool), 0UL);
     ChooseMode(0);
@@ -165,8 +209,8 @@ TEST_F(AlignerWithService, DISABLED_AnotherToolConnectingEndsTheCalibrationTool)
     cfg.GetInt("Global", "port", "num", port, 4869);
     cfg.Close();
     e2e::Process second({CLIENT_PROBE, std::to_string(port), "SideKey"});
-    EXPECT_TRUE(second.WaitFor("connect 1")) << second.Output();
-    EXPECT_EQ(tool.WaitExit(), 0) << tool.Output();
+    EXPECT_TRUE(second.WaitFor("connect 1", 1, kLongWaitMs)) << second.Output();
+    EXPECT_EQ(tool.WaitExit(kLongWaitMs), 0) << tool.Output();
     EXPECT_TRUE(m_service->Running());
 }
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -23,6 +24,9 @@ using tools::FakeServer;
 using tools::Screen;
 
 const char* const kDialogTitle = "ZUBoard OM FA Drivers";
+// How long a wait for a state of the tool may take: generous, as a
+// sanitized build on a loaded machine starts and draws slowly.
+constexpr int kLongWaitMs = 60000;
 
 inline std::string Config(const std::string& type, int port)
 {
@@ -76,7 +80,7 @@ protected:
     // The mode dialog of tool, focused as a window manager would.
     unsigned long Dialog(e2e::Process& tool)
     {
-        const unsigned long w = m_x.WaitFor(tool.pid(), kDialogTitle);
+        const unsigned long w = m_x.WaitFor(tool.pid(), kDialogTitle, 0, kLongWaitMs);
         EXPECT_NE(w, 0UL) << tool.Output();
         if (w)
         {
@@ -113,7 +117,8 @@ protected:
         else
             m_x.Key("Return");
         int count = -1;
-        for (int i = 0; i < 1000 && count < 0; ++i)
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLongWaitMs);
+        while (count < 0 && std::chrono::steady_clock::now() < end)
         {
             for (const std::string& line : server.Lines())
                 if (line.rfind("start ", 0) == 0)
@@ -128,7 +133,7 @@ protected:
     // The target window (full screen) of tool.
     unsigned long Targets(e2e::Process& tool)
     {
-        const unsigned long w = m_x.WaitFor(tool.pid(), "", m_x.Width());
+        const unsigned long w = m_x.WaitFor(tool.pid(), "", m_x.Width(), kLongWaitMs);
         EXPECT_NE(w, 0UL) << tool.Output();
         return w;
     }
@@ -180,7 +185,8 @@ protected:
     bool WaitShown(int n, const std::string& want, std::string* seen = nullptr)
     {
         std::string got;
-        for (int i = 0; i < 500; ++i)
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLongWaitMs);
+        while (std::chrono::steady_clock::now() < end)
         {
             got = Shown(n);
             if (got == want)

@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(Types, AlignerModes,
                                            ModeCase{"KVBoardWorkNUK", 9, {4, 9, 20}},
                                            // exact and case-sensitive
                                            ModeCase{"KVBoardWorkKEX", 9, {4, 9, 20}},
-                                           ModeCase{"kvboardworkke", 9, {4, 9, 20}}));
+                                           ModeCase{"kvboardworkke", 9, {4, 9, 20}}),
+                         [](const auto& info) { return std::string(info.param.type); });
 
 struct FailCase
 {
@@ -80,12 +81,12 @@ TEST_P(AlignerStartFails, TheNoHardwareBoxAndTheEnd)
     tools::ToolFolder folder(c.xml(server.port()));
     e2e::Process& tool = Start();
     // The box reads in English: the catalog was loaded.
-    const unsigned long box = m_x.WaitFor(tool.pid(), "Warning");
+    const unsigned long box = m_x.WaitFor(tool.pid(), "Warning", 0, kLongWaitMs);
     ASSERT_NE(box, 0UL) << tool.Output();
-    EXPECT_TRUE(tool.WaitFor(c.console)) << tool.Output();
+    EXPECT_TRUE(tool.WaitFor(c.console, 1, kLongWaitMs)) << tool.Output();
     ASSERT_TRUE(m_x.Focus(box));
     m_x.Key("Return");
-    EXPECT_NE(tool.WaitExit(), -1) << tool.Output();
+    EXPECT_NE(tool.WaitExit(kLongWaitMs), -1) << tool.Output();
     EXPECT_EQ(m_x.Find(tool.pid(), kDialogTitle), 0UL);
     EXPECT_EQ(server.Count("connect Orient"), c.connects ? 1 : 0);
 }
@@ -107,7 +108,7 @@ TEST_F(Aligner, ALongWorkTypeIsCutTo29Characters)
     tools::ToolFolder folder(Config(type, server.port()));
     e2e::Process& tool = Start();
     ASSERT_NE(Dialog(tool), 0UL);
-    EXPECT_TRUE(tool.WaitFor("workType:" + type.substr(0, 29) + "\n")) << tool.Output();
+    EXPECT_TRUE(tool.WaitFor("workType:" + type.substr(0, 29) + "\n", 1, kLongWaitMs)) << tool.Output();
     EXPECT_TRUE(server.WaitFor("connect Orient"));
 }
 
@@ -119,11 +120,11 @@ TEST_F(Aligner, ASecondCopySaysSoAndDoesNotConnect)
     ASSERT_NE(Dialog(first), 0UL);
     e2e::Process& second = Start();
     // GTK leaves a box with wx's default caption "Message" untitled.
-    const unsigned long box = m_x.WaitFor(second.pid(), "", 100);
+    const unsigned long box = m_x.WaitFor(second.pid(), "", 100, kLongWaitMs);
     ASSERT_NE(box, 0UL) << second.Output();
     ASSERT_TRUE(m_x.Focus(box));
     m_x.Key("Return");
-    EXPECT_NE(second.WaitExit(), -1) << second.Output();
+    EXPECT_NE(second.WaitExit(kLongWaitMs), -1) << second.Output();
     EXPECT_EQ(second.Count("port "), 0) << second.Output();
     EXPECT_EQ(server.Count("connect Orient"), 1);
     EXPECT_TRUE(first.Running());
@@ -139,7 +140,7 @@ TEST_F(Aligner, CtrlAltIShowsTheAboutLineAndOtherChordsDoNot)
     m_x.Key("i", {"Control_L"});
     m_x.Key("i", {"Control_L", "Alt_L", "Shift_L"});
     m_x.Key("i", {"Control_L", "Alt_L"});
-    const unsigned long box = m_x.WaitFor(tool.pid(), "", 100, 20000, {dialog});
+    const unsigned long box = m_x.WaitFor(tool.pid(), "", 100, kLongWaitMs, {dialog});
     ASSERT_NE(box, 0UL) << tool.Output();
     ASSERT_TRUE(m_x.Focus(box));
     m_x.Key("Return");
@@ -150,6 +151,30 @@ TEST_F(Aligner, CtrlAltIShowsTheAboutLineAndOtherChordsDoNot)
     EXPECT_EQ(server.Count("start 9"), 0);
 }
 
+TEST_F(Aligner, CtrlAltIInTheTargetWindowShowsTheAboutBoxAndTheTargetsStay)
+{
+    FakeServer server;
+    tools::ToolFolder folder(Config("KVBoardWorkNUK", server.port()));
+    e2e::Process& tool = Start();
+    ASSERT_NE(Dialog(tool), 0UL);
+    ChooseMode(0);
+    ASSERT_TRUE(server.WaitFor("start 4")) << tool.Output();
+    const unsigned long win = Targets(tool);
+    ASSERT_NE(win, 0UL);
+    ASSERT_TRUE(m_x.Focus(win));
+    std::string seen;
+    ASSERT_TRUE(WaitShown(4, "rGGG", &seen)) << seen;
+    m_x.Key("i", {"Control_L", "Alt_L"});
+    const unsigned long box = m_x.WaitFor(tool.pid(), "", 100, kLongWaitMs, {win});
+    ASSERT_NE(box, 0UL) << tool.Output();
+    ASSERT_TRUE(m_x.Focus(box));
+    m_x.Key("Return");
+    ASSERT_TRUE(m_x.WaitGone(box));
+    EXPECT_TRUE(tool.Running());
+    EXPECT_EQ(Shown(4), "rGGG");
+    EXPECT_EQ(server.Lines(), (std::vector<std::string>{"connect Orient", "start 4"}));
+}
+
 TEST_F(Aligner, CancelSendsNothingAndEnds)
 {
     FakeServer server;
@@ -158,7 +183,7 @@ TEST_F(Aligner, CancelSendsNothingAndEnds)
     ASSERT_NE(Dialog(tool), 0UL);
     m_x.Key("Tab");   // OK -> Cancel
     m_x.Key("Return");
-    EXPECT_EQ(tool.WaitExit(), 0) << tool.Output();
+    EXPECT_EQ(tool.WaitExit(kLongWaitMs), 0) << tool.Output();
     EXPECT_TRUE(server.WaitFor("gone"));
     EXPECT_EQ(server.Count("start 9") + server.Count("start 4") + server.Count("start 20"), 0);
 }
@@ -192,10 +217,10 @@ TEST_F(Aligner, FourPointsRedGreyThenGreenAndTheFourthAdviseEnds)
         EXPECT_TRUE(WaitShown(4, want, &seen)) << "want " << want << " saw " << seen;
     }
     ASSERT_TRUE(server.Advise("fin"));
-    EXPECT_EQ(tool.WaitExit(), 0) << tool.Output();
+    EXPECT_EQ(tool.WaitExit(kLongWaitMs), 0) << tool.Output();
     EXPECT_EQ(tool.Count("in OrientPanel ChangeImage"), 4);
     EXPECT_TRUE(server.WaitFor("gone"));
-    EXPECT_EQ(server.Lines(), (std::vector<std::string>{"connect Orient", "start 4", "gone"}));
+    EXPECT_EQ(server.Lines(), (std::vector<std::string>{"connect Orient", "start 4", "disconnect", "gone"}));
 }
 
 TEST_F(Aligner, NinePointsWalkDownTheLeftColumnFirst)
@@ -248,9 +273,9 @@ TEST_F(Aligner, EscEndsBeforeAnyAdviseAndOtherKeysDoNothing)
     EXPECT_TRUE(tool.Running());
     EXPECT_EQ(Shown(4), "rGGG");
     m_x.Key("Escape");
-    EXPECT_EQ(tool.WaitExit(), 0) << tool.Output();
+    EXPECT_EQ(tool.WaitExit(kLongWaitMs), 0) << tool.Output();
     EXPECT_TRUE(server.WaitFor("gone"));
-    EXPECT_EQ(server.Lines(), (std::vector<std::string>{"connect Orient", "start 4", "gone"}));
+    EXPECT_EQ(server.Lines(), (std::vector<std::string>{"connect Orient", "start 4", "disconnect", "gone"}));
 }
 
 TEST_F(Aligner, MissingPicturesLeaveTheirPlacesEmptyWithoutABox)
@@ -266,7 +291,7 @@ TEST_F(Aligner, MissingPicturesLeaveTheirPlacesEmptyWithoutABox)
     EXPECT_EQ(Shown(4), "----");
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(server.Advise("fin"));
-    EXPECT_EQ(tool.WaitExit(), 0) << tool.Output();
+    EXPECT_EQ(tool.WaitExit(kLongWaitMs), 0) << tool.Output();
     EXPECT_EQ(tool.Count("in OrientPanel ChangeImage"), 4);
 }
 
@@ -288,9 +313,9 @@ TEST_F(Aligner, ASecondClientEndsTheToolInTheDialogAndInTheTargets)
         }
         // Another tool connects: the server drops the calibration tool's conversation.
         e2e::Process other({CLIENT_PROBE, std::to_string(server.port()), "SideKey"});
-        EXPECT_EQ(tool.WaitExit(), 0) << tool.Output();
+        EXPECT_EQ(tool.WaitExit(kLongWaitMs), 0) << tool.Output();
         EXPECT_TRUE(server.WaitFor("dropped"));
-        EXPECT_EQ(other.WaitExit(), 0);
+        EXPECT_EQ(other.WaitExit(kLongWaitMs), 0);
         // Advises after the end find nobody.
         EXPECT_FALSE(server.Advise("fin") && tool.Running());
     }

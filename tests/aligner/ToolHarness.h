@@ -40,7 +40,7 @@ public:
 
     int port() const { return m_port; }
     std::vector<std::string> Lines();
-    bool WaitFor(const std::string& line, int times = 1, int ms = 20000);
+    bool WaitFor(const std::string& line, int times = 1, int ms = 60000);
     int Count(const std::string& line);
     // An advise of text (4-byte payload) on the item of the last StartAdvise.
     bool Advise(const std::string& text);
@@ -82,10 +82,10 @@ public:
     // A mapped top-level window of process pid whose title is title (any
     // title when empty), at least minWidth wide and not one of skip; 0 when none.
     XID Find(int pid, const std::string& title, int minWidth = 0, const std::vector<XID>& skip = {});
-    XID WaitFor(int pid, const std::string& title, int minWidth = 0, int ms = 20000, const std::vector<XID>& skip = {});
-    bool WaitGone(XID window, int ms = 20000);
+    XID WaitFor(int pid, const std::string& title, int minWidth = 0, int ms = 60000, const std::vector<XID>& skip = {});
+    bool WaitGone(XID window, int ms = 60000);
     // Gives window the input focus (the job of a window manager) and waits until it has it.
-    bool Focus(XID window, int ms = 10000);
+    bool Focus(XID window, int ms = 60000);
     // Presses and releases a key (an X keysym name: "Tab", "Return", "Escape", "i"...)
     // with the modifiers held ("Control_L", "Alt_L", "Shift_L").
     void Key(const std::string& key, const std::vector<std::string>& modifiers = {});

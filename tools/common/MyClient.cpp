@@ -402,3 +402,7 @@ void MyClient::Disconnect()
 bool MyClient::StartAdvise(const wxString& item) { return m_pConnection && m_pConnection->StartAdvise(item); }
 
 bool MyClient::StopAdvise(const wxString& item) { return m_pConnection && m_pConnection->StopAdvise(item); }
+
+bool MyClient::Advise(bool start, const wxString& item) { return start ? StartAdvise(item) : StopAdvise(item); }
+
+bool MyClient::Advise(bool start, int n) { return Advise(start, wxString::Format("%i", n)); }

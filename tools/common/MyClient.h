@@ -60,6 +60,10 @@ public:
     // False without a conversation, when refused, or when no answer came.
     bool StartAdvise(const wxString& item);
     bool StopAdvise(const wxString& item);
+    // StartAdvise(item) when start, else StopAdvise(item).
+    bool Advise(bool start, const wxString& item);
+    // The same with the item n written as "%i".
+    bool Advise(bool start, int n);
 
     wxConnectionBase* OnMakeConnection() override;
     wxConnectionBase* MakeConnection(const wxString& host, const wxString& service, const wxString& topic) override;
