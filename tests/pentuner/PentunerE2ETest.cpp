@@ -78,8 +78,8 @@ TEST_F(PentunerService, SizeTestShowsTheClassAndOKSortsTheNextStrokeByTheNewThre
     // The left thumb from 31 to 60, then OK.
     m_x->MoveTo(l.sx + 106, l.sy + 40);
     m_x->Button(true);
-    MoveTo(*m_x, l.sx + 159, l.sy + 40);
-    EXPECT_TRUE(WaitThumbs(*m_x, l, {154, 223}, &thumbs)) << thumbs.first << "," << thumbs.second;
+    EXPECT_TRUE(MoveUntil(*m_x, l.sx + 159, l.sy + 40, [&] { return (thumbs = Thumbs(*m_x, l)) == std::make_pair(154, 223); }))
+        << thumbs.first << "," << thumbs.second;
     m_x->Button(false);
     const auto ok = ButtonAt(l, OK);
     m_x->MoveTo(ok.first, ok.second);

@@ -49,6 +49,22 @@ inline void MoveTo(tools::Screen& x, int px, int py)
     x.MoveTo(px, py + 1);
 }
 
+// Moves to (px, py) until done() holds. The first motion after a press can
+// go unseen, so it is sent again (alternately one pixel lower, the same x)
+// while the state is not there.
+template <class Done>
+bool MoveUntil(tools::Screen& x, int px, int py, Done done)
+{
+    for (int i = 0; i < 60; ++i)
+    {
+        x.MoveTo(px, py + (i % 2));
+        x.MoveTo(px, py + 1 - (i % 2));
+        if (Until(done, 500))
+            return true;
+    }
+    return false;
+}
+
 // Where the windows of the dialog are, found in its pixels: the slider by
 // its black track line (x 45 to 355 of the slider), the test area as the
 // large pure white box.
