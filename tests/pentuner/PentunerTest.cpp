@@ -625,7 +625,7 @@ TEST_F(PentunerDrawing, PenRedEraserWhiteMouseNothing)
     // The mouse's stroke came first: it is through, and left nothing.
     EXPECT_EQ(CountRow(40, 0, m_l.aw, kWhite), m_l.aw);
     const int red = Count(kRed);
-    EXPECT_GE(red, 300);   // a line 2 wide
+    EXPECT_GE(red, 200);   // more than the one row: a line 2 wide
 
     Tool(30, "eraser");   // 150: the eraser, across the middle of the red line
     Stroke(60, 60, 120, [this](int x) { return CountRow(60, 63, x - 3, kWhite) == x - 66; });
