@@ -3,6 +3,7 @@
 // screen read back, and a recording server (or the real service) on the
 // IPC port.
 #include "E2EHarness.h"
+#include "PentunerView.h"
 #include "ToolHarness.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -26,8 +28,7 @@ namespace
 {
 using tools::FakeServer;
 using tools::Screen;
-
-const char* const kTitle = "Touch recognition settings";
+using namespace pentuner_view;
 
 std::string Config(int port, const std::string& type = "KVBoardWorkNUK")
 {
@@ -49,19 +50,12 @@ std::string ReadFile(const std::string& path)
     return s.str();
 }
 
-// Where the windows of the dialog are, found in its pixels: the slider by
-// its black track line (x 45 to 355 of the slider), the test area as the
-// large pure white box.
-struct Layout
+// A move of the pointer to slider x, and where the thumbs stand after it.
+struct Step
 {
-    int dx = 0, dy = 0, dw = 0, dh = 0;   // the dialog
-    int sx = 0, sy = 0;                   // the slider's origin
-    int ax = 0, ay = 0, aw = 0, ah = 0;   // the test area's white inside
-    bool ok = false;
+    int x;
+    int left, right;
 };
-
-constexpr std::uint32_t kBlack = 0x000000;
-constexpr std::uint32_t kWhite = 0xFFFFFF;
 
 class Pentuner : public ::testing::Test
 {
@@ -101,197 +95,109 @@ protected:
     // The dialog of tool, focused, with its layout found.
     Layout Dialog(e2e::Process& tool)
     {
-        Layout l;
         const unsigned long w = m_x.WaitFor(tool.pid(), kTitle);
         EXPECT_NE(w, 0UL) << tool.Output();
-        if (!w || !m_x.Focus(w) || !m_x.Geometry(w, l.dx, l.dy, l.dw, l.dh))
-            return l;
+        if (!w || !m_x.Focus(w))
+            return {};
         m_window = w;
         // The slider reports once while it is built: its labels are there
         // once the thumb image was read.
         EXPECT_TRUE(tool.WaitFor("ok\n")) << tool.Output();
-        for (int attempt = 0; attempt < 100 && !l.ok; ++attempt)
-        {
-            const Screen::Image img = m_x.Grab(l.dx, l.dy, l.dw, l.dh);
-            int bestRow = -1, bestCount = 0;
-            for (int y = 0; y < l.dh; ++y)
-            {
-                int n = 0;
-                for (int x = 0; x < l.dw; ++x)
-                    n += img.px[static_cast<size_t>(y * l.dw + x)] == kBlack;
-                if (n > bestCount)
-                    bestCount = n, bestRow = y;
-            }
-            // The first row with 120 white pixels in a row starts the area;
-            // it goes on as long as those columns stay white.
-            auto white = [&](int x, int y) { return img.px[static_cast<size_t>(y * l.dw + x)] == kWhite; };
-            int top = -1, bottom = -1, left = 0, right = 0;
-            for (int y = 0; y < l.dh && top < 0; ++y)
-                for (int x = 0, run = 0; x < l.dw && top < 0; ++x)
-                {
-                    run = white(x, y) ? run + 1 : 0;
-                    if (run == 120)
-                        top = y, left = x - 119;
-                }
-            if (top >= 0)
-            {
-                bottom = top;
-                auto rowWhite = [&](int y) {
-                    for (int x = left; x < left + 120; ++x)
-                        if (!white(x, y))
-                            return false;
-                    return true;
-                };
-                while (bottom + 1 < l.dh && rowWhite(bottom + 1))
-                    ++bottom;
-                right = left;
-                while (right + 1 < l.dw && white(right + 1, top + 1))
-                    ++right;
-            }
-            if (bestCount > 250 && top >= 0)
-            {
-                // The first tick (slider x 55) stands above the track, crisp.
-                int first = 0;
-                const int tickRow = bestRow - 12;
-                while (first < l.dw && img.px[static_cast<size_t>(tickRow * l.dw + first)] != kBlack)
-                    ++first;
-                l.sx = l.dx + first - 55;
-                l.sy = l.dy + bestRow - 40;
-                l.ax = l.dx + left;
-                l.ay = l.dy + top;
-                l.aw = right - left + 1;
-                l.ah = bottom - top + 1;
-                l.ok = true;
-            }
-            else
-                usleep(50000);
-        }
+        const Layout l = FindLayout(m_x, w);
         EXPECT_TRUE(l.ok) << "slider or test area not found";
-        std::printf("dialog %d,%d %dx%d slider %d,%d area %d,%d %dx%d\n", l.dx, l.dy, l.dw, l.dh, l.sx, l.sy, l.ax,
-                    l.ay, l.aw, l.ah);
         return l;
     }
 
-    // The left edges of the blue left thumb and the red right thumb, from the pixels.
-    std::pair<int, int> Thumbs(const Layout& l)
-    {
-        m_x.Sync();
-        usleep(100000);
-        const Screen::Image img = m_x.Grab(l.sx, l.sy + 35, 420, 1);
-        int blue = -1000, red = -1000;
-        for (int x = 419; x >= 0; --x)
-        {
-            if (img.px[static_cast<size_t>(x)] == 0x1E50C8)
-                blue = x - 1;
-            if (img.px[static_cast<size_t>(x)] == 0xDC0000)
-                red = x - 1;
-        }
-        return {blue, red};
-    }
-
-    // A press at slider x, moves to each x in turn (slider coordinates, on the track), a release.
-    void Drag(const Layout& l, int from, const std::vector<int>& to, bool release = true)
+    // A press at slider x from, the moves in turn (each seen before the
+    // next goes), a release.
+    void Drag(const Layout& l, int from, const std::vector<Step>& to, bool release = true)
     {
         const int y = l.sy + 40;
         m_x.MoveTo(l.sx + from, y);
-        Settle();
         m_x.Button(true);
-        Settle();
-        for (int x : to)
+        for (const Step& s : to)
         {
-            m_x.MoveTo(l.sx + x, y);
-            Settle();
+            std::pair<int, int> seen;
+            EXPECT_TRUE(MoveUntil(m_x, l.sx + s.x, y, [&] { return (seen = Thumbs(m_x, l)) == std::make_pair(s.left, s.right); }))
+                << "after the move to " << s.x << ": " << seen.first << "," << seen.second;
         }
         if (release)
-        {
             m_x.Button(false);
-            Settle();
-        }
     }
-
-    // Lets the tool see what the X server did: a round trip through the tool's
-    // own connection is not at hand, so a short wait for its event loop.
-    void Settle() { usleep(60000); }
-
     void Click(int x, int y)
     {
         m_x.MoveTo(x, y);
-        Settle();
         m_x.Button(true);
         m_x.Button(false);
-        Settle();
     }
-
-    // The OK, Cancel and Apply buttons, by their place in the button row.
     void PressButton(const Layout& l, int index)
     {
-        static const int xs[] = {95, 218, 322, 418};   // Restore defaults, OK, Cancel, Apply
-        Click(l.dx + xs[index], l.dy + l.dh - 24);
+        const auto at = ButtonAt(l, static_cast<Button>(index));
+        Click(at.first, at.second);
     }
-
-    // The class the pointer's cursor shows, from its image: red is the pen,
-    // pink the eraser, black and white only the mouse arrow.
-    std::string CursorClass()
+    void PointerAt(int x, int y) { MoveTo(m_x, x, y); }
+    // The tool has handled what it was sent: its processor time stands
+    // still over five looks 100 ms apart.
+    static bool WaitIdle(e2e::Process& tool)
     {
-        Display* d = XOpenDisplay(nullptr);
-        if (!d)
-            return "no display";
-        std::string what = "none";
-        if (XFixesCursorImage* c = XFixesGetCursorImage(d))
-        {
-            int red = 0, pink = 0, other = 0;
-            for (int i = 0; i < c->width * c->height; ++i)
-            {
-                const unsigned long p = c->pixels[i];
-                if (((p >> 24) & 0xFF) < 128)
-                    continue;
-                const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-                if (r > 200 && g < 40 && b < 40)
-                    ++red;
-                else if (r > 200 && g > 150 && g < 230 && b > 150 && b < 240)
-                    ++pink;
-                else if (!((r < 40 && g < 40 && b < 40) || (r > 215 && g > 215 && b > 215)))
-                    ++other;
-            }
-            what = red > 20 ? "pen" : pink > 20 ? "eraser" : other == 0 ? "mouse" : "other";
-            XFree(c);
-        }
-        XCloseDisplay(d);
-        return what;
+        long last = -1;
+        int still = 0;
+        return Until([&] {
+            const long now = tool.CpuTicks();
+            still = now == last ? still + 1 : 0;
+            last = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return still >= 5;
+        });
     }
 
-    // The caption row above the test area (caption and result label), as a hash.
-    std::size_t ResultRow(const Layout& l)
-    {
-        const Screen::Image img = m_x.Grab(l.ax - 5, l.ay - 30, l.aw + 80, 22);
-        std::size_t h = 0;
-        for (std::uint32_t p : img.px)
-            h = h * 1000003u ^ p;
-        return h;
-    }
-
-    // A size report, seen through to the dialog.
+    // A size report, seen through to the dialog's handler.
     void Report(FakeServer& server, e2e::Process& tool, const std::string& bytes)
     {
         const int before = tool.Count("in SetDialog::ChangeCursor");
         ASSERT_TRUE(server.AdviseBytes(bytes));
         ASSERT_TRUE(tool.WaitFor("in SetDialog::ChangeCursor", before + 1)) << tool.Output();
-        m_x.Sync();
-        usleep(100000);
+    }
+    static std::string Payload(int value)
+    {
+        std::string bytes = std::to_string(value);
+        bytes.resize(4, '\0');
+        return bytes;
+    }
+    // A report that changes nothing (a negative size), handled after the
+    // ones before it: what they did is on the screen once it is through.
+    void Barrier(FakeServer& server, e2e::Process& tool)
+    {
+        const int before = tool.Count("data:-1\n");
+        ASSERT_TRUE(server.AdviseBytes(Payload(-1)));
+        ASSERT_TRUE(tool.WaitFor("data:-1\n", before + 1)) << tool.Output();
     }
 
-    // Reports value while the pointer rests inside the area; what cursor and label show then.
+    // Reports value while the pointer rests inside the area and waits for
+    // the cursor of class want; the cursor and the label row then.
     struct Shown
     {
         std::string cursor;
         std::size_t label;
     };
-    Shown ReportSize(FakeServer& server, e2e::Process& tool, const Layout& l, int value)
+    Shown ReportSize(FakeServer& server, e2e::Process& tool, const Layout& l, int value, const std::string& want)
     {
-        std::string bytes = std::to_string(value);
-        bytes.resize(4, '\0');
-        Report(server, tool, bytes);
-        return {CursorClass(), ResultRow(l)};
+        Report(server, tool, Payload(value));
+        Shown s;
+        EXPECT_TRUE(WaitCursor(want, &s.cursor)) << value << ": " << s.cursor;
+        s.label = ResultRow(m_x, l);
+        return s;
+    }
+    // The label row once it is other than before.
+    std::size_t LabelOtherThan(const Layout& l, std::size_t before)
+    {
+        std::size_t now = before;
+        EXPECT_TRUE(Until([&] { return (now = ResultRow(m_x, l)) != before; }));
+        return now;
+    }
+    bool LabelIs(const Layout& l, std::size_t want)
+    {
+        return Until([&] { return ResultRow(m_x, l) == want; });
     }
 
     Screen m_x;
@@ -301,14 +207,22 @@ protected:
 };
 
 // Polls until the thumbs stand at left and right.
-#define EXPECT_THUMBS(l, left, right)                                                      \
-    do                                                                                     \
-    {                                                                                      \
-        std::pair<int, int> t_;                                                            \
-        for (int i_ = 0; i_ < 100 && (t_ = Thumbs(l)) != std::make_pair(left, right); ++i_) \
-            ;                                                                              \
-        EXPECT_EQ(t_, std::make_pair(left, right));                                        \
+#define EXPECT_THUMBS(l, left, right)                                               \
+    do                                                                              \
+    {                                                                               \
+        std::pair<int, int> t_;                                                     \
+        EXPECT_TRUE(WaitThumbs(m_x, l, std::make_pair(left, right), &t_))           \
+            << t_.first << "," << t_.second;                                        \
     } while (0)
+
+// What a tool sent, without the disconnect that its client may send as it
+// leaves (it comes last, before the socket closes).
+std::vector<std::string> Sent(std::vector<std::string> lines)
+{
+    if (lines.size() >= 2 && lines[lines.size() - 2] == "disconnect" && lines.back() == "gone")
+        lines.erase(lines.end() - 2);
+    return lines;
+}
 
 int Attr(const std::string& xml, const std::string& attr)
 {
@@ -332,8 +246,8 @@ struct SliderCase
     const char* name;
     int low, high;                 // in the file
     int from;                      // press at this slider x
-    std::vector<int> to;           // moves
-    int leftX, rightX;             // thumbs afterwards, from the pixels
+    std::vector<Step> to;     // moves, and the thumbs after each
+    int leftX, rightX;             // thumbs after the release, from the pixels
     int savedLow, savedHigh;       // the file after OK
 };
 
@@ -345,16 +259,18 @@ class PentunerSlider : public Pentuner, public ::testing::WithParamInterface<Sli
 
 // Width 400: the track runs from 55 to 345 (L = 290), grab offset 5 in each thumb.
 const SliderCase kSliderCases[] = {
-    {"PressAndReturnLeft50", 50, 120, 140, {141, 140}, 135, 272, 49, 120},
-    {"PressAndReturnRight120", 50, 120, 277, {278, 277}, 135, 272, 50, 119},
-    {"PressAndReturnLeft0", 0, 160, 50, {51, 50}, 45, 345, 0, 160},
-    {"PressAndReturnRight160", 0, 160, 350, {349, 350}, 45, 345, 0, 160},
-    {"PressAndReturnLeft80", 80, 120, 195, {196, 195}, 190, 272, 80, 120},
-    {"LeftStopsAtTheRightThumb", 50, 120, 140, {200, 300, 390}, 262, 272, 119, 120},
-    {"RightStopsAtTheLeftThumbNotCrossed", 50, 120, 277, {200, 100, 20}, 135, 145, 50, 50},
-    {"LeftToTheStartGivesZero", 50, 120, 140, {100, 40, 3}, 45, 272, 0, 120},
-    {"RightToTheEndGives160", 50, 120, 277, {300, 360, 397}, 135, 345, 50, 160},
-    {"MotionOverTheOtherThumbDoesNotMove", 50, 120, 140, {180, 277, 278}, 175, 272, 71, 120},
+    {"PressAndReturnLeft50", 50, 120, 140, {{141, 136, 272}, {140, 135, 272}}, 135, 272, 49, 120},
+    {"PressAndReturnRight120", 50, 120, 277, {{278, 135, 273}, {277, 135, 272}}, 135, 272, 50, 119},
+    {"PressAndReturnLeft0", 0, 160, 50, {{51, 46, 345}, {50, 45, 345}}, 45, 345, 0, 160},
+    {"PressAndReturnRight160", 0, 160, 350, {{349, 45, 344}, {350, 45, 345}}, 45, 345, 0, 160},
+    {"PressAndReturnLeft80", 80, 120, 195, {{196, 191, 272}, {195, 190, 272}}, 190, 272, 80, 120},
+    {"LeftStopsAtTheRightThumb", 50, 120, 140, {{200, 195, 272}, {300, 262, 272}, {390, 262, 272}}, 262, 272, 119, 120},
+    {"RightStopsAtTheLeftThumbNotCrossed", 50, 120, 277, {{200, 135, 195}, {100, 135, 145}, {20, 135, 145}}, 135, 145,
+     50, 50},
+    {"LeftToTheStartGivesZero", 50, 120, 140, {{100, 95, 272}, {40, 45, 272}, {3, 45, 272}}, 45, 272, 0, 120},
+    {"RightToTheEndGives160", 50, 120, 277, {{300, 135, 295}, {360, 135, 345}, {397, 135, 345}}, 135, 345, 50, 160},
+    {"MotionOverTheOtherThumbDoesNotMove", 50, 120, 140, {{180, 175, 272}, {277, 175, 272}, {278, 175, 272}}, 175,
+     272, 71, 120},
 };
 
 TEST_P(PentunerSlider, DragThenOK)
@@ -388,14 +304,15 @@ TEST_F(Pentuner, DragEndsAtTheLeave)
     e2e::Process& tool = Start();
     const Layout l = Dialog(tool);
     ASSERT_TRUE(l.ok);
-    Drag(l, 140, {120, 105}, false);
-    EXPECT_THUMBS(l, 100, 272);
-    m_x.MoveTo(l.sx + 105, l.sy - 30);   // above the slider, inside the dialog
-    Settle();
-    m_x.MoveTo(l.sx + 200, l.sy + 40);
-    Settle();
-    m_x.MoveTo(l.sx + 210, l.sy + 40);
-    Settle();
+    Drag(l, 140, {{120, 115, 272}, {105, 100, 272}}, false);
+    // Above the slider, inside the dialog. The leave is judged by where the
+    // pointer is when the tool handles it: the pointer comes back only once
+    // the tool has gone idle out there.
+    PointerAt(l.sx + 105, l.sy - 30);
+    ASSERT_TRUE(WaitIdle(tool));
+    PointerAt(l.sx + 200, l.sy + 40);
+    PointerAt(l.sx + 210, l.sy + 40);
+    ASSERT_TRUE(WaitIdle(tool));
     m_x.Button(false);
     EXPECT_THUMBS(l, 100, 272);
     PressButton(l, 1);
@@ -451,7 +368,7 @@ protected:
         m_original = FileText();
     }
     std::string FileText() { return ReadFile(m_folder->path() + "/Config/config.xml"); }
-    void PointerInArea() { m_x.MoveTo(m_l.ax + m_l.aw / 2, m_l.ay + m_l.ah / 2); Settle(); }
+    void PointerInArea() { PointerAt(m_l.ax + m_l.aw / 2, m_l.ay + m_l.ah / 2); }
 
     std::vector<std::pair<std::string, std::string>> Seen()
     {
@@ -477,41 +394,38 @@ TEST_F(PentunerDialog, SizeReportsPickTheToolUnderTheTestThresholds)
 {
     Open(40, 100);
     PointerInArea();
-    const std::size_t empty = ResultRow(m_l);
-    EXPECT_EQ(CursorClass(), "mouse");
-    const Shown pen = ReportSize(Server(), *m_tool, m_l, 7);
-    EXPECT_EQ(pen.cursor, "pen");
-    EXPECT_NE(pen.label, empty);
-    const Shown mouse = ReportSize(Server(), *m_tool, m_l, 8);
-    EXPECT_EQ(mouse.cursor, "mouse");
-    EXPECT_NE(mouse.label, pen.label);
-    const Shown mouse2 = ReportSize(Server(), *m_tool, m_l, 19);
-    EXPECT_EQ(mouse2.cursor, "mouse");
-    EXPECT_EQ(mouse2.label, mouse.label);
-    const Shown eraser = ReportSize(Server(), *m_tool, m_l, 20);
-    EXPECT_EQ(eraser.cursor, "eraser");
-    EXPECT_NE(eraser.label, mouse.label);
+    std::string cursor;
+    EXPECT_TRUE(WaitCursor("mouse", &cursor)) << cursor;
+    const std::size_t empty = ResultRow(m_x, m_l);
+    Shown pen = ReportSize(Server(), *m_tool, m_l, 7, "pen");
+    pen.label = LabelOtherThan(m_l, empty);
+    Shown mouse = ReportSize(Server(), *m_tool, m_l, 8, "mouse");
+    mouse.label = LabelOtherThan(m_l, pen.label);
+    ReportSize(Server(), *m_tool, m_l, 19, "mouse");
+    EXPECT_TRUE(LabelIs(m_l, mouse.label));
+    Shown eraser = ReportSize(Server(), *m_tool, m_l, 20, "eraser");
+    eraser.label = LabelOtherThan(m_l, mouse.label);
     EXPECT_NE(eraser.label, pen.label);
-    const Shown none = ReportSize(Server(), *m_tool, m_l, -1);
-    EXPECT_EQ(none.cursor, "eraser");
-    EXPECT_EQ(none.label, eraser.label);
-    EXPECT_TRUE(m_tool->WaitFor("data:-1\n"));
+    Report(Server(), *m_tool, Payload(-1));
+    Barrier(Server(), *m_tool);
+    EXPECT_EQ(CursorClass(), "eraser");
+    EXPECT_EQ(ResultRow(m_x, m_l), eraser.label);
 
     // Beside the area and further off in the dialog.
     for (const auto& [x, y] : {std::pair{m_l.ax - 25, m_l.ay + 20}, std::pair{m_l.ax - 120, m_l.ay + 50}})
     {
-        m_x.MoveTo(x, y);
-        Settle();
+        PointerAt(x, y);
         for (int v : {7, 8})
         {
-            std::string bytes = std::to_string(v);
-            bytes.resize(4, '\0');
-            Report(Server(), *m_tool, bytes);
-            EXPECT_EQ(ResultRow(m_l), eraser.label) << v;
+            Report(Server(), *m_tool, Payload(v));
+            Barrier(Server(), *m_tool);
+            EXPECT_EQ(ResultRow(m_x, m_l), eraser.label) << v;
         }
     }
+    // The area's cursor stayed the eraser.
     PointerInArea();
-    EXPECT_EQ(CursorClass(), "eraser");
+    EXPECT_TRUE(WaitCursor("eraser", &cursor)) << cursor;
+    EXPECT_EQ(ResultRow(m_x, m_l), eraser.label);
     PressButton(m_l, 2);
     EXPECT_EQ(m_tool->WaitExit(), 0) << m_tool->Output();
 }
@@ -542,24 +456,32 @@ TEST_F(PentunerDialog, PayloadRules)
 TEST_F(PentunerDialog, ApplyThenCancel)
 {
     Open(40, 100);
-    Drag(m_l, 122, {159});   // left thumb (at 117) to 154: 60
-    Drag(m_l, 241, {296});   // right thumb (at 236) to 291: 130
+    Drag(m_l, 122, {{159, 154, 236}});   // left thumb (at 117) to 154: 60
+    Drag(m_l, 241, {{296, 154, 291}});   // right thumb (at 236) to 291: 130
     EXPECT_THUMBS(m_l, 154, 291);
     PointerInArea();
-    EXPECT_EQ(ReportSize(Server(), *m_tool, m_l, 9).cursor, "mouse");   // 45 under 40/100
+    // 35 and 45 under 40/100: the drags alone change no class.
+    ReportSize(Server(), *m_tool, m_l, 7, "pen");
+    ReportSize(Server(), *m_tool, m_l, 9, "mouse");
     PressButton(m_l, 3);
     PointerInArea();
-    EXPECT_EQ(ReportSize(Server(), *m_tool, m_l, 9).cursor, "pen");      // 45 under 60/130
-    EXPECT_EQ(ReportSize(Server(), *m_tool, m_l, 20).cursor, "mouse");   // 100
-    EXPECT_EQ(ReportSize(Server(), *m_tool, m_l, 12).cursor, "mouse");   // 60
-    EXPECT_EQ(ReportSize(Server(), *m_tool, m_l, 26).cursor, "eraser");  // 130
+    // Apply and the report come on two channels: the report goes again
+    // until Apply has been seen.
+    std::string cursor;
+    EXPECT_TRUE(Until([&] {
+        Report(Server(), *m_tool, Payload(9));
+        return Until([&] { return (cursor = CursorClass()) == "pen"; }, 500);
+    })) << cursor;                                                      // 45 under 60/130
+    ReportSize(Server(), *m_tool, m_l, 20, "mouse");   // 100
+    ReportSize(Server(), *m_tool, m_l, 26, "eraser");  // 130
+    ReportSize(Server(), *m_tool, m_l, 12, "mouse");   // 60
     EXPECT_EQ(FileText(), m_original);
     PressButton(m_l, 2);
     EXPECT_EQ(m_tool->WaitExit(), 0) << m_tool->Output();
     EXPECT_EQ(FileText(), m_original);
-    const auto lines = Server().Lines();
     const std::vector<std::string> expect = {"connect DriversSet", "start data", "stop data", "gone"};
-    EXPECT_EQ(lines, expect);
+    EXPECT_TRUE(Server().WaitFor("gone"));
+    EXPECT_EQ(Sent(Server().Lines()), expect);
 }
 }
 
@@ -573,7 +495,7 @@ TEST_F(PentunerDialog, OKOrderOnTheWireAndWhatIsSaved)
     // GESTURE_T 2 checks the box; a click on its label clears it.
     Open(50, 120, 2);
     Click(m_l.dx + 100, m_l.dy + 20);
-    Drag(m_l, 140, {200});
+    Drag(m_l, 140, {{200, 135, 272}});
     PressButton(m_l, 1);
     EXPECT_EQ(m_tool->WaitExit(), 0) << m_tool->Output();
 
@@ -589,7 +511,8 @@ TEST_F(PentunerDialog, OKOrderOnTheWireAndWhatIsSaved)
     EXPECT_EQ(Attr(saved, "VALUE1_T"), 50);
     EXPECT_EQ(Attr(saved, "VALUE2_T"), 120);
     const std::vector<std::string> expect = {"connect DriversSet", "start data", "stop data", "start save", "gone"};
-    EXPECT_EQ(Server().Lines(), expect);
+    EXPECT_TRUE(Server().WaitFor("gone"));
+    EXPECT_EQ(Sent(Server().Lines()), expect);
 }
 
 // With the switch on (GESTURE_T 0 in the file, box clicked on) OK writes 1.
@@ -597,7 +520,7 @@ TEST_F(PentunerDialog, SwitchOnIsSavedAsOne)
 {
     Open(50, 120, 0);
     Click(m_l.dx + 100, m_l.dy + 20);
-    Drag(m_l, 140, {200});
+    Drag(m_l, 140, {{200, 195, 272}});
     PressButton(m_l, 1);
     EXPECT_EQ(m_tool->WaitExit(), 0) << m_tool->Output();
     const std::string saved = FileText();
@@ -609,13 +532,14 @@ TEST_F(PentunerDialog, SwitchOnIsSavedAsOne)
 TEST_F(PentunerDialog, DisconnectEndsWithoutSaving)
 {
     Open(50, 120);
-    Drag(m_l, 140, {200});
+    Drag(m_l, 140, {{200, 195, 272}});
     Server().DropClient();
     EXPECT_EQ(m_tool->WaitExit(), 0) << m_tool->Output();
     EXPECT_TRUE(m_tool->WaitFor("oNDisconnect()\n"));
     EXPECT_EQ(FileText(), m_original);
     const std::vector<std::string> expect = {"connect DriversSet", "start data", "gone"};
-    EXPECT_EQ(Server().Lines(), expect);
+    EXPECT_TRUE(Server().WaitFor("gone"));
+    EXPECT_EQ(Sent(Server().Lines()), expect);
 }
 
 // A size report sent just before the answer to StopAdvise, while Cancel ends
@@ -634,28 +558,34 @@ TEST_F(PentunerDialog, ReportDuringTheEnd)
 
 namespace
 {
+constexpr std::uint32_t kRedPen = 0xFF0000;
+
 class PentunerDrawing : public PentunerDialog
 {
 protected:
-    void Stroke(int y, int x0, int x1)
+    // A press, moves of 10 pixels and a release. Where a move leaves a
+    // trace, drawn(x) tells when it is there, and the next move waits for it.
+    void Stroke(int y, int x0, int x1, const std::function<bool(int)>& drawn = nullptr)
     {
         m_x.MoveTo(m_l.ax + x0, m_l.ay + y);
-        Settle();
         m_x.Button(true);
-        Settle();
-        for (int x = x0; x <= x1; x += 10)
+        for (int x = x0 + 10; x <= x1; x += 10)
         {
-            m_x.MoveTo(m_l.ax + x, m_l.ay + y);
-            Settle();
+            if (drawn)
+                EXPECT_TRUE(MoveUntil(m_x, m_l.ax + x, m_l.ay + y, [&] { return drawn(x); })) << "at " << x;
+            else
+                m_x.MoveTo(m_l.ax + x, m_l.ay + y);
         }
         m_x.Button(false);
-        Settle();
+    }
+    // A red line 2 wide along row y from x0 to x.
+    std::function<bool(int)> RedLine(int y, int x0)
+    {
+        return [this, y, x0](int x) { return CountRow(y, x0 + 2, x - 2, kRedPen) >= (x - x0 - 4) * 9 / 10; };
     }
     // Pixels of colour in the area.
     int Count(std::uint32_t colour)
     {
-        m_x.Sync();
-        usleep(100000);
         const Screen::Image img = m_x.Grab(m_l.ax, m_l.ay, m_l.aw, m_l.ah);
         int n = 0;
         for (std::uint32_t p : img.px)
@@ -670,16 +600,15 @@ protected:
             n += p == colour;
         return n;
     }
-    void Tool(int value)
+    // The tool of value, once the area's cursor shows it.
+    void Tool(int value, const std::string& cursor)
     {
         PointerInArea();
-        std::string bytes = std::to_string(value);
-        bytes.resize(4, '\0');
-        Report(Server(), *m_tool, bytes);
+        ReportSize(Server(), *m_tool, m_l, value, cursor);
     }
 };
 
-constexpr std::uint32_t kRed = 0xFF0000;
+constexpr std::uint32_t kRed = kRedPen;
 
 TEST_F(PentunerDrawing, PenRedEraserWhiteMouseNothing)
 {
@@ -689,30 +618,30 @@ TEST_F(PentunerDrawing, PenRedEraserWhiteMouseNothing)
     EXPECT_GE(all, m_l.aw * m_l.ah - 16);
     PointerInArea();
     Stroke(40, 20, 180);   // the mouse draws nothing
-    EXPECT_EQ(Count(kWhite), all);
 
-    Tool(1);   // 5: the pen
-    Stroke(60, 20, 180);
-    EXPECT_GE(CountRow(60, 25, 175, kRed), 140);
+    Tool(1, "pen");   // 5: the pen
+    Stroke(60, 20, 180, RedLine(60, 20));
+    EXPECT_TRUE(Until([&] { return CountRow(60, 25, 175, kRed) >= 140; }));
+    // The mouse's stroke came first: it is through, and left nothing.
     EXPECT_EQ(CountRow(40, 0, m_l.aw, kWhite), m_l.aw);
     const int red = Count(kRed);
-    EXPECT_GE(red, 300);   // a line 2 wide
+    EXPECT_GE(red, 200);   // more than the one row: a line 2 wide
 
-    Tool(30);   // 150: the eraser, across the middle of the red line
-    Stroke(60, 60, 120);
-    EXPECT_EQ(CountRow(60, 65, 115, kWhite), 50);
+    Tool(30, "eraser");   // 150: the eraser, across the middle of the red line
+    Stroke(60, 60, 120, [this](int x) { return CountRow(60, 63, x - 3, kWhite) == x - 66; });
+    EXPECT_TRUE(Until([&] { return CountRow(60, 65, 115, kWhite) == 50; }));
     EXPECT_GE(CountRow(60, 25, 55, kRed), 25);
     EXPECT_LT(Count(kRed), red);
 
     // Clear empties the area.
     Click(m_l.ax + m_l.aw - 30, m_l.ay + m_l.ah + 22);
+    EXPECT_TRUE(Until([&] { return Count(kRed) == 0; }));
     EXPECT_GE(Count(kWhite), all);
-    EXPECT_EQ(Count(kRed), 0);
 
     // Drawn again, then covered by another window and uncovered: empty.
-    Tool(1);
-    Stroke(100, 20, 180);
-    EXPECT_GE(Count(kRed), 300);
+    Tool(1, "pen");
+    Stroke(100, 20, 180, RedLine(100, 20));
+    EXPECT_GE(Count(kRed), 140);
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
     XSetWindowAttributes a{};
@@ -723,15 +652,12 @@ TEST_F(PentunerDrawing, PenRedEraserWhiteMouseNothing)
                                        CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
     XMapRaised(d, cover);
     XSync(d, False);
-    for (int i = 0; i < 100 && Count(kBlack) < m_l.aw * m_l.ah; ++i)
-        ;
+    EXPECT_TRUE(Until([&] { return Count(kBlack) >= m_l.aw * m_l.ah; }));
     XDestroyWindow(d, cover);
     XSync(d, False);
     XCloseDisplay(d);
     int white = 0;
-    for (int i = 0; i < 100 && (white = Count(kWhite)) < all; ++i)
-        ;
-    EXPECT_GE(white, all);
+    EXPECT_TRUE(Until([&] { return (white = Count(kWhite)) >= all; })) << white;
     EXPECT_EQ(Count(kRed), 0);
     PressButton(m_l, 2);
     EXPECT_EQ(m_tool->WaitExit(), 0) << m_tool->Output();

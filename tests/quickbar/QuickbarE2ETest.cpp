@@ -1,13 +1,9 @@
 // The side-key tool with the real service: touchhub runs the emulated NUK
 // board (umockdev hidraw through the real hidapi), quickbar is driven
 // through X, and the emulated board touches the keys the window marks.
-#include "E2EHarness.h"
 #include "SidekeyArt.h"
 #include "SideKeyLayout.h"
-#include "TestSupport.h"
-#include "ToolHarness.h"
-#include "ToolLock.h"
-#include "UmockBoard.h"
+#include "ToolService.h"
 
 #include "ConfigXML.h"
 
@@ -45,71 +41,13 @@ Raw RawOf(int icon, int w, int h)
     return {static_cast<int>(c[icon].x * 32767 / w), static_cast<int>(c[icon].y * 32767 / h)};
 }
 
-class QuickbarService : public testing::Test
+class QuickbarService : public tools::ServiceTest
 {
 protected:
-    void SetUp() override
+    std::string Tune(std::string xml) override
     {
-        if (!th::UmockdevPreloaded())
-            GTEST_SKIP() << "needs the umockdev preload";
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display";
-        if (::access("/usr/share/Morvane/NUK", F_OK) == 0)
-            GTEST_SKIP() << "an installed service folder would be used instead of the test folder";
-        if (const pid_t other = qb::WaitLockFree("/tmp/quickbar"))
-            GTEST_SKIP() << "another copy (pid " << other << ") holds /tmp/quickbar";
-        if (const pid_t other = qb::WaitLockFree("/tmp/CKVBoardAppNUk"))
-            GTEST_SKIP() << "another copy of the service (pid " << other << ") holds /tmp/CKVBoardAppNUk";
-        if (const pid_t other = qb::WaitLockFree("/tmp/aligner"))
-            GTEST_SKIP() << "another copy (pid " << other << ") holds /tmp/aligner";
-        std::signal(SIGHUP, SIG_IGN);
-        OpenScreen();
-        ASSERT_TRUE(m_x->ok());
-        ASSERT_TRUE(m_udp.ok()) << "UDP port 10000 is taken";
-        const int port = e2e::FreeTcpPort();
-        ASSERT_GT(port, 0);
-        std::string xml = e2e::ShippedConfig();
-        xml = e2e::SetAttribute(xml, "Global", "port", "num", std::to_string(port));
         xml = e2e::SetAttribute(xml, "KVBoardWorkNUK", "Flag", "Enable_Soft_Sidekey", "0");
-        xml = e2e::SetAttribute(xml, "KVBoardWorkNUK", "Constants", "ORIENT_RECV_DATA_SIZE", "20");
-        m_folder = std::make_unique<tools::ToolFolder>(xml);
-
-        m_board = std::make_unique<th::UmockBoard>();
-        ASSERT_FALSE(m_board->AddHidBoard(0x3F2A, 0x1103).empty());
-        m_ptm = m_board->DevFd("/dev/hidraw0");
-        ASSERT_GE(m_ptm, 0);
-        // The tools run without the umockdev preload.
-        m_preload = std::getenv("LD_PRELOAD") ? std::getenv("LD_PRELOAD") : "";
-        m_service = std::make_unique<Process>(std::vector<std::string>{TH_TOUCHHUB_PROGRAM});
-        ASSERT_TRUE(m_service->WaitFor("nuk entry")) << m_service->Tail();
-        ASSERT_TRUE(m_udp.WaitFor("#KV@IsStart")) << m_service->Tail();
-    }
-    void TearDown() override
-    {
-        m_tools.clear();
-        if (m_service)
-        {
-            EXPECT_EQ(m_service->Terminate(), 0) << m_service->Tail();
-        }
-        m_service.reset();
-        m_board.reset();
-        m_folder.reset();
-    }
-
-    Process& StartTool(const char* program)
-    {
-        ::setenv("LD_PRELOAD", ASSERT_TRAP, 1);
-        // The trap is loaded ahead of a sanitized tool's runtime.
-        const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-        ::setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(), 1);
-        m_tools.push_back(std::make_unique<Process>(std::vector<std::string>{program}));
-        ::setenv("LD_PRELOAD", m_preload.c_str(), 1);
-        ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
-        return *m_tools.back();
-    }
-    void Write(const e2e::Bytes& report)
-    {
-        ASSERT_EQ(::write(m_ptm, report.data(), report.size()), static_cast<ssize_t>(report.size()));
+        return e2e::SetAttribute(xml, "KVBoardWorkNUK", "Constants", "ORIENT_RECV_DATA_SIZE", "20");
     }
     // One touch held long enough for the collector (8 skipped, 20 averaged), then the lift.
     void Touch(Raw p)
@@ -150,27 +88,6 @@ protected:
         m_x->Key("space");
         return tool.WaitFor("Onset\n") && MarkedIcon() == 0;
     }
-
-    // A connection to the display; Xvfb now and then refuses one while
-    // a tool's connections go away, so a refused one is tried again.
-    void OpenScreen()
-    {
-        for (int i = 0; i < 50 && !(m_x && m_x->ok()); ++i)
-        {
-            if (m_x)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            m_x = std::make_unique<tools::Screen>();
-        }
-    }
-
-    std::unique_ptr<tools::Screen> m_x;
-    e2e::UdpPeer m_udp;
-    std::unique_ptr<tools::ToolFolder> m_folder;
-    std::unique_ptr<th::UmockBoard> m_board;
-    int m_ptm = -1;
-    std::string m_preload;
-    std::unique_ptr<Process> m_service;
-    std::vector<std::unique_ptr<Process>> m_tools;
 };
 
 TEST_F(QuickbarService, FourTouchesAtTheMarkedKeysCalibrateTheSideKeys)

@@ -1,0 +1,120 @@
+#pragma once
+
+// The tools with the real service: touchhub runs the emulated NUK board
+// (umockdev hidraw through the real hidapi) in a tool folder of its own, a
+// UDP peer stands in for the whiteboard application, and the tools are
+// started under the assertion trap. Needs the umockdev preload.
+#include "E2EHarness.h"
+#include "TestSupport.h"
+#include "ToolHarness.h"
+#include "ToolLock.h"
+#include "UmockBoard.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace tools
+{
+class ServiceTest : public testing::Test
+{
+protected:
+    // The shipped settings with the test's port; a test changes more here.
+    virtual std::string Tune(std::string xml) { return xml; }
+
+    void SetUp() override
+    {
+        if (!th::UmockdevPreloaded())
+            GTEST_SKIP() << "needs the umockdev preload";
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X display";
+        if (::access("/usr/share/Morvane/NUK", F_OK) == 0)
+            GTEST_SKIP() << "an installed service folder would be used instead of the test folder";
+        for (const char* lock : {"/tmp/quickbar", "/tmp/aligner", "/tmp/pentuner", "/tmp/CKVBoardAppNUk"})
+            if (const pid_t other = qb::WaitLockFree(lock))
+                GTEST_SKIP() << "another copy (pid " << other << ") holds " << lock;
+        std::signal(SIGHUP, SIG_IGN);
+        OpenScreen();
+        ASSERT_TRUE(m_x->ok());
+        ASSERT_TRUE(m_udp.ok()) << "UDP port 10000 is taken";
+        const int port = e2e::FreeTcpPort();
+        ASSERT_GT(port, 0);
+        m_folder = std::make_unique<ToolFolder>(
+            Tune(e2e::SetAttribute(e2e::ShippedConfig(), "Global", "port", "num", std::to_string(port))));
+
+        m_board = std::make_unique<th::UmockBoard>();
+        ASSERT_FALSE(m_board->AddHidBoard(0x3F2A, 0x1103).empty());
+        m_ptm = m_board->DevFd("/dev/hidraw0");
+        ASSERT_GE(m_ptm, 0);
+        // The tools run without the umockdev preload.
+        m_preload = std::getenv("LD_PRELOAD") ? std::getenv("LD_PRELOAD") : "";
+        m_service = std::make_unique<e2e::Process>(std::vector<std::string>{TH_TOUCHHUB_PROGRAM});
+        ASSERT_TRUE(m_service->WaitFor("nuk entry")) << m_service->Tail();
+        ASSERT_TRUE(m_udp.WaitFor("#KV@IsStart")) << m_service->Tail();
+    }
+    void TearDown() override
+    {
+        for (auto& tool : m_tools)
+        {
+            if (tool->Running())
+                tool->Terminate();
+            const std::string out = tool->Output();
+            EXPECT_EQ(out.find("wx assertion failed"), std::string::npos) << out;
+            EXPECT_EQ(out.find("ERROR: AddressSanitizer"), std::string::npos) << out;
+            EXPECT_EQ(out.find("runtime error:"), std::string::npos) << out;
+        }
+        m_tools.clear();
+        if (m_service)
+        {
+            EXPECT_EQ(m_service->Terminate(), 0) << m_service->Tail();
+        }
+        m_service.reset();
+        m_board.reset();
+        m_folder.reset();
+    }
+
+    e2e::Process& StartTool(const char* program)
+    {
+        ::setenv("LD_PRELOAD", ASSERT_TRAP, 1);
+        // The trap is loaded ahead of a sanitized tool's runtime.
+        const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+        ::setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(), 1);
+        m_tools.push_back(std::make_unique<e2e::Process>(std::vector<std::string>{program}));
+        ::setenv("LD_PRELOAD", m_preload.c_str(), 1);
+        ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
+        return *m_tools.back();
+    }
+    void Write(const e2e::Bytes& report)
+    {
+        ASSERT_EQ(::write(m_ptm, report.data(), report.size()), static_cast<ssize_t>(report.size()));
+    }
+    // A connection to the display; Xvfb now and then refuses one while
+    // a tool's connections go away, so a refused one is tried again.
+    void OpenScreen()
+    {
+        for (int i = 0; i < 50 && !(m_x && m_x->ok()); ++i)
+        {
+            if (m_x)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            m_x = std::make_unique<Screen>();
+        }
+    }
+    std::string ConfigText() { return th::ReadFile(m_folder->path() + "/Config/config.xml"); }
+
+    std::unique_ptr<Screen> m_x;
+    e2e::UdpPeer m_udp;
+    std::unique_ptr<ToolFolder> m_folder;
+    std::unique_ptr<th::UmockBoard> m_board;
+    int m_ptm = -1;
+    std::string m_preload;
+    std::unique_ptr<e2e::Process> m_service;
+    std::vector<std::unique_ptr<e2e::Process>> m_tools;
+};
+}
