@@ -31,6 +31,9 @@ MyApp::MyApp() : m_checker(kLockName, kLockFolder) {}
 
 MyApp::~MyApp()
 {
+    // A leaving client says so: the service ends the size test at once.
+    delete m_pClient;
+    m_pClient = nullptr;
     delete m_pLocale;
     m_pLocale = nullptr;
 }
@@ -97,12 +100,8 @@ bool MyApp::IsSupportedBoard()
 
 void MyApp::Advise(bool start, const wxString& item)
 {
-    if (!m_pClient || !m_pClient->m_pConnection)
-        return;
-    if (start)
-        m_pClient->StartAdvise(item);
-    else
-        m_pClient->StopAdvise(item);
+    if (m_pClient && m_pClient->m_pConnection)
+        m_pClient->Advise(start, item);
 }
 
 void MyApp::ChangeCursor(int value)
