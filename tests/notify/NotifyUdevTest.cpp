@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "UmockBoard.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -258,7 +259,9 @@ TEST_F(NotifyUdev, ArrivalWhileABoardRunsStartsNothing)
     info.pDevPath = intf;
     testing::internal::CaptureStdout();
     EXPECT_FALSE(m_notify->OnDeviceArrived(info));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "**KVLog**a board runs already: arrival of " + intf + " ignored\n");
+    // The running board's own thread may print meanwhile.
+    EXPECT_THAT(testing::internal::GetCapturedStdout(),
+                testing::HasSubstr("**KVLog**a board runs already: arrival of " + intf + " ignored\n"));
     Stop();
     EXPECT_EQ(m_app.created().size(), 1u);
     EXPECT_TRUE(m_app.running());
