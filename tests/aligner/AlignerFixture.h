@@ -138,6 +138,18 @@ protected:
         return w;
     }
 
+    // The 4-point target window of tool, opened from its mode dialog: 0 when
+    // a step on the way failed (each failure is reported).
+    unsigned long FourTargets(e2e::Process& tool, FakeServer& server)
+    {
+        if (!Dialog(tool))
+            return 0;
+        ChooseMode(0);
+        const bool started = server.WaitFor("start 4");
+        EXPECT_TRUE(started) << tool.Output();
+        return started ? Targets(tool) : 0;
+    }
+
     // Which target picture covers the 30 x 30 square at corner: 'r', 'g', 'G'
     // (grey), '-' nothing, '?' a mixture or a square not fully covered.
     char TargetAt(int x, int y)

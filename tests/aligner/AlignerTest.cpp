@@ -156,10 +156,7 @@ TEST_F(Aligner, CtrlAltIInTheTargetWindowShowsTheAboutBoxAndTheTargetsStay)
     FakeServer server;
     tools::ToolFolder folder(Config("KVBoardWorkNUK", server.port()));
     e2e::Process& tool = Start();
-    ASSERT_NE(Dialog(tool), 0UL);
-    ChooseMode(0);
-    ASSERT_TRUE(server.WaitFor("start 4")) << tool.Output();
-    const unsigned long win = Targets(tool);
+    const unsigned long win = FourTargets(tool, server);
     ASSERT_NE(win, 0UL);
     ASSERT_TRUE(m_x.Focus(win));
     std::string seen;
@@ -195,10 +192,7 @@ TEST_F(Aligner, FourPointsRedGreyThenGreenAndTheFourthAdviseEnds)
     FakeServer server;
     tools::ToolFolder folder(Config("KVBoardWorkNUK", server.port()));
     e2e::Process& tool = Start();
-    ASSERT_NE(Dialog(tool), 0UL);
-    ChooseMode(0);
-    ASSERT_TRUE(server.WaitFor("start 4")) << tool.Output();
-    ASSERT_NE(Targets(tool), 0UL);
+    ASSERT_NE(FourTargets(tool, server), 0UL);
     ASSERT_EQ(m_x.Width(), 1920);
     ASSERT_EQ(m_x.Height(), 1080);
     std::string seen;
@@ -259,10 +253,7 @@ TEST_F(Aligner, EscEndsBeforeAnyAdviseAndOtherKeysDoNothing)
     FakeServer server;
     tools::ToolFolder folder(Config("KVBoardWorkNUK", server.port()));
     e2e::Process& tool = Start();
-    ASSERT_NE(Dialog(tool), 0UL);
-    ChooseMode(0);
-    ASSERT_TRUE(server.WaitFor("start 4"));
-    const unsigned long win = Targets(tool);
+    const unsigned long win = FourTargets(tool, server);
     ASSERT_NE(win, 0UL);
     ASSERT_TRUE(m_x.Focus(win));
     std::string seen;
@@ -284,10 +275,7 @@ TEST_F(Aligner, MissingPicturesLeaveTheirPlacesEmptyWithoutABox)
     tools::ToolFolder folder(Config("KVBoardWorkNUK", server.port()));
     std::filesystem::remove(folder.path() + "/Res");
     e2e::Process& tool = Start();
-    ASSERT_NE(Dialog(tool), 0UL);
-    ChooseMode(0);
-    ASSERT_TRUE(server.WaitFor("start 4"));
-    ASSERT_NE(Targets(tool), 0UL);
+    ASSERT_NE(FourTargets(tool, server), 0UL);
     EXPECT_EQ(Shown(4), "----");
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(server.Advise("fin"));
@@ -328,10 +316,7 @@ TEST_F(Aligner, AnAdviseBeforeTheStartAnswerDoesNotHangTheTool)
     FakeServer server(o);
     tools::ToolFolder folder(Config("KVBoardWorkNUK", server.port()));
     e2e::Process& tool = Start();
-    ASSERT_NE(Dialog(tool), 0UL);
-    ChooseMode(0);
-    ASSERT_TRUE(server.WaitFor("start 4"));
-    ASSERT_NE(Targets(tool), 0UL);
+    ASSERT_NE(FourTargets(tool, server), 0UL);
     // The advise that came first is counted once the window is there.
     std::string seen;
     EXPECT_TRUE(WaitShown(4, "grGG", &seen)) << seen;
