@@ -168,7 +168,13 @@ bool CKVBoardApp::StartNotifier()
     CKVBoardNotifyBase* notify = CreateBoardNotify(*this);
     if (!notify)
         return false;
-    if (!notify->Create() || !notify->RegisterDevices() || !notify->Run())
+    if (!notify->Create() || !notify->RegisterDevices())
+    {
+        delete notify;
+        return false;
+    }
+    AddBoards(*notify);
+    if (!notify->Run())
     {
         delete notify;
         return false;
@@ -176,6 +182,8 @@ bool CKVBoardApp::StartNotifier()
     m_pNotify = notify;
     return true;
 }
+
+void CKVBoardApp::AddBoards(CKVBoardNotifyBase&) {}
 
 void CKVBoardApp::StopNotifier()
 {

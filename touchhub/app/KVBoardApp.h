@@ -59,6 +59,8 @@ public:
     void StopIPCServer();       // KVBoardAppIPC.cpp: deletes the server, if any
     bool StartNotifier();
     void StopNotifier();        // asks the hot-plug thread to end, waits, deletes it
+    // Boards served beyond the shipped table; the shipped service adds none.
+    virtual void AddBoards(CKVBoardNotifyBase& notify);
 
     // Board lifecycle (hot-plug thread, under the notifier's lock).
     bool CreateWorkThread(int boardType, CDeviceBase* device) override;
