@@ -35,6 +35,83 @@ inline std::string Config(const std::string& type, int port)
     return e2e::SetAttribute(xml, "Global", "CurrentRun", "TYPE", type);
 }
 
+// The tool's windows as a person works them, on any screen.
+
+// Selects the k-th mode of the column (from the top) with the keyboard
+// and presses OK: Shift+Tab twice reaches the selected radio button.
+inline void ChooseMode(Screen& x, int k)
+{
+    x.Key("Tab", {"Shift_L"});
+    x.Key("Tab", {"Shift_L"});
+    for (int i = 0; i < 3; ++i)
+        x.Key("Up");
+    for (int i = 0; i < k; ++i)
+        x.Key("Down");
+    x.Key("Tab");
+    x.Key("Tab");
+    x.Key("Return");
+}
+
+// Which target picture covers the 30 x 30 square at corner: 'r', 'g', 'G'
+// (grey), '-' nothing, '?' a mixture or a square not fully covered.
+inline char TargetAt(Screen& screen, int x, int y)
+{
+    const Screen::Image img = screen.Grab(x, y, 30, 30);
+    if (img.px.empty())
+        return '?';
+    int red = 0, green = 0, grey = 0, minX = 99, minY = 99, maxX = -1, maxY = -1;
+    for (int j = 0; j < 30; ++j)
+        for (int i = 0; i < 30; ++i)
+        {
+            const std::uint32_t p = img.px[static_cast<size_t>(j * 30 + i)];
+            int* c = p == 0xDC0000 ? &red : p == 0x00A000 ? &green : p == 0x808080 ? &grey : nullptr;
+            if (!c)
+                continue;
+            ++*c;
+            minX = std::min(minX, i), minY = std::min(minY, j), maxX = std::max(maxX, i), maxY = std::max(maxY, j);
+        }
+    if (red + green + grey == 0)
+        return '-';
+    // The cross hair spans the picture: it lies exactly on the square.
+    if (minX != 0 || minY != 0 || maxX != 29 || maxY != 29)
+        return '?';
+    if (red && !green && !grey)
+        return 'r';
+    if (green && !red && !grey)
+        return 'g';
+    if (grey && !red && !green)
+        return 'G';
+    return '?';
+}
+
+// The colours of all n targets, in grid order, as the screen shows them.
+inline std::string Shown(Screen& x, int n)
+{
+    std::string out;
+    for (int k = 0; k < n; ++k)
+    {
+        const PointD c = CalibGrid::TargetOf(n, k, x.Width(), x.Height());
+        out += TargetAt(x, static_cast<int>(c.x - 15), static_cast<int>(c.y - 15));
+    }
+    return out;
+}
+
+inline bool WaitShown(Screen& x, int n, const std::string& want, std::string* seen = nullptr)
+{
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLongWaitMs);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        got = Shown(x, n);
+        if (got == want)
+            break;
+        usleep(20000);
+    }
+    if (seen)
+        *seen = got;
+    return got == want;
+}
+
 class Aligner : public ::testing::Test
 {
 protected:
@@ -89,20 +166,7 @@ protected:
         return w;
     }
 
-    // Selects the k-th mode of the column (from the top) with the keyboard
-    // and presses OK: Shift+Tab twice reaches the selected radio button.
-    void ChooseMode(int k)
-    {
-        m_x.Key("Tab", {"Shift_L"});
-        m_x.Key("Tab", {"Shift_L"});
-        for (int i = 0; i < 3; ++i)
-            m_x.Key("Up");
-        for (int i = 0; i < k; ++i)
-            m_x.Key("Down");
-        m_x.Key("Tab");
-        m_x.Key("Tab");
-        m_x.Key("Return");
-    }
+    void ChooseMode(int k) { aligner_test::ChooseMode(m_x, k); }
 
     // The point count that OK starts after choosing the k-th mode.
     int StartedCount(const std::string& type, int k)
@@ -150,64 +214,11 @@ protected:
         return started ? Targets(tool) : 0;
     }
 
-    // Which target picture covers the 30 x 30 square at corner: 'r', 'g', 'G'
-    // (grey), '-' nothing, '?' a mixture or a square not fully covered.
-    char TargetAt(int x, int y)
-    {
-        const Screen::Image img = m_x.Grab(x, y, 30, 30);
-        if (img.px.empty())
-            return '?';
-        int red = 0, green = 0, grey = 0, minX = 99, minY = 99, maxX = -1, maxY = -1;
-        for (int j = 0; j < 30; ++j)
-            for (int i = 0; i < 30; ++i)
-            {
-                const std::uint32_t p = img.px[static_cast<size_t>(j * 30 + i)];
-                int* c = p == 0xDC0000 ? &red : p == 0x00A000 ? &green : p == 0x808080 ? &grey : nullptr;
-                if (!c)
-                    continue;
-                ++*c;
-                minX = std::min(minX, i), minY = std::min(minY, j), maxX = std::max(maxX, i), maxY = std::max(maxY, j);
-            }
-        if (red + green + grey == 0)
-            return '-';
-        // The cross hair spans the picture: it lies exactly on the square.
-        if (minX != 0 || minY != 0 || maxX != 29 || maxY != 29)
-            return '?';
-        if (red && !green && !grey)
-            return 'r';
-        if (green && !red && !grey)
-            return 'g';
-        if (grey && !red && !green)
-            return 'G';
-        return '?';
-    }
-
-    // The colours of all n targets, in grid order, as the screen shows them.
-    std::string Shown(int n)
-    {
-        std::string out;
-        for (int k = 0; k < n; ++k)
-        {
-            const PointD c = CalibGrid::TargetOf(n, k, m_x.Width(), m_x.Height());
-            out += TargetAt(static_cast<int>(c.x - 15), static_cast<int>(c.y - 15));
-        }
-        return out;
-    }
-
+    char TargetAt(int x, int y) { return aligner_test::TargetAt(m_x, x, y); }
+    std::string Shown(int n) { return aligner_test::Shown(m_x, n); }
     bool WaitShown(int n, const std::string& want, std::string* seen = nullptr)
     {
-        std::string got;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLongWaitMs);
-        while (std::chrono::steady_clock::now() < end)
-        {
-            got = Shown(n);
-            if (got == want)
-                break;
-            usleep(20000);
-        }
-        if (seen)
-            *seen = got;
-        return got == want;
+        return aligner_test::WaitShown(m_x, n, want, seen);
     }
 
     Screen m_x;

@@ -28,6 +28,16 @@ class ServiceTest : public testing::Test
 protected:
     // The shipped settings with the test's port; a test changes more here.
     virtual std::string Tune(std::string xml) { return xml; }
+    // Where the programs find their settings: a tool folder of the test's
+    // own here, the current folder while the test runs.
+    virtual void LayOut(const std::string& xml) { m_folder = std::make_unique<ToolFolder>(xml); }
+    // The service, started once the board is there.
+    virtual void StartService()
+    {
+        m_service = std::make_unique<e2e::Process>(std::vector<std::string>{TH_TOUCHHUB_PROGRAM});
+    }
+    // The command line that runs a tool built at program.
+    virtual std::vector<std::string> ToolCommand(const std::string& program) { return {program}; }
 
     void SetUp() override
     {
@@ -46,8 +56,8 @@ protected:
         ASSERT_TRUE(m_udp.ok()) << "UDP port 10000 is taken";
         const int port = e2e::FreeTcpPort();
         ASSERT_GT(port, 0);
-        m_folder = std::make_unique<ToolFolder>(
-            Tune(e2e::SetAttribute(e2e::ShippedConfig(), "Global", "port", "num", std::to_string(port))));
+        ASSERT_NO_FATAL_FAILURE(
+            LayOut(Tune(e2e::SetAttribute(e2e::ShippedConfig(), "Global", "port", "num", std::to_string(port)))));
 
         m_board = std::make_unique<th::UmockBoard>();
         ASSERT_FALSE(m_board->AddHidBoard(0x3F2A, 0x1103).empty());
@@ -55,7 +65,8 @@ protected:
         ASSERT_GE(m_ptm, 0);
         // The tools run without the umockdev preload.
         m_preload = std::getenv("LD_PRELOAD") ? std::getenv("LD_PRELOAD") : "";
-        m_service = std::make_unique<e2e::Process>(std::vector<std::string>{TH_TOUCHHUB_PROGRAM});
+        ASSERT_NO_FATAL_FAILURE(StartService());
+        ASSERT_TRUE(m_service);
         ASSERT_TRUE(m_service->WaitFor("nuk entry")) << m_service->Tail();
         ASSERT_TRUE(m_udp.WaitFor("#KV@IsStart")) << m_service->Tail();
     }
@@ -86,7 +97,7 @@ protected:
         // The trap is loaded ahead of a sanitized tool's runtime.
         const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
         ::setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(), 1);
-        m_tools.push_back(std::make_unique<e2e::Process>(std::vector<std::string>{program}));
+        m_tools.push_back(std::make_unique<e2e::Process>(ToolCommand(program)));
         ::setenv("LD_PRELOAD", m_preload.c_str(), 1);
         ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
         return *m_tools.back();

@@ -76,15 +76,9 @@ TEST_F(PentunerService, SizeTestShowsTheClassAndOKSortsTheNextStrokeByTheNewThre
     EXPECT_TRUE(WaitCursor("mouse", &cursor)) << cursor;
 
     // The left thumb from 31 to 60, then OK.
-    m_x->MoveTo(l.sx + 106, l.sy + 40);
-    m_x->Button(true);
-    EXPECT_TRUE(MoveUntil(*m_x, l.sx + 159, l.sy + 40, [&] { return (thumbs = Thumbs(*m_x, l)) == std::make_pair(154, 223); }))
-        << thumbs.first << "," << thumbs.second;
-    m_x->Button(false);
+    EXPECT_TRUE(DragThumb(*m_x, l, 106, 159, {154, 223}, &thumbs)) << thumbs.first << "," << thumbs.second;
     const auto ok = ButtonAt(l, OK);
-    m_x->MoveTo(ok.first, ok.second);
-    m_x->Button(true);
-    m_x->Button(false);
+    Click(*m_x, ok.first, ok.second);
     EXPECT_EQ(tool.WaitExit(), 0) << tool.Output();
     EXPECT_TRUE(m_service->WaitFor("**KVLog**VALUE1>>60 VALUE2>>93 m_bGesture>>1")) << m_service->Tail();
     EXPECT_EQ(SizeWords(), words) << "size words during the size test";

@@ -65,6 +65,13 @@ bool MoveUntil(tools::Screen& x, int px, int py, Done done)
     return false;
 }
 
+inline void Click(tools::Screen& x, int px, int py)
+{
+    x.MoveTo(px, py);
+    x.Button(true);
+    x.Button(false);
+}
+
 // Where the windows of the dialog are, found in its pixels: the slider by
 // its black track line (x 45 to 355 of the slider), the test area as the
 // large pure white box.
@@ -220,5 +227,16 @@ inline std::pair<int, int> ButtonAt(const Layout& l, Button b)
 {
     static const int xs[] = {95, 218, 322, 418};
     return {l.dx + xs[b], l.dy + l.dh - 24};
+}
+
+// Drags a thumb from slider x from to slider x to, until the thumbs stand at want.
+inline bool DragThumb(tools::Screen& x, const Layout& l, int from, int to, std::pair<int, int> want,
+                      std::pair<int, int>* seen)
+{
+    x.MoveTo(l.sx + from, l.sy + 40);
+    x.Button(true);
+    const bool done = MoveUntil(x, l.sx + to, l.sy + 40, [&] { return (*seen = Thumbs(x, l)) == want; });
+    x.Button(false);
+    return done;
 }
 }
