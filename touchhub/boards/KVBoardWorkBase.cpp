@@ -209,6 +209,15 @@ void CKVBoardWorkBase::NextReport()
         t.Next();
 }
 
+void CKVBoardWorkBase::LiftPointerForKey()
+{
+    if (!Touch(TOUCH_POINTER).is)
+        return;
+    if (m_pMouse)
+        m_pMouse->MouseEvent(m_iScreenX, m_iScreenY, CMouseCtrlBase::ACTION_RELEASE);
+    Touch(TOUCH_POINTER).is = false;
+}
+
 void CKVBoardWorkBase::SetContactCount(int) {}
 
 bool CKVBoardWorkBase::Init(CDeviceBase* device)

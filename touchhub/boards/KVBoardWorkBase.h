@@ -177,6 +177,9 @@ public:
 protected:
     // Every touch's was becomes its is: the start of a report's routing.
     void NextReport();
+    // A side key takes the local pointer's touch: its button is let go at the
+    // last screen point, so that it does not stay down while the key fires.
+    void LiftPointerForKey();
 
     const BoardClassRow* m_pRow = nullptr;
     TouchPair m_touch[TOUCH_USERS];
