@@ -205,6 +205,26 @@ TEST_F(Wy, CalibrationEndsOnTheFirstReportThatIsNoTouch)
     EXPECT_EQ(mouse->log(), (Log{"move 70,70", "down"}));
 }
 
+// The board is never declared lost, but a device that fails every read is
+// gone: the loop stops reading and pauses on each pass.
+TEST_F(Wy, FailingReadsLeaveTheLoopSleeping)
+{
+    StartWy();
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 3; ++i)
+        Feed(Bytes(8, 0), -1);
+    clock.sleeps.clear();
+    const int reads = dev->reads();
+    for (int i = 0; i < 5; ++i)
+        board->ReadStep();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(clock.sleeps, std::vector<int>(5, CKVBoardWorkBase::GONE_PAUSE_MS));
+    EXPECT_EQ(dev->reads(), reads);
+    EXPECT_NE(out.find("KVBoardWorkWY: the device is gone, waiting for the stop"), std::string::npos) << out;
+    EXPECT_EQ(out.find("TIME_LIMIT"), std::string::npos);
+    EXPECT_TRUE(rec.callsOf("SendConnectToSoft").empty());
+}
+
 TEST_F(Wy, ReadsRawAndWithoutADeviceFails)
 {
     StartWy();
