@@ -13,7 +13,7 @@ using namespace om;
 constexpr unsigned char PEN1 = 0xEE, PEN2 = 0xAA;
 constexpr unsigned char TOUCH = 0x81, RELEASE = 0x83, FRONT = 0x85, BACK = 0x87;
 
-class Omml : public PenBoard
+class OmmlBoard : public PenBoard
 {
 protected:
     CKVBoardWorkOMML& Board() { return static_cast<CKVBoardWorkOMML&>(*board); }
@@ -34,7 +34,7 @@ struct PointRow
     Log log;
 };
 
-TEST_F(Omml, RawPointsAndTheScreenEdges)
+TEST_F(OmmlBoard, RawPointsAndTheScreenEdges)
 {
     const PointRow rows[] = {
         {"OMML 7F x4: raw (1, 1), on the edge", 1, Frame(PEN1, TOUCH, 0x7F, 0x7F, 0x7F, 0x7F), 1, 1, {}},
@@ -61,7 +61,7 @@ TEST_F(Omml, RawPointsAndTheScreenEdges)
     }
 }
 
-TEST_F(Omml, StrokeOfPenOneAndOfPenTwoOutsideTheDualModes)
+TEST_F(OmmlBoard, StrokeOfPenOneAndOfPenTwoOutsideTheDualModes)
 {
     for (unsigned char head : {PEN1, PEN2})
     {
@@ -76,7 +76,7 @@ TEST_F(Omml, StrokeOfPenOneAndOfPenTwoOutsideTheDualModes)
     }
 }
 
-TEST_F(Omml, OmReleaseMovesToItsOwnPoint)
+TEST_F(OmmlBoard, OmReleaseMovesToItsOwnPoint)
 {
     Start(0);
     Feed(Om(0x51, 3000, 2000));
@@ -88,7 +88,7 @@ TEST_F(Omml, OmReleaseMovesToItsOwnPoint)
     EXPECT_TRUE(mouse->log().empty());
 }
 
-TEST_F(Omml, PenTwoOnTheDualLinkInBothDualModes)
+TEST_F(OmmlBoard, PenTwoOnTheDualLinkInBothDualModes)
 {
     for (int mode : {START_DUAL, START_DUAL_SPLIT})
     {
@@ -101,12 +101,13 @@ TEST_F(Omml, PenTwoOnTheDualLinkInBothDualModes)
         Feed(Omml(PEN2, RELEASE, 12100, 6100));
         Feed(Omml(PEN1, RELEASE, 0, 0));
         EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down", "up"}));
-        EXPECT_EQ(Dual(), (std::vector<std::string>{"1 1200,600", "0 1200,600", "2 1210,610"}));
+        // The dual pointer lets go where it last was.
+        EXPECT_EQ(Dual(), (std::vector<std::string>{"1 1200,600", "0 1200,600", "2 1200,600"}));
         TearDown();
     }
 }
 
-TEST_F(Omml, StopDualLiftsPenTwoThenClosesTheLink)
+TEST_F(OmmlBoard, StopDualLiftsPenTwoThenClosesTheLink)
 {
     Start(1);
     ASSERT_TRUE(board->OnCommand(START_DUAL, 7000));
@@ -128,7 +129,7 @@ struct WordRow
     const char* sentOnFront;   // what one front key sends, after its window
 };
 
-TEST_F(Omml, PenKeyWordsFromTheFile)
+TEST_F(OmmlBoard, PenKeyWordsFromTheFile)
 {
     const WordRow rows[] = {
         {"Is_Default=\"1\" FRONT=\"3\" BACK=\"4\"", "elfc", "elbc", "elfc"},
@@ -158,7 +159,7 @@ TEST_F(Omml, PenKeyWordsFromTheFile)
     }
 }
 
-TEST_F(Omml, ReloadWithoutAValidWordKeepsThePreviousWords)
+TEST_F(OmmlBoard, ReloadWithoutAValidWordKeepsThePreviousWords)
 {
     Start(1);
     ASSERT_EQ(Board().m_strFront, "save");
@@ -188,7 +189,7 @@ struct FrontRow
     std::vector<std::string> words;
 };
 
-TEST_F(Omml, FrontKeyAndTheBoardFrameExchange)
+TEST_F(OmmlBoard, FrontKeyAndTheBoardFrameExchange)
 {
     const FrontRow rows[] = {
         {"not started: click at once", false, false, {"down", "up"}, {}},
@@ -223,7 +224,7 @@ TEST_F(Omml, FrontKeyAndTheBoardFrameExchange)
     }
 }
 
-TEST_F(Omml, PenKeysOnlyFromPenOne)
+TEST_F(OmmlBoard, PenKeysOnlyFromPenOne)
 {
     Start(1);
     Feed(Omml(PEN2, FRONT, 5000, 6000));
@@ -232,15 +233,19 @@ TEST_F(Omml, PenKeysOnlyFromPenOne)
     EXPECT_EQ(board->m_pSidekey->Pending(), "");
     Feed(Omml(PEN1, BACK, 5000, 6000));
     EXPECT_TRUE(mouse->log().empty()) << "the back key does not click";
-    EXPECT_EQ(Words(), (std::vector<std::string>{"prev", "prev"}));
+    EXPECT_EQ(board->m_pSidekey->Pending(), "back");
+    board->OnTimerEvent(CBoardServices::TIMER_SIDEKEY);
+    EXPECT_EQ(Words(), (std::vector<std::string>{"prev"}));
     Feed(Omml(PEN1, RELEASE, 0, 0));
     g_bSoftStarted = true;
     rec.clear();
     Feed(Omml(PEN1, BACK, 5000, 6000));
-    EXPECT_EQ(Words(), (std::vector<std::string>{"bard", "prev", "prev"}));
+    board->OnTimerEvent(CBoardServices::TIMER_SIDEKEY);
+    EXPECT_EQ(Words(), (std::vector<std::string>{"bard", "prev"}));
+    EXPECT_EQ(clock.sleeps.back(), 20);
 }
 
-TEST_F(Omml, HardKeyCodesOnlyOnBoardsWithHardKeys)
+TEST_F(OmmlBoard, HardKeyCodesOnlyOnBoardsWithHardKeys)
 {
     for (bool hard : {true, false})
     {
@@ -259,7 +264,7 @@ TEST_F(Omml, HardKeyCodesOnlyOnBoardsWithHardKeys)
     }
 }
 
-TEST_F(Omml, KeyCodeMapHoldsBothColumns)
+TEST_F(OmmlBoard, KeyCodeMapHoldsBothColumns)
 {
     Start(1);
     EXPECT_EQ(board->m_mapKeyCode.size(), 28u);
@@ -270,7 +275,7 @@ TEST_F(Omml, KeyCodeMapHoldsBothColumns)
 }
 
 // Zones: 0 to 13 on raw x 300, 14 to 27 on raw x 16000, y 1900 + 2200 i.
-TEST_F(Omml, SoftKeyZonesInDualFullBelongToTheirPen)
+TEST_F(OmmlBoard, SoftKeyZonesInDualFullBelongToTheirPen)
 {
     PenSettings s;
     s.board.softKeys = 1;
@@ -293,7 +298,7 @@ TEST_F(Omml, SoftKeyZonesInDualFullBelongToTheirPen)
     EXPECT_EQ(board->m_bKeyLatch1, 1);
 }
 
-TEST_F(Omml, SoftKeyOutsideDualFullFiresOncePerTouch)
+TEST_F(OmmlBoard, SoftKeyOutsideDualFullFiresOncePerTouch)
 {
     PenSettings s;
     s.board.softKeys = 1;
@@ -307,7 +312,7 @@ TEST_F(Omml, SoftKeyOutsideDualFullFiresOncePerTouch)
     EXPECT_EQ(board->m_bKeyLatch1, 1);
 }
 
-TEST_F(Omml, CalibrationEndsAndDropsTheRestOfItsTouch)
+TEST_F(OmmlBoard, CalibrationEndsAndDropsTheRestOfItsTouch)
 {
     PenSettings s;
     s.board.recvSize = 3;

@@ -74,6 +74,7 @@ protected:
         g_bSoftStarted = false;
         g_bInBoardFrame = false;
         const char* workType = boardType == 16 ? "KVBoardWorkWY" : "KVBoardWorkOMML";
+        m_folder.reset();   // its folder is left before the next one is entered
         m_folder = std::make_unique<th::ConfigFolder>(PenConfigText(workType, s));
         testing::internal::CaptureStdout();
         board.reset(CKVBoardWorkBase::CreateWorkThread(boardType));
@@ -95,6 +96,7 @@ protected:
     void TearDown() override
     {
         board.reset();
+        m_folder.reset();
         g_bSoftStarted = false;
         g_bInBoardFrame = false;
     }

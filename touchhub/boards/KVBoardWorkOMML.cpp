@@ -221,31 +221,18 @@ bool CKVBoardWorkOMML::OnCommand(int code, int value)
         PostToWork([this] { LoadPenKeys(); });
         return true;
     case START_DUAL:
-        ++m_uDualStarts;
-        m_bDualFull = true;
         KVLog::Line("type == START_DUAL");
-        BoardServices().CreateDualSock(value);
+        StartDual(true, value);
         return true;
     case START_DUAL_SPLIT:
-        ++m_uDualStarts;
-        m_bDualSplit = true;
-        BoardServices().CreateDualSock(value);
+        StartDual(false, value);
         return true;
     case STOP_DUAL:
-    {
-        m_bDualFull = false;
-        m_bDualSplit = false;
-        // Pen 2 is lifted on the work thread over the link it was drawn on;
-        // a session started meanwhile keeps its new link.
-        const unsigned starts = m_uDualStarts.load();
-        PostToWork([this, starts] {
+        StopDual([this] {
             if (Touch(TOUCH_PEN2).is)
                 LiftPen2();
-            if (m_uDualStarts.load() == starts)
-                BoardServices().DestroyDualSock();
         });
         return true;
-    }
     default:
         return CKVBoardWorkBase::OnCommand(code, value);
     }

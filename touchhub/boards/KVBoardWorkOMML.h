@@ -4,8 +4,6 @@
 #include "OmDecoder.h"
 #include "PointI.h"
 
-#include <atomic>
-
 // The OMML serial pen board (BoardTypes 1, 25, 26): 8-byte reports of pen 1
 // and pen 2, the pen's front and back keys, hard side-key codes and the soft
 // side-key zones. Read by the base loop.
@@ -47,7 +45,6 @@ protected:
     const OmPacking m_packing;
     OmReport m_report;
     PointI m_ptScreen2;
-    std::atomic<unsigned> m_uDualStarts{0};   // START_DUAL and START_DUAL_SPLIT so far
 };
 
 // The OM serial pen board (BoardType 0): OMML's handling with its own codes

@@ -99,14 +99,21 @@ void CKVBoardWorkWY::OnReleaseT()
     Touch(TOUCH_POINTER).is = false;
 }
 
-void CKVBoardWorkWY::OnFrontKey()
+bool CKVBoardWorkWY::BeginPenKey()
 {
     if (m_bKeyLatch1)
-        return;
+        return false;
     g_bInBoardFrame = false;
     ConvertRaw();
     if (m_pMouse)
         m_pMouse->MouseEvent(m_iScreenX, m_iScreenY, CMouseCtrlBase::ACTION_MOVE);
+    return true;
+}
+
+void CKVBoardWorkWY::OnFrontKey()
+{
+    if (!BeginPenKey())
+        return;
     const auto word = PenKeyBytes(m_strFront);
     BoardServices().OnSend(word.data(), static_cast<int>(word.size()));
     FrontKeyClick(m_pMouse, m_iScreenX, m_iScreenY);
@@ -115,12 +122,8 @@ void CKVBoardWorkWY::OnFrontKey()
 
 void CKVBoardWorkWY::OnBackKey()
 {
-    if (m_bKeyLatch1)
+    if (!BeginPenKey())
         return;
-    g_bInBoardFrame = false;
-    ConvertRaw();
-    if (m_pMouse)
-        m_pMouse->MouseEvent(m_iScreenX, m_iScreenY, CMouseCtrlBase::ACTION_MOVE);
     AskBoardFrame();
     if (m_pSidekey)
         m_pSidekey->StartSoftKey("back");

@@ -41,6 +41,9 @@ public:
 
 private:
     void ConvertRaw();
+    // A pen key while none has fired this touch: the pointer moves to the
+    // pen and the board-frame answer is cleared. False when latched.
+    bool BeginPenKey();
 
     WyReport m_report;
     static std::atomic<double> s_dPrevB;
