@@ -51,12 +51,15 @@ protected:
         m_ptm = m_board->DevFd("/dev/ttyUSB0");
         ASSERT_GE(m_ptm, 0);
         ::fcntl(m_ptm, F_SETFD, ::fcntl(m_ptm, F_GETFD) | FD_CLOEXEC);
+        // A pty master reads nothing but errors while no one holds the line open.
+        m_line = ::open("/dev/ttyUSB0", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(m_line, 0);
         // Type 31: the model query decides OMML and the hardware keys.
         m_service = std::make_unique<Process>(
             std::vector<std::string>{TH_BOARD_SERVICE_PROGRAM, "--board", "1D2C:0B0C:2:31:19200"});
         ASSERT_GT(m_service->pid(), 0);
         const Bytes query = th::ReadExactly(m_ptm, 8, 20000);
-        ASSERT_EQ(query.size(), 8u) << m_service->Tail();
+        ASSERT_EQ(query.size(), 8u) << m_service->Output();
         ASSERT_EQ(query[0], 0xCE);
         Write({0xE5, 0xED, 0, 0, 0, 0, 0, 0});   // OMML class, hardware keys
         ASSERT_TRUE(m_service->WaitFor("m_strWorkType: KVBoardWorkOMML")) << m_service->Tail();
@@ -73,6 +76,8 @@ protected:
             EXPECT_EQ(m_service->Terminate(), 0) << m_service->Tail();
         }
         m_service.reset();
+        if (m_line >= 0)
+            ::close(m_line);
         m_board.reset();
         m_folder.reset();
     }
@@ -86,6 +91,7 @@ protected:
     std::unique_ptr<WorkFolder> m_folder;
     std::unique_ptr<th::UmockBoard> m_board;
     int m_ptm = -1;
+    int m_line = -1;
     std::unique_ptr<Process> m_service;
 };
 
