@@ -134,16 +134,17 @@ TEST_P(BoardRig, SideKeyTakeOverReleases)
     th::BoardSettings s;
     s.softKeys = 1;
     Start(s);
-    Feed(Row().down(0, 5000, 12900));
-    Feed(Row().down(0, 2000, 12900));
+    // On the screen all the way: boards may drop points beyond its edges.
+    Feed(Row().down(0, 5000, 10700));
+    Feed(Row().down(0, 2000, 10700));
     EXPECT_EQ(Count("up"), 0);
-    Feed(Row().down(0, 300, 12900));   // zone 5
+    Feed(Row().down(0, 300, 10700));   // zone 4
     EXPECT_EQ(Count("up"), 1) << "released when the key took the touch";
-    Feed(Row().down(0, 300, 12900));
-    Feed(Row().up(0, 300, 12900));
+    Feed(Row().down(0, 300, 10700));
+    Feed(Row().up(0, 300, 10700));
     EXPECT_EQ(Count("down"), 1);
     EXPECT_EQ(Count("up"), 1);
-    EXPECT_EQ(board->m_pSidekey->Pending(), "bpen");
+    EXPECT_EQ(board->m_pSidekey->Pending(), "mous");
     EXPECT_EQ(rec.callsOf("PostCommand").size(), 1u) << "one key window";
 }
 

@@ -597,12 +597,12 @@ void PointerProbe::Warp(int x, int y)
 
 // ---- Mapping ----------------------------------------------------------
 
-Mapping::Mapping(int w, int h)
+Mapping::Mapping(int w, int h, const char* workType)
 {
     // Only the screen size matters to a conversion built in the test process.
     CFixedScreenServices screen(w, h);
     SetBoardServices(&screen);
-    m_conv = CreateConversion("KVBoardWorkNUK", "coordinate");
+    m_conv = CreateConversion(workType, "coordinate");
     if (m_conv)
         m_conv->Refresh();
     SetBoardServices(nullptr);

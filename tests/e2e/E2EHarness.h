@@ -189,7 +189,7 @@ private:
 class Mapping
 {
 public:
-    Mapping(int w, int h);
+    Mapping(int w, int h, const char* workType = "KVBoardWorkNUK");
     ~Mapping();
     Mapping(const Mapping&) = delete;
     Mapping& operator=(const Mapping&) = delete;

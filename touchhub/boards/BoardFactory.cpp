@@ -2,6 +2,8 @@
 
 #include "KVBoardWorkBase.h"
 #include "KVBoardWorkNUK.h"
+#include "KVBoardWorkOMML.h"
+#include "KVBoardWorkWY.h"
 
 #include <iterator>
 
@@ -17,8 +19,8 @@ CKVBoardWorkBase* New()
 // boardType, className, workType, ownReadLoop, create,
 // reportLen, startHead, startHeadLen, contactSlots, sizeFactor
 const BoardClassRow s_rows[] = {
-    {0, "CKVBoardWorkOM", "KVBoardWorkOMML", false, nullptr, 0, {}, 0, 0, 0.0},
-    {1, "CKVBoardWorkOMML", "KVBoardWorkOMML", false, nullptr, 0, {}, 0, 0, 0.0},
+    {0, "CKVBoardWorkOM", "KVBoardWorkOMML", false, New<CKVBoardWorkOM>, 8, {}, 0, 1, 0.0},
+    {1, "CKVBoardWorkOMML", "KVBoardWorkOMML", false, New<CKVBoardWorkOMML>, 8, {}, 0, 1, 0.0},
     {2, "CKVBoardWorkFA", "KVBoardWorkFA", false, nullptr, 0, {}, 0, 0, 0.0},
     {4, "CKVBoardWorkFAL", "KVBoardWorkFAL", true, nullptr, 0, {}, 0, 0, 0.0},
     {7, "CKVBoardWorkNU", "KVBoardWorkNU", false, nullptr, 0, {}, 0, 0, 0.0},
@@ -28,15 +30,15 @@ const BoardClassRow s_rows[] = {
     {13, "CKVBoardWorkNUCF", "KVBoardWorkNUC", true, nullptr, 0, {}, 0, 0, 0.0},
     {14, "CKVBoardWorkNUCB", "KVBoardWorkNUC", true, nullptr, 0, {}, 0, 0, 0.0},
     {15, "CKVBoardWorkNUC16", "KVBoardWorkNUC", true, nullptr, 0, {}, 0, 0, 0.0},
-    {16, "CKVBoardWorkWY", "KVBoardWorkWY", false, nullptr, 0, {}, 0, 0, 0.0},
+    {16, "CKVBoardWorkWY", "KVBoardWorkWY", false, New<CKVBoardWorkWY>, 8, {}, 0, 1, 0.0},
     {17, "CKVBoardWorkKE", "KVBoardWorkKE", true, nullptr, 0, {}, 0, 0, 0.0},
     {18, "CKVBoardWorkKE", "KVBoardWorkKE", true, nullptr, 0, {}, 0, 0, 0.0},
     {20, "CKVBoardWorkGAN", "KVBoardWorkGAN", true, nullptr, 0, {}, 0, 0, 0.0},
     {21, "CKVBoardWorkGANB", "KVBoardWorkGAN", true, nullptr, 0, {}, 0, 0, 0.0},
     {22, "CKVBoardWorkGANC", "KVBoardWorkGANC", true, nullptr, 0, {}, 0, 0, 0.0},
     {23, "CKVBoardWorkGANCWZ", "KVBoardWorkGANC", true, nullptr, 0, {}, 0, 0, 0.0},
-    {25, "CKVBoardWorkOMML", "KVBoardWorkOMML", false, nullptr, 0, {}, 0, 0, 0.0},
-    {26, "CKVBoardWorkOMML", "KVBoardWorkOMML", false, nullptr, 0, {}, 0, 0, 0.0},
+    {25, "CKVBoardWorkOMML", "KVBoardWorkOMML", false, New<CKVBoardWorkOMML>, 8, {}, 0, 1, 0.0},
+    {26, "CKVBoardWorkOMML", "KVBoardWorkOMML", false, New<CKVBoardWorkOMML>, 8, {}, 0, 1, 0.0},
     {27, "CKVBoardWorkNUMOW", "KVBoardWorkNUMOW", true, nullptr, 0, {}, 0, 0, 0.0},
 };
 }

@@ -209,6 +209,34 @@ void CKVBoardWorkBase::NextReport()
         t.Next();
 }
 
+void CKVBoardWorkBase::StartDual(bool full, int port)
+{
+    ++m_uDualStarts;
+    (full ? m_bDualFull : m_bDualSplit) = true;
+    BoardServices().CreateDualSock(port);
+}
+
+void CKVBoardWorkBase::StopDual(std::function<void()> liftPen2)
+{
+    m_bDualSplit = false;
+    m_bDualFull = false;
+    const unsigned starts = m_uDualStarts.load();
+    PostToWork([this, starts, lift = std::move(liftPen2)] {
+        lift();
+        if (m_uDualStarts.load() == starts)
+            BoardServices().DestroyDualSock();
+    });
+}
+
+void CKVBoardWorkBase::LiftPointerForKey()
+{
+    if (!Touch(TOUCH_POINTER).is)
+        return;
+    if (m_pMouse)
+        m_pMouse->MouseEvent(m_iScreenX, m_iScreenY, CMouseCtrlBase::ACTION_RELEASE);
+    Touch(TOUCH_POINTER).is = false;
+}
+
 void CKVBoardWorkBase::SetContactCount(int) {}
 
 bool CKVBoardWorkBase::Init(CDeviceBase* device)

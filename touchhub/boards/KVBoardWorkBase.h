@@ -177,6 +177,16 @@ public:
 protected:
     // Every touch's was becomes its is: the start of a report's routing.
     void NextReport();
+    // The dual modes of the boards with a second pen. A start sets its own
+    // flag and opens the link on port.
+    void StartDual(bool full, int port);
+    // Both flags off at once; then, on the work thread, liftPen2 lets pen 2
+    // go over the link it was drawn on, and the link goes unless a session
+    // started meanwhile.
+    void StopDual(std::function<void()> liftPen2);
+    // A side key takes the local pointer's touch: its button is let go at the
+    // last screen point, so that it does not stay down while the key fires.
+    void LiftPointerForKey();
 
     const BoardClassRow* m_pRow = nullptr;
     TouchPair m_touch[TOUCH_USERS];
@@ -186,6 +196,7 @@ protected:
     bool m_bLoopHardKeys = false;
     const WorkTypeTraits* m_pLoopTraits = nullptr;   // of the work type, taken by BeginLoop
     CReadSorter m_reads;
+    std::atomic<unsigned> m_uDualStarts{0};   // StartDual calls so far
     // Set by CompleteCalibration, cleared by the tail's release (work thread only).
     bool m_bCalibrationTail = false;
 

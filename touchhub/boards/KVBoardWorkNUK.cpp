@@ -443,31 +443,18 @@ bool CKVBoardWorkNUK::OnCommand(int code, int value)
         }
         return false;
     case START_DUAL:
-        ++m_uDualStarts;
-        m_bDualFull = true;
-        BoardServices().CreateDualSock(value);
+        StartDual(true, value);
         return true;
     case START_DUAL_SPLIT:
-        ++m_uDualStarts;
-        m_bDualSplit = true;
-        BoardServices().CreateDualSock(value);
+        StartDual(false, value);
         return true;
     case STOP_DUAL:
-    {
-        m_bDualSplit = false;
-        m_bDualFull = false;
-        // Pen 2 is lifted on the work thread, over the link it was drawn on,
-        // so that the next session starts with a press; a session started
-        // meanwhile keeps its new link.
-        const unsigned starts = m_uDualStarts.load();
-        PostToWork([this, starts] {
+        // Pen 2 is lifted so that the next session starts with a press.
+        StopDual([this] {
             if (Touch(TOUCH_PEN2).is)
                 OnReleaseS();
-            if (m_uDualStarts.load() == starts)
-                BoardServices().DestroyDualSock();
         });
         return true;
-    }
     case SET_SPLIT_MID:
         m_iSplitMid = value;
         KVLog::Line("mid = %d", value);

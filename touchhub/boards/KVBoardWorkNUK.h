@@ -64,7 +64,6 @@ public:
     PointD m_ptRaw2;
     PointI m_ptScreen2;
     std::atomic<int> m_iSplitMid{-1};
-    std::atomic<unsigned> m_uDualStarts{0};   // START_DUAL and START_DUAL_SPLIT so far
     int m_iPenIdA = 0;
     int m_iPenIdB = 0;
     // The last report, decoded once by ParseReport; the routing reads only this.

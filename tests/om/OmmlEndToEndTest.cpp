@@ -1,0 +1,151 @@
+// The OMML board end to end: the real service (with the board named on its
+// command line) under X reads the board through the real serial layer from
+// an emulated USB-serial bridge, whose tty umockdev backs with a pty; a UDP
+// peer stands in for the whiteboard application.
+#include "E2EHarness.h"
+#include "OmReports.h"
+#include "UmockBoard.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace e2e;
+
+namespace
+{
+constexpr int kVid = 0x1D2C, kPid = 0x0B0C;
+const char* const kSection = "KVBoardWorkOMML";
+
+class OmmlEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!th::UmockdevPreloaded())
+            GTEST_SKIP() << "needs the umockdev preload";
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X display";
+        std::signal(SIGHUP, SIG_IGN);
+        ASSERT_TRUE(m_x.ok());
+        ASSERT_TRUE(m_udp.ok()) << "UDP port 10000 is taken";
+        std::string xml = ShippedConfig();
+        ASSERT_FALSE(xml.empty());
+        xml = SetAttribute(xml, "Global", "port", "num", std::to_string(FreeTcpPort()));
+        // Unsmoothed, so that the pointer can be compared with the conversion.
+        xml = SetAttribute(xml, kSection, "Constants", "RC1", "1.0");
+        xml = SetAttribute(xml, kSection, "Constants", "RC2", "0");
+        xml = SetAttribute(xml, kSection, "OMPANSET", "Is_Default", "0");
+        xml = SetAttribute(xml, kSection, "OMPANSET", "FRONT", "3");   // "next"
+        m_folder = std::make_unique<WorkFolder>(xml);
+        m_board = std::make_unique<th::UmockBoard>();
+        ASSERT_FALSE(m_board->AddSerialBridge(kVid, kPid).empty());
+        m_ptm = m_board->DevFd("/dev/ttyUSB0");
+        ASSERT_GE(m_ptm, 0);
+        ::fcntl(m_ptm, F_SETFD, ::fcntl(m_ptm, F_GETFD) | FD_CLOEXEC);
+        // A pty master reads nothing but errors while no one holds the line open.
+        m_line = ::open("/dev/ttyUSB0", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(m_line, 0);
+        // Type 31: the model query decides OMML and the hardware keys.
+        m_service = std::make_unique<Process>(
+            std::vector<std::string>{TH_BOARD_SERVICE_PROGRAM, "--board", "1D2C:0B0C:2:31:19200"});
+        ASSERT_GT(m_service->pid(), 0);
+        const Bytes query = th::ReadExactly(m_ptm, 8, 20000);
+        ASSERT_EQ(query.size(), 8u) << m_service->Output();
+        ASSERT_EQ(query[0], 0xCE);
+        Write({0xE5, 0xED, 0, 0, 0, 0, 0, 0});   // OMML class, hardware keys
+        ASSERT_TRUE(m_service->WaitFor("m_strWorkType: KVBoardWorkOMML")) << m_service->Tail();
+        ASSERT_TRUE(m_service->WaitFor("WorkBase::Entry()>>")) << m_service->Tail();
+        // The loop's start command.
+        const Bytes start = th::ReadExactly(m_ptm, 8, 20000);
+        ASSERT_EQ(start.size(), 8u);
+        EXPECT_EQ(start[0], 0xCE);
+    }
+    void TearDown() override
+    {
+        if (m_service)
+        {
+            EXPECT_EQ(m_service->Terminate(), 0) << m_service->Tail();
+        }
+        m_service.reset();
+        if (m_line >= 0)
+            ::close(m_line);
+        m_board.reset();
+        m_folder.reset();
+    }
+    void Write(const Bytes& report)
+    {
+        ASSERT_EQ(::write(m_ptm, report.data(), report.size()), static_cast<ssize_t>(report.size()));
+    }
+
+    PointerProbe m_x;
+    UdpPeer m_udp;
+    std::unique_ptr<WorkFolder> m_folder;
+    std::unique_ptr<th::UmockBoard> m_board;
+    int m_ptm = -1;
+    int m_line = -1;
+    std::unique_ptr<Process> m_service;
+};
+
+TEST_F(OmmlEndToEnd, StrokeFrontKeyAndHardKey)
+{
+    Mapping map(m_x.Width(), m_x.Height(), kSection);
+    const int points[][2] = {{4000, 5000}, {4300, 5200}, {4600, 5400}, {4900, 5600}};
+    for (const auto& p : points)
+    {
+        Write(om::Omml(0xEE, 0x81, p[0], p[1]));
+        const PointI want = map.Convert(p[0], p[1]);
+        PointerProbe::State seen;
+        ASSERT_TRUE(m_x.WaitAt(want, true, &seen))
+            << "want " << want.x << "," << want.y << " down, saw " << seen.x << "," << seen.y
+            << (seen.button1 ? " down" : " up") << "\n" << m_service->Tail();
+    }
+    const PointI last = map.Convert(4900, 5600);
+    Write(om::Omml(0xEE, 0x83, 0, 0));
+    ASSERT_TRUE(m_x.WaitAt(last, false)) << m_service->Tail();
+
+    // The front key: its word once the key window ends.
+    Write(om::Omml(0xEE, 0x85, 8000, 8000));
+    EXPECT_TRUE(m_udp.WaitFor("next")) << m_service->Tail();
+    Write(om::Omml(0xEE, 0x83, 8000, 8000));
+
+    // A hard side-key code: its action's word.
+    Write(om::Frame(0xEE, 0xFA, 0, 0, 0, 0));
+    EXPECT_TRUE(m_udp.WaitFor("anew")) << m_service->Tail();
+    // A report with a wrong check byte is dropped.
+    Bytes bad = om::Omml(0xEE, 0x81, 6000, 6000);
+    bad[7] ^= 0x01;
+    Write(bad);
+    Write(om::Omml(0xEE, 0x81, 7000, 7000));
+    EXPECT_TRUE(m_x.WaitAt(map.Convert(7000, 7000), true)) << m_service->Tail();
+    Write(om::Omml(0xEE, 0x83, 0, 0));
+    EXPECT_TRUE(m_x.WaitAt(map.Convert(7000, 7000), false));
+}
+
+// The board's line hangs up: the loop stops reading and sleeps until the stop.
+TEST_F(OmmlEndToEnd, HungUpLineLeavesTheLoopIdle)
+{
+    const int null = ::open("/dev/null", O_RDWR);
+    ASSERT_GE(null, 0);
+    ASSERT_GE(::dup2(null, m_ptm), 0);   // the tty hangs up under the reader
+    ::close(null);
+    ASSERT_TRUE(m_service->WaitFor("KVBoardWorkOMML: the device is gone, waiting for the stop")) << m_service->Tail();
+    const long before = m_service->CpuTicks();
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const long used = m_service->CpuTicks() - before;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double share = static_cast<double>(used) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
+    EXPECT_LT(share, 0.25) << used << " ticks in " << seconds << " s: a spinning loop takes a whole core";
+    EXPECT_EQ(m_service->Count("the device is gone"), 1);
+    EXPECT_TRUE(m_service->Running());
+}
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+// A serial pen board made by the factory, driven one pass of the base loop
+// at a time with a scripted device, the recording services, a recording
+// pointer and a raw / 10 conversion on a 1920 x 1080 screen.
+#include "BoardDoubles.h"
+#include "FakeDevice.h"
+#include "KVBoardWorkBase.h"
+#include "KVClock.h"
+#include "KVGlobals.h"
+#include "OmReports.h"
+#include "RecordingServices.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace om
+{
+using Log = std::vector<std::string>;
+
+struct PenSettings
+{
+    th::BoardSettings board;
+    std::string penSet = "Is_Default=\"0\" FRONT=\"1\" BACK=\"2\"";   // attributes of OMPANSET; empty: no element
+    int speedFirst = -1;                                              // Is_SpeedFirst; -1: not in the file
+};
+
+// The board's section as the rig writes it, with the second column of side-key
+// zones moved within the pen boards' reach (raw x 16000) and OMPANSET.
+inline std::string PenConfigText(const std::string& workType, const PenSettings& s)
+{
+    std::string text = th::BoardConfigText(workType, s.board);
+    for (size_t at; (at = text.find("32467.000000")) != std::string::npos;)
+        text.replace(at, 12, "16000.000000");
+    if (!s.penSet.empty())
+        text.replace(text.find("  </" + workType + ">"), 0, "    <OMPANSET " + s.penSet + " />\n");
+    if (s.speedFirst >= 0)
+        text.replace(text.find("Is_Had_Hand"), 0, "Is_SpeedFirst=\"" + std::to_string(s.speedFirst) + "\" ");
+    return text;
+}
+
+// Sleeps never block; a hook may act at a given sleep (the application
+// answering while the board waits).
+class HookClock : public KVClock::Source
+{
+public:
+    HookClock() { KVClock::SetSource(this); }
+    ~HookClock() override { KVClock::SetSource(nullptr); }
+    void SleepMs(int ms) override
+    {
+        sleeps.push_back(ms);
+        now += static_cast<std::uint64_t>(ms > 0 ? ms : 0);
+        if (onSleep)
+            onSleep(ms);
+    }
+    std::uint64_t NowMs() override { return now; }
+    std::vector<int> sleeps;
+    std::uint64_t now = 1000;
+    std::function<void(int)> onSleep;
+};
+
+class PenBoard : public ::testing::Test
+{
+protected:
+    void Start(int boardType, const PenSettings& s = PenSettings(), bool hardKeys = false)
+    {
+        g_bSoftStarted = false;
+        g_bInBoardFrame = false;
+        const char* workType = boardType == 16 ? "KVBoardWorkWY" : "KVBoardWorkOMML";
+        m_folder.reset();   // its folder is left before the next one is entered
+        m_folder = std::make_unique<th::ConfigFolder>(PenConfigText(workType, s));
+        testing::internal::CaptureStdout();
+        board.reset(CKVBoardWorkBase::CreateWorkThread(boardType));
+        ASSERT_NE(board, nullptr);
+        DeviceInfo info = th::FakeDevice::DefaultInfo();
+        info.type = boardType;
+        dev = new th::FakeDevice(info);
+        dev->m_bHardKeys = hardKeys ? 1 : 0;
+        const bool ok = board->Init(dev);
+        board->BeginLoop();
+        initLog = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ok);
+        delete board->m_pMouse;
+        board->m_pMouse = mouse = new th::RecordingMouse(workType);
+        delete board->m_pConversion;
+        board->m_pConversion = new th::ScaledConversion(workType);
+        rec.clear();
+    }
+    void TearDown() override
+    {
+        board.reset();
+        m_folder.reset();
+        g_bSoftStarted = false;
+        g_bInBoardFrame = false;
+    }
+    void Feed(const Bytes& bytes) { Feed(bytes, static_cast<int>(bytes.size())); }
+    void Feed(const Bytes& bytes, int result)
+    {
+        dev->script(bytes, result);
+        board->ReadStep();
+    }
+    // A pass with nothing from the device: runs what was posted to the work thread.
+    void Pass() { Feed(Bytes(8, 0), 0); }
+    std::vector<std::string> Words() const { return rec.sentWords(); }
+    std::vector<std::string> Dual() const
+    {
+        std::vector<std::string> out;
+        for (const auto& c : rec.callsOf("SendDualPointer"))
+            out.push_back(std::to_string(c.args[0]) + " " + std::to_string(c.args[1]) + "," + std::to_string(c.args[2]));
+        return out;
+    }
+
+    HookClock clock;
+    std::unique_ptr<th::ConfigFolder> m_folder;
+    th::RecordingServices rec;
+    std::unique_ptr<CKVBoardWorkBase> board;   // destroyed first: its teardown writes the file
+    th::FakeDevice* dev = nullptr;
+    th::RecordingMouse* mouse = nullptr;
+    std::string initLog;
+};
+}

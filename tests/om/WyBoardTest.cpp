@@ -1,0 +1,246 @@
+// The WY board through the base loop step.
+#include "PenBoardFixture.h"
+
+#include "BoardServices.h"
+#include "KVBoardWorkWY.h"
+#include "MouseCtrlBase.h"
+#include "SidekeyProcess.h"
+#include "WorkCommand.h"
+
+#include <string>
+
+namespace
+{
+using namespace om;
+
+constexpr unsigned char TOUCH = 0x60, RELEASE = 0x61, BACK = 0x65, FRONT = 0x69;
+
+class WyBoard : public PenBoard
+{
+protected:
+    void StartWy(const PenSettings& s = PenSettings())
+    {
+        CKVBoardWorkWY::SetPreviousB(0);
+        Start(16, s);
+    }
+    CKVBoardWorkWY& Board() { return static_cast<CKVBoardWorkWY&>(*board); }
+};
+
+TEST_F(WyBoard, RawPointsThroughTheLoop)
+{
+    StartWy();
+    Feed(Wy(1000, 0, TOUCH));
+    EXPECT_NEAR(board->m_dRawX, 707.1063, 0.00005);
+    EXPECT_NEAR(board->m_dRawY, 707.1073, 0.00005);
+    Feed(Wy(1000, 1000, TOUCH));
+    EXPECT_NEAR(board->m_dRawX, -0.0009, 0.00005);
+    EXPECT_NEAR(board->m_dRawY, 1414.2136, 0.00005);
+    EXPECT_EQ(Board().m_dValueA, 1000);
+    EXPECT_EQ(Board().m_dValueB, 1000);
+    const Log log = mouse->log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(Log(log.begin(), log.begin() + 2), (Log{"move 70,70", "down"}));
+}
+
+struct FilterRow
+{
+    bool speedFirst;
+    int a, q, jump;
+    bool passes;
+};
+
+TEST_F(WyBoard, JumpFilterRowsThroughTheLoop)
+{
+    const FilterRow rows[] = {
+        {true, 2100, 0, 5000, true},  {false, 2100, 0, 5000, false}, {false, 2300, 20, 0, false},
+        {false, 2300, 40, 300, true}, {false, 2300, 40, 600, false}, {false, 2300, 90, 600, true},
+        {false, 2300, 90, 1000, false},
+    };
+    for (const FilterRow& row : rows)
+    {
+        SCOPED_TRACE("A " + std::to_string(row.a) + " q " + std::to_string(row.q) + " jump " + std::to_string(row.jump) +
+                     (row.speedFirst ? " speed-first" : ""));
+        StartWy();
+        ASSERT_TRUE(board->OnCommand(SET_SPEED_FIRST, row.speedFirst ? 1 : 0));
+        CKVBoardWorkWY::SetPreviousB(1000);
+        Feed(Wy(row.a, 1000 + row.jump, TOUCH, row.q));
+        EXPECT_EQ(!mouse->log().empty(), row.passes);
+        // The new B is kept for the next report, dropped or not.
+        EXPECT_EQ(CKVBoardWorkWY::PreviousB(), 1000 + row.jump);
+        TearDown();
+    }
+}
+
+TEST_F(WyBoard, SpeedFirstFromTheFileAndItsCommand)
+{
+    PenSettings s;
+    s.speedFirst = 1;
+    StartWy(s);
+    EXPECT_TRUE(Board().m_bSpeedFirst.load());
+    EXPECT_TRUE(board->OnCommand(SET_SPEED_FIRST, 2));
+    EXPECT_TRUE(Board().m_bSpeedFirst.load()) << "2 changes nothing";
+    EXPECT_TRUE(board->OnCommand(SET_SPEED_FIRST, 0));
+    EXPECT_FALSE(Board().m_bSpeedFirst.load());
+    EXPECT_TRUE(board->OnCommand(SET_SPEED_FIRST, 2));
+    EXPECT_FALSE(Board().m_bSpeedFirst.load());
+    TearDown();
+    StartWy();   // missing: the filter is on everywhere
+    EXPECT_FALSE(Board().m_bSpeedFirst.load());
+}
+
+TEST_F(WyBoard, FailingReleaseIsDroppedAndThePenStaysDown)
+{
+    StartWy();
+    Feed(Wy(5000, 100, TOUCH, 255));
+    ASSERT_EQ(mouse->log().back(), "down");
+    Feed(Wy(5000, 3000, RELEASE, 10));   // jump 2900 with q 10
+    EXPECT_EQ(mouse->log().back(), "down");
+    Feed(Wy(5000, 3100, RELEASE, 255));
+    EXPECT_EQ(mouse->log().back(), "up");
+}
+
+TEST_F(WyBoard, ReportsThatNothingHandles)
+{
+    StartWy();
+    Feed(Wy(1000, 0, 0x62));
+    Feed(Wy(1000, 0, 0x66));
+    Feed(Wy(0, 0, TOUCH));                  // no angle
+    Feed(Wy(1000, 0, TOUCH, 255, 0xA0));    // marked invalid
+    EXPECT_TRUE(mouse->log().empty());
+    EXPECT_TRUE(rec.calls().empty());
+}
+
+TEST_F(WyBoard, SmoothingFollowsBAndStaysBounded)
+{
+    struct Row
+    {
+        int b;
+        float rc1;
+    } rows[] = {{0, 0.4f}, {9500, 0.1f}, {-4750, 0.25f}, {20000, 0.1f}, {-16000, 0.1f}};
+    StartWy();
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.b);
+        Feed(Wy(1000, row.b, TOUCH));   // A < 2048 always passes
+        EXPECT_FLOAT_EQ(mouse->m_fRC1, row.rc1);
+        EXPECT_FLOAT_EQ(mouse->m_fRC2, 1.0f - row.rc1);
+    }
+}
+
+TEST_F(WyBoard, FrontKeyWithoutTheApplication)
+{
+    StartWy();
+    g_bInBoardFrame = true;
+    Feed(Wy(1000, 0, FRONT));
+    EXPECT_EQ(Words(), (std::vector<std::string>{"save"}));
+    EXPECT_EQ(mouse->log(), (Log{"move 70,70", "down", "up"}));
+    EXPECT_FALSE(g_bInBoardFrame.load());
+    EXPECT_TRUE(clock.sleeps.empty());
+    // Once until the release.
+    Feed(Wy(1000, 0, FRONT));
+    EXPECT_EQ(Words().size(), 1u);
+    Feed(Wy(1000, 0, RELEASE));
+    Feed(Wy(1000, 0, FRONT));
+    EXPECT_EQ(Words().size(), 2u);
+}
+
+TEST_F(WyBoard, FrontKeyWithTheApplicationAnswering)
+{
+    StartWy();
+    g_bSoftStarted = true;
+    clock.onSleep = [](int ms) {
+        if (ms == 20)
+            g_bInBoardFrame = true;
+    };
+    Feed(Wy(1000, 0, FRONT));
+    clock.onSleep = nullptr;
+    EXPECT_EQ(Words(), (std::vector<std::string>{"save", "bard"}));
+    EXPECT_EQ(mouse->log(), (Log{"move 70,70"})) << "no click in the board frame";
+}
+
+TEST_F(WyBoard, FrontWordWithoutAValidSettingIsFourBytes)
+{
+    PenSettings s;
+    s.penSet = "Is_Default=\"0\" FRONT=\"12\" BACK=\"0\"";
+    StartWy(s);
+    EXPECT_EQ(Board().m_strFront, "");
+    Feed(Wy(1000, 0, FRONT));
+    const auto sent = rec.callsOf("OnSend");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].args[0], 4);
+    EXPECT_EQ(sent[0].text, std::string(4, '\0'));
+}
+
+TEST_F(WyBoard, BackKeyGoesToTheSideKeyProcessor)
+{
+    StartWy();
+    g_bSoftStarted = true;
+    Feed(Wy(1000, 0, BACK));
+    EXPECT_EQ(Words(), (std::vector<std::string>{"bard"}));
+    EXPECT_EQ(mouse->log(), (Log{"move 70,70"}));
+    EXPECT_EQ(clock.sleeps, std::vector<int>{20});
+    EXPECT_EQ(board->m_pSidekey->Pending(), "back");
+    board->OnTimerEvent(CBoardServices::TIMER_SIDEKEY);
+    EXPECT_EQ(Words(), (std::vector<std::string>{"bard", "prev"}));
+}
+
+TEST_F(WyBoard, CalibrationEndsOnTheFirstReportThatIsNoTouch)
+{
+    PenSettings s;
+    s.board.recvSize = 3;
+    StartWy(s);
+    auto* conv = static_cast<th::ScaledConversion*>(board->m_pConversion);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(board->OnCommand(START_ORIENT, 4));
+    // A below 2048: every report passes the filter.
+    const int ab[4][2] = {{1000, 0}, {1500, 800}, {1900, -800}, {500, 300}};
+    for (int point = 0; point < 4 && board->m_state.load() != 0; ++point)
+    {
+        for (int i = 0; i < 12; ++i)
+            Feed(Wy(ab[point][0], ab[point][1], TOUCH));
+        if (board->m_state.load() != 0)
+            Feed(Wy(ab[point][0], ab[point][1], RELEASE));
+    }
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(board->m_state.load(), 0);
+    EXPECT_EQ(conv->updates, 1);
+    mouse->clear();
+    Feed(Wy(500, 300, TOUCH));   // still the completing touch
+    EXPECT_TRUE(mouse->log().empty());
+    Feed(Wy(500, 300, RELEASE));   // the first report that is no touch ends it
+    EXPECT_TRUE(mouse->log().empty());
+    Feed(Wy(1000, 0, TOUCH));
+    EXPECT_EQ(mouse->log(), (Log{"move 70,70", "down"}));
+}
+
+// The board is never declared lost, but a device that fails every read is
+// gone: the loop stops reading and pauses on each pass.
+TEST_F(WyBoard, FailingReadsLeaveTheLoopSleeping)
+{
+    StartWy();
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 3; ++i)
+        Feed(Bytes(8, 0), -1);
+    clock.sleeps.clear();
+    const int reads = dev->reads();
+    for (int i = 0; i < 5; ++i)
+        board->ReadStep();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(clock.sleeps, std::vector<int>(5, CKVBoardWorkBase::GONE_PAUSE_MS));
+    EXPECT_EQ(dev->reads(), reads);
+    EXPECT_NE(out.find("KVBoardWorkWY: the device is gone, waiting for the stop"), std::string::npos) << out;
+    EXPECT_EQ(out.find("TIME_LIMIT"), std::string::npos);
+    EXPECT_TRUE(rec.callsOf("SendConnectToSoft").empty());
+}
+
+TEST_F(WyBoard, ReadsRawAndWithoutADeviceFails)
+{
+    StartWy();
+    dev->script(Wy(1000, 0, TOUCH));
+    unsigned char buffer[8] = {};
+    EXPECT_EQ(board->Read(buffer, 8), 8);
+    EXPECT_EQ(buffer[0], 3);
+    CKVBoardWorkWY bare;
+    EXPECT_EQ(bare.Read(buffer, 8), -1);
+}
+}

@@ -1,0 +1,243 @@
+#include "KVBoardWorkOMML.h"
+
+#include "BoardFactory.h"
+#include "BoardServices.h"
+#include "Conversion.h"
+#include "KVGlobals.h"
+#include "KVLog.h"
+#include "MouseCtrlBase.h"
+#include "OrientProcess.h"
+#include "PenKeys.h"
+#include "SidekeyProcess.h"
+#include "WorkCommand.h"
+
+namespace
+{
+// Hard side-key codes: both columns give the same 14 words.
+struct KeyCodeRow
+{
+    unsigned char codeF;
+    unsigned char codeD;
+    const char* word;
+};
+const KeyCodeRow kKeyCodes[] = {
+    {0xFA, 0xDA, "anew"}, {0xFB, 0xDB, "save"}, {0xFC, 0xDC, "prev"},   {0xFD, 0xDD, "next"},
+    {0xFE, 0xDE, "mous"}, {0xFF, 0xDF, "bpen"}, {0xF2, 0xD2, "rpen"},   {0xF3, 0xD3, "lpen"},
+    {0xF4, 0xD4, "gpen"}, {0xF5, 0xD5, "eare"}, {0xF6, 0xD6, "cust"},   {0xF7, 0xD7, "cusp"},
+    {0xF8, 0xD8, "orient"}, {0xF9, 0xD9, "board"},
+};
+constexpr int kFirstPen2Zone = 14;
+}
+
+CKVBoardWorkOMML::CKVBoardWorkOMML() : CKVBoardWorkOMML(BOARD_TYPE, OM_PACKING_OMML) {}
+
+CKVBoardWorkOMML::CKVBoardWorkOMML(int boardType, OmPacking packing)
+    : CKVBoardWorkBase(FindBoardClass(boardType)), m_packing(packing)
+{
+    BoardServices().GetScreenSize(m_iScreenWidth, m_iScreenHeight);
+    m_mapKeyCode.clear();
+    for (const KeyCodeRow& row : kKeyCodes)
+    {
+        m_mapKeyCode[row.codeF] = row.word;
+        m_mapKeyCode[row.codeD] = row.word;
+    }
+}
+
+CKVBoardWorkOMML::~CKVBoardWorkOMML() { BoardServices().DestroyDualSock(); }
+
+bool CKVBoardWorkOMML::Init(CDeviceBase* device)
+{
+    if (!CKVBoardWorkBase::Init(device))
+        return false;
+    return LoadPenKeys() != 0;
+}
+
+int CKVBoardWorkOMML::ReportKind()
+{
+    return m_pData ? OmReportKind(m_packing, m_pData[0], m_pData[2]) : REPORT_NONE;
+}
+
+bool CKVBoardWorkOMML::ParseReport()
+{
+    if (!DecodeOmReport(m_pData, m_iLen, m_packing, m_report))
+        return false;
+    m_dRawX = m_report.rawX;
+    m_dRawY = m_report.rawY;
+    return true;
+}
+
+int CKVBoardWorkOMML::LoadPenKeys() { return LoadPenKeyWords(m_strWorkType, m_strFront, m_strBack, m_pSidekey) ? 1 : 0; }
+
+PointI CKVBoardWorkOMML::ConvertRaw()
+{
+    return m_pConversion ? m_pConversion->Convert(m_dRawX, m_dRawY) : PointI{};
+}
+
+void CKVBoardWorkOMML::OnTouchT()
+{
+    const int state = m_state.load();
+    if (state == STATE_NORMAL)
+    {
+        if (SideKeyHit(static_cast<int>(m_dRawX), static_cast<int>(m_dRawY), 1))
+            return;
+        const PointI p = ConvertRaw();
+        m_iScreenX = p.x;
+        m_iScreenY = p.y;
+        // The screen's edges are where a lost pen lands: they move nothing.
+        if (p.x > 0 && p.x < m_iScreenWidth && p.y > 0 && p.y < m_iScreenHeight && m_pMouse)
+        {
+            Touch(TOUCH_POINTER).is = true;
+            m_pMouse->MouseEvent(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
+        }
+    }
+    else if (Calibrating(state))
+    {
+        if (m_pOrient && m_pOrient->AddSample(static_cast<int>(m_dRawX), static_cast<int>(m_dRawY)))
+            CompleteCalibration(state);
+    }
+}
+
+void CKVBoardWorkOMML::OnTouchS()
+{
+    if (!DualMode())
+    {
+        OnTouchT();
+        return;
+    }
+    const PointI p = ConvertRaw();
+    m_ptScreen2 = p;
+    if (SideKeyHit(static_cast<int>(m_dRawX), static_cast<int>(m_dRawY), 2))
+        return;
+    Touch(TOUCH_PEN2).is = true;
+    if (m_pMouse)
+        m_pMouse->DualMouseEvent(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
+}
+
+void CKVBoardWorkOMML::OnReleaseT()
+{
+    if (m_pOrient)
+        m_pOrient->ResetTouch();
+    m_bKeyLatch1 = 0;
+    if (m_pMouse)
+        m_pMouse->MouseEvent(m_iScreenX, m_iScreenY, CMouseCtrlBase::ACTION_RELEASE);
+    Touch(TOUCH_POINTER).is = false;
+    // The OM board lifts where its release report says.
+    if (m_packing == OM_PACKING_OM && m_pData && m_pData[2] == OM_RELEASE && m_state.load() == STATE_NORMAL)
+    {
+        const PointI p = ConvertRaw();
+        m_iScreenX = p.x;
+        m_iScreenY = p.y;
+        if (m_pMouse)
+            m_pMouse->MouseEvent(p.x, p.y, CMouseCtrlBase::ACTION_MOVE);
+    }
+}
+
+void CKVBoardWorkOMML::OnReleaseS()
+{
+    if (!DualMode())
+    {
+        OnReleaseT();
+        return;
+    }
+    m_bKeyLatch2 = 0;
+    m_ptScreen2 = ConvertRaw();
+    LiftPen2();
+}
+
+void CKVBoardWorkOMML::LiftPen2()
+{
+    if (m_pMouse)
+        m_pMouse->DualMouseEvent(m_ptScreen2.x, m_ptScreen2.y, CMouseCtrlBase::ACTION_RELEASE);
+    Touch(TOUCH_PEN2).is = false;
+}
+
+void CKVBoardWorkOMML::OnFrontKey()
+{
+    if (m_report.head != OM_HEAD_PEN1 || m_bKeyLatch1)
+        return;
+    g_bInBoardFrame = false;
+    const PointI p = ConvertRaw();
+    m_iScreenX = p.x;
+    m_iScreenY = p.y;
+    if (m_pSidekey)
+        m_pSidekey->StartSoftKey("front");
+    FrontKeyClick(m_pMouse, p.x, p.y);
+    m_bKeyLatch1 = 1;
+}
+
+void CKVBoardWorkOMML::OnBackKey()
+{
+    if (m_report.head != OM_HEAD_PEN1 || m_bKeyLatch1)
+        return;
+    g_bInBoardFrame = false;
+    AskBoardFrame();
+    if (m_pSidekey)
+        m_pSidekey->StartSoftKey("back");
+    m_bKeyLatch1 = 1;
+}
+
+bool CKVBoardWorkOMML::SideKeyHit(int x, int y, int user)
+{
+    if (!m_pSidekey)
+        return false;
+    const int zone = m_pSidekey->HitTest(x, y);
+    if (zone < 0)
+        return false;
+    // The key takes the pen: a button it holds down is let go first.
+    if (user == 2 && Touch(TOUCH_PEN2).is)
+        LiftPen2();
+    else if (user != 2)
+        LiftPointerForKey();
+    if (!m_bDualFull.load())
+    {
+        if (!m_bKeyLatch1)
+        {
+            m_pSidekey->PressKey(zone, 1);
+            m_bKeyLatch1 = 1;
+        }
+    }
+    else if (zone >= kFirstPen2Zone)
+    {
+        if (user == 2 && !m_bKeyLatch2)
+        {
+            m_pSidekey->PressKey(zone, 2);
+            m_bKeyLatch2 = 1;
+        }
+    }
+    else if (user == 1 && !m_bKeyLatch1)
+    {
+        m_pSidekey->PressKey(zone, 1);
+        m_bKeyLatch1 = 1;
+    }
+    return true;
+}
+
+bool CKVBoardWorkOMML::OnCommand(int code, int value)
+{
+    switch (code)
+    {
+    case RELOAD_PENSET:
+        // The words belong to the work thread.
+        PostToWork([this] { LoadPenKeys(); });
+        return true;
+    case START_DUAL:
+        KVLog::Line("type == START_DUAL");
+        StartDual(true, value);
+        return true;
+    case START_DUAL_SPLIT:
+        StartDual(false, value);
+        return true;
+    case STOP_DUAL:
+        StopDual([this] {
+            if (Touch(TOUCH_PEN2).is)
+                LiftPen2();
+        });
+        return true;
+    default:
+        return CKVBoardWorkBase::OnCommand(code, value);
+    }
+}
+
+CKVBoardWorkOM::CKVBoardWorkOM() : CKVBoardWorkOMML(BOARD_TYPE, OM_PACKING_OM) {}
+
+CKVBoardWorkOM::~CKVBoardWorkOM() = default;

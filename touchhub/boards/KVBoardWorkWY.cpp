@@ -1,0 +1,148 @@
+#include "KVBoardWorkWY.h"
+
+#include "BoardFactory.h"
+#include "BoardServices.h"
+#include "ConfigPath.h"
+#include "ConfigXML.h"
+#include "Conversion.h"
+#include "DeviceBase.h"
+#include "KVGlobals.h"
+#include "MouseCtrlBase.h"
+#include "OrientProcess.h"
+#include "PenKeys.h"
+#include "SidekeyProcess.h"
+#include "WorkCommand.h"
+
+std::atomic<double> CKVBoardWorkWY::s_dPrevB{0.0};
+
+CKVBoardWorkWY::CKVBoardWorkWY() : CKVBoardWorkBase(FindBoardClass(BOARD_TYPE)) {}
+
+CKVBoardWorkWY::~CKVBoardWorkWY() = default;
+
+bool CKVBoardWorkWY::Init(CDeviceBase* device)
+{
+    CConfigXML config;
+    config.Load(kConfigPath);
+    int speedFirst = 0;
+    config.GetInt(m_strWorkType.utf8_str(), "Flag", "Is_SpeedFirst", speedFirst, 0);
+    config.Close();
+    m_bSpeedFirst = speedFirst != 0;
+    if (!CKVBoardWorkBase::Init(device))
+        return false;
+    return LoadPenKeys() != 0;
+}
+
+bool CKVBoardWorkWY::CheckReport() { return DecodeWyReport(m_pData, m_iLen, m_report); }
+
+int CKVBoardWorkWY::ReportKind() { return m_report.kind; }
+
+bool CKVBoardWorkWY::ParseReport()
+{
+    m_dValueA = m_report.a;
+    m_dValueB = m_report.b;
+    const double prevB = s_dPrevB.exchange(m_report.b);
+    if (!WyPassesJumpFilter(m_report.a, m_report.b, prevB, m_report.q, m_bSpeedFirst.load()))
+        return false;
+    // (0, 0) has no angle: nothing to place.
+    return WyRawPoint(m_report.a, m_report.b, m_dRawX, m_dRawY);
+}
+
+int CKVBoardWorkWY::Read(unsigned char* buffer, int length)
+{
+    return m_pDev ? m_pDev->ReadRaw(buffer, length) : -1;
+}
+
+int CKVBoardWorkWY::LoadPenKeys() { return LoadPenKeyWords(m_strWorkType, m_strFront, m_strBack, m_pSidekey) ? 1 : 0; }
+
+void CKVBoardWorkWY::ConvertRaw()
+{
+    const PointI p = m_pConversion ? m_pConversion->Convert(m_dRawX, m_dRawY) : PointI{};
+    m_iScreenX = p.x;
+    m_iScreenY = p.y;
+}
+
+void CKVBoardWorkWY::OnTouchT()
+{
+    ConvertRaw();
+    const int state = m_state.load();
+    if (state == STATE_NORMAL)
+    {
+        const float k = WySmoothingWeight(m_dValueB);
+        if (m_pMouse)
+        {
+            m_pMouse->m_fRC1 = k;
+            m_pMouse->m_fRC2 = 1.0f - k;
+        }
+        if (SideKeyHit(static_cast<int>(m_dRawX), static_cast<int>(m_dRawY), 1))
+        {
+            LiftPointerForKey();
+            return;
+        }
+        Touch(TOUCH_POINTER).is = true;
+        if (m_pMouse)
+            m_pMouse->MouseEvent(m_iScreenX, m_iScreenY, CMouseCtrlBase::ACTION_TOUCH);
+    }
+    else if (Calibrating(state))
+    {
+        if (m_pOrient && m_pOrient->AddSample(static_cast<int>(m_dRawX), static_cast<int>(m_dRawY)))
+            CompleteCalibration(state);
+    }
+}
+
+void CKVBoardWorkWY::OnReleaseT()
+{
+    if (m_pOrient)
+        m_pOrient->ResetTouch();
+    m_bKeyLatch1 = 0;
+    if (m_pMouse)
+        m_pMouse->MouseEvent(m_iScreenX, m_iScreenY, CMouseCtrlBase::ACTION_RELEASE);
+    Touch(TOUCH_POINTER).is = false;
+}
+
+bool CKVBoardWorkWY::BeginPenKey()
+{
+    if (m_bKeyLatch1)
+        return false;
+    g_bInBoardFrame = false;
+    ConvertRaw();
+    if (m_pMouse)
+        m_pMouse->MouseEvent(m_iScreenX, m_iScreenY, CMouseCtrlBase::ACTION_MOVE);
+    return true;
+}
+
+void CKVBoardWorkWY::OnFrontKey()
+{
+    if (!BeginPenKey())
+        return;
+    const auto word = PenKeyBytes(m_strFront);
+    BoardServices().OnSend(word.data(), static_cast<int>(word.size()));
+    FrontKeyClick(m_pMouse, m_iScreenX, m_iScreenY);
+    m_bKeyLatch1 = 1;
+}
+
+void CKVBoardWorkWY::OnBackKey()
+{
+    if (!BeginPenKey())
+        return;
+    AskBoardFrame();
+    if (m_pSidekey)
+        m_pSidekey->StartSoftKey("back");
+    m_bKeyLatch1 = 1;
+}
+
+bool CKVBoardWorkWY::OnCommand(int code, int value)
+{
+    switch (code)
+    {
+    case RELOAD_PENSET:
+        // The words belong to the work thread.
+        PostToWork([this] { LoadPenKeys(); });
+        return true;
+    case SET_SPEED_FIRST:
+        if (value == 0 || value == 1)
+            m_bSpeedFirst = value == 1;
+        return true;
+    default:
+        return CKVBoardWorkBase::OnCommand(code, value);
+    }
+}
