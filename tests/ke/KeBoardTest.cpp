@@ -195,11 +195,11 @@ TEST(CameraSplit, RoutesByTheSideOfTheMiddle)
 TEST_F(KeBoard, TheLoopStartsWithTheCalibratedRegion)
 {
     Start();
-    ASSERT_FALSE(dev->regions.empty());
+    ASSERT_FALSE(dev->regions().empty());
     int r[4];
     board->m_pConversion->GetRegion(r[0], r[1], r[2], r[3]);
-    EXPECT_EQ(dev->regions.back(), (std::array<int, 4>{r[0], r[1], r[2], r[3]}));
-    EXPECT_NE(dev->regions.back(), (std::array<int, 4>{320, 0, 0, 240}));   // the calibrated area
+    EXPECT_EQ(dev->regions().back(), (std::array<int, 4>{r[0], r[1], r[2], r[3]}));
+    EXPECT_NE(dev->regions().back(), (std::array<int, 4>{320, 0, 0, 240}));   // the calibrated area
 }
 
 // During a calibration the camera searches the whole image; after the last
@@ -210,10 +210,10 @@ TEST_F(KeBoard, ScreenCalibrationSearchesTheWholeImageThenTheNewArea)
     s.recvSize = 3;
     Start(s);
     HookClock clock;
-    const std::array<int, 4> before = dev->regions.back();
+    const std::array<int, 4> before = dev->regions().back();
     ASSERT_TRUE(board->OnCommand(START_ORIENT, 4));
     Feed(Empty());
-    EXPECT_EQ(dev->regions.back(), (std::array<int, 4>{320, 0, 0, 240}));
+    EXPECT_EQ(dev->regions().back(), (std::array<int, 4>{320, 0, 0, 240}));
     // A smaller calibrated area: targets of the 4-point grid seen at these raw points.
     const CameraPenRecord points[4] = {Pens(800, 600, 1), Pens(800, 1800, 1), Pens(2400, 600, 1), Pens(2400, 1800, 1)};
     const int perPoint = board->m_pOrient->SkipCount() + board->m_pOrient->RecvSize();
@@ -227,7 +227,7 @@ TEST_F(KeBoard, ScreenCalibrationSearchesTheWholeImageThenTheNewArea)
     int r[4];
     board->m_pConversion->GetRegion(r[0], r[1], r[2], r[3]);
     const std::array<int, 4> after{r[0], r[1], r[2], r[3]};
-    EXPECT_EQ(dev->regions.back(), after);
+    EXPECT_EQ(dev->regions().back(), after);
     EXPECT_NE(after, before);
     EXPECT_EQ(board->m_pConversion->m_DotNum, 4);
     // The pointer follows the new calibration: raw (800, 600) is its first target.
@@ -242,10 +242,10 @@ TEST_F(KeBoard, ScreenCalibrationSearchesTheWholeImageThenTheNewArea)
 TEST_F(KeBoard, EndOrientZeroRestoresTheCalibratedRegion)
 {
     Start();
-    const std::array<int, 4> calibrated = dev->regions.back();
+    const std::array<int, 4> calibrated = dev->regions().back();
     ASSERT_TRUE(board->OnCommand(START_KEY_ORIENT, 4));
     Feed(Empty());
-    EXPECT_EQ(dev->regions.back(), (std::array<int, 4>{320, 0, 0, 240}));
+    EXPECT_EQ(dev->regions().back(), (std::array<int, 4>{320, 0, 0, 240}));
     EXPECT_EQ(board->m_state.load(), 2);
     ASSERT_TRUE(board->OnCommand(END_ORIENT, 1));
     Feed(Empty());
@@ -253,7 +253,7 @@ TEST_F(KeBoard, EndOrientZeroRestoresTheCalibratedRegion)
     ASSERT_TRUE(board->OnCommand(END_ORIENT, 0));
     Feed(Empty());
     EXPECT_EQ(board->m_state.load(), 0);
-    EXPECT_EQ(dev->regions.back(), calibrated);
+    EXPECT_EQ(dev->regions().back(), calibrated);
 }
 
 TEST_F(KeBoard, OnlyWholeRecordsAreUsed)

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -58,8 +59,20 @@ inline std::string KeConfigText(const th::BoardSettings& s)
 class FakeCamera : public th::FakeDevice
 {
 public:
-    void SetRegion(int right, int left, int top, int bottom) override { regions.push_back({right, left, top, bottom}); }
-    std::vector<std::array<int, 4>> regions;
+    void SetRegion(int right, int left, int top, int bottom) override
+    {
+        std::lock_guard<std::mutex> lock(m_regionMutex);
+        m_regions.push_back({right, left, top, bottom});
+    }
+    std::vector<std::array<int, 4>> regions() const
+    {
+        std::lock_guard<std::mutex> lock(m_regionMutex);
+        return m_regions;
+    }
+
+private:
+    mutable std::mutex m_regionMutex;
+    std::vector<std::array<int, 4>> m_regions;
 };
 
 inline std::vector<unsigned char> Bytes(const CameraPenRecord& r)
