@@ -283,6 +283,7 @@ TEST_F(KeBoard, PenKeyWordsFromTheSettingsOnReload)
 
 TEST_F(KeBoard, FactoryMakesTheCameraBoardForBothTypes)
 {
+    th::ConfigFolder folder;   // a board's teardown writes the settings file
     for (int type : {17, 18})
     {
         std::unique_ptr<CKVBoardWorkBase> b(CKVBoardWorkBase::CreateWorkThread(type));

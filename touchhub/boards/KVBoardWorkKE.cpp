@@ -80,12 +80,7 @@ bool CKVBoardWorkKE::KeStep()
         return true;
     if (SideKeyTest())
         return false;
-    if (m_bDualFull.load())
-        OnDualFull();
-    else if (m_bDualSplit.load())
-        OnDualSplit();
-    else
-        OnCommon();
+    DispatchByState();
     return true;
 }
 
