@@ -1,4 +1,5 @@
 #include "CalibGrid.h"
+#include "CalibrationText.h"
 #include "Conversion.h"
 
 #include "ConfigXML.h"
@@ -22,27 +23,8 @@ constexpr int kH = 1080;
 
 using Mapping = std::function<PointD(double sx, double sy)>;
 
-std::string Pair(double x, double y)
-{
-    char text[80];
-    std::snprintf(text, sizeof(text), "(%lf,%lf)", x, y);
-    return text;
-}
-
-// A settings file whose board section holds the given coordinate attributes.
-std::string ConfigXml(const std::string& type, const std::string& attributes)
-{
-    return "<?xml version=\"1.0\" ?>\n<Config>\n  <Global><port num=\"4869\" /></Global>\n  <" + type +
-           ">\n    <coordinate " + attributes + " />\n  </" + type + ">\n</Config>\n";
-}
-
-std::string Calibration(int dotNum, const std::vector<PointD>& points)
-{
-    std::string a = "dotNum=\"" + std::to_string(dotNum) + "\"";
-    for (size_t k = 0; k < points.size(); ++k)
-        a += " dot" + std::to_string(k) + "=\"" + Pair(points[k].x, points[k].y) + "\"";
-    return a;
-}
+using th::Calibration;
+using th::ConfigXml;
 
 void GridOf(int n, int& cols, int& rows) { CConversionBase::GridSize(n, cols, rows); }
 

@@ -1,6 +1,7 @@
 #include "BoardFactory.h"
 
 #include "KVBoardWorkBase.h"
+#include "KVBoardWorkKE.h"
 #include "KVBoardWorkNUK.h"
 #include "KVBoardWorkOMML.h"
 #include "KVBoardWorkWY.h"
@@ -31,8 +32,8 @@ const BoardClassRow s_rows[] = {
     {14, "CKVBoardWorkNUCB", "KVBoardWorkNUC", true, nullptr, 0, {}, 0, 0, 0.0},
     {15, "CKVBoardWorkNUC16", "KVBoardWorkNUC", true, nullptr, 0, {}, 0, 0, 0.0},
     {16, "CKVBoardWorkWY", "KVBoardWorkWY", false, New<CKVBoardWorkWY>, 8, {}, 0, 1, 0.0},
-    {17, "CKVBoardWorkKE", "KVBoardWorkKE", true, nullptr, 0, {}, 0, 0, 0.0},
-    {18, "CKVBoardWorkKE", "KVBoardWorkKE", true, nullptr, 0, {}, 0, 0, 0.0},
+    {17, "CKVBoardWorkKE", "KVBoardWorkKE", true, New<CKVBoardWorkKE>, 24, {}, 0, 2, 0.0},
+    {18, "CKVBoardWorkKE", "KVBoardWorkKE", true, New<CKVBoardWorkKE>, 24, {}, 0, 2, 0.0},
     {20, "CKVBoardWorkGAN", "KVBoardWorkGAN", true, nullptr, 0, {}, 0, 0, 0.0},
     {21, "CKVBoardWorkGANB", "KVBoardWorkGAN", true, nullptr, 0, {}, 0, 0, 0.0},
     {22, "CKVBoardWorkGANC", "KVBoardWorkGANC", true, nullptr, 0, {}, 0, 0, 0.0},

@@ -11,7 +11,7 @@ struct WorkTypeTraits
     bool sendsStart;          // the base loop sends the start command at its start and after misses
     bool countsMisses;        // the base loop counts missing reads and reports the board lost and back
     bool headCheckOnReturn;   // a board back after a loss gets HEAD_CHECK before it is announced
-    bool cameraGrid;          // the conversion also builds the camera grid
+    bool cameraGrid;          // camera board: the conversion builds the camera grid and maps by perspective cells
     int sideKeyTolX;          // side-key x tolerance, in 25ths of the key size
     int calibrationSkip;      // reports of a calibration touch the collector skips
 };

@@ -4,6 +4,7 @@
 #include "CalibGrid.h"
 #include "ConfigPath.h"
 #include "ConfigXML.h"
+#include "ConversionATF.h"
 #include "WorkTypeTraits.h"
 
 #include <algorithm>
@@ -97,6 +98,7 @@ void CConversionBase::ComputeGrid()
     ComputeTargets();
     if (TraitsOfWorkType(m_strWorkType).cameraGrid)
         BuildCameraGrid();
+    AfterGrid();
 }
 
 bool CConversionBase::TryConvert(double rx, double ry, PointI& out)
@@ -361,5 +363,8 @@ void CConversion::NearestCell20(double rx, double ry, int& col, int& row) const
 
 CConversionBase* CreateConversion(const wxString& workType, const wxString& key)
 {
+    // The camera sees the board in perspective: one projective map per cell.
+    if (TraitsOfWorkType(workType).cameraGrid)
+        return new CConversionATF(workType, key);
     return new CConversion(workType, key);
 }

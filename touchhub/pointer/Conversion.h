@@ -58,6 +58,8 @@ public:
     int m_iRegion[4] = {0, 0, 0, 0};
 
 protected:
+    // Runs after every load of the calibration and its grid (Update, UpdateFrom).
+    virtual void AfterGrid() {}
     // Raw point and target of grid column i, row j.
     const PointD& P(int i, int j) const { return m_ptRaw[i * m_iRows + j]; }
     const PointD& T(int i, int j) const { return m_ptTarget[i * m_iRows + j]; }

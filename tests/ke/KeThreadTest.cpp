@@ -1,0 +1,80 @@
+// The KE read loop on its own thread while the main thread sends commands,
+// as the IPC server and the UDP link do.
+#include "KeFixture.h"
+
+#include "WorkCommand.h"
+
+#include <chrono>
+#include <thread>
+
+using namespace ke;
+
+namespace
+{
+class KeThread : public KeBoard
+{
+protected:
+    void RunLoop()
+    {
+        ASSERT_EQ(board->Create(), wxTHREAD_NO_ERROR);
+        ASSERT_EQ(board->Run(), wxTHREAD_NO_ERROR);
+    }
+    void WaitReads(int n)
+    {
+        const int until = dev->reads() + n;
+        for (int i = 0; i < 20000 && dev->reads() < until; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_GE(dev->reads(), until);
+    }
+    // Waits until the camera's last region is r.
+    void WaitRegion(const std::array<int, 4>& r)
+    {
+        for (int i = 0; i < 20000 && !(dev->regions().size() && dev->regions().back() == r); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_FALSE(dev->regions().empty());
+        ASSERT_EQ(dev->regions().back(), r);
+    }
+};
+
+TEST_F(KeThread, CommandsWhileRecordsFlow)
+{
+    Start();
+    const std::array<int, 4> calibrated = dev->regions().back();
+    // Two pens down on every read: all three modes have work to do.
+    dev->setIdle(Bytes(Pens(551, 601, 1, 2351, 1601, 1)));
+    RunLoop();
+    WaitReads(5);   // the loop is under way before the commands race it
+    for (int i = 0; i < 200; ++i)
+    {
+        board->OnCommand(i % 2 ? START_DUAL : START_DUAL_SPLIT, 7000 + i);
+        board->OnCommand(SET_SPLIT_MID, i % 3 ? 500 : -1);
+        if (i % 10 == 0)
+        {
+            board->OnCommand(START_KEY_ORIENT, 4);
+            board->OnCommand(END_ORIENT, 0);
+        }
+        if (i % 4 == 3)
+            board->OnCommand(STOP_DUAL, 0);
+    }
+    WaitRegion(calibrated);
+    board->OnCommand(START_ORIENT, 4);
+    WaitRegion({320, 0, 0, 240});
+    board->OnCommand(END_ORIENT, 0);
+    WaitRegion(calibrated);
+    board->OnCommand(START_DUAL, 7000);
+    WaitReads(25);
+    board->RequestStop();
+    board->Wait();
+    EXPECT_FALSE(mouse->log().empty());
+    EXPECT_FALSE(rec.callsOf("SendDualPointer").empty());
+}
+
+TEST_F(KeThread, StateThreeEndsTheLoop)
+{
+    Start();
+    RunLoop();   // nothing to read: the loop pauses each pass
+    WaitReads(5);
+    board->m_state = 3;
+    board->Wait();   // returns without RequestStop
+}
+}

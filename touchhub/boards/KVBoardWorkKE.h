@@ -1,0 +1,70 @@
+#pragma once
+
+#include "CameraPenRecord.h"
+#include "KVBoardWorkBase.h"
+#include "PointD.h"
+#include "PointI.h"
+#include "tracker/PointTracker.h"
+
+#include <atomic>
+#include <vector>
+
+// The camera board (BoardTypes 17 and 18): the camera device's image thread
+// turns up to two pens into 24-byte pen records; this thread reads them and
+// runs calibration, pen keys, soft side keys and the three pointer modes.
+// It keeps the camera's search region on the calibrated area.
+class CKVBoardWorkKE : public CKVBoardWorkBase
+{
+public:
+    enum { REPORT_LEN = 24, BOARD_TYPE = 17, FULL_FRAME_W = 320, FULL_FRAME_H = 240 };
+
+    CKVBoardWorkKE();
+    ~CKVBoardWorkKE() override;
+
+    ExitCode Entry() override;
+    int ReportKind() override;
+    bool ParseReport() override;
+    int LoadPenKeys() override;
+    void OnOrient() override;
+    void OnCommon() override;
+    void OnDualFull() override;
+    void OnDualSplit() override;
+    void OnTouchT() override;
+    void OnTouchS() override;
+    void OnReleaseT() override;
+    void OnReleaseS() override;
+    void OnFrontKey() override;
+    void OnBackKey() override;
+    bool OnCommand(int code, int value) override;
+
+    // The own read loop: BeginKeLoop before it, KeStep one pass, true when
+    // the pass ends with the loop's short pause. Entry runs them; tests drive them.
+    void BeginKeLoop();
+    bool KeStep();
+    void BeginLoop() override;
+    void ReadStep() override;
+    // True when a pen on a soft side key took the record.
+    bool SideKeyTest();
+
+    PointTracker m_tracker;
+    std::vector<TrackPoint> m_vecPoints;
+    PointD m_ptRaw2;
+    PointI m_ptScreen2;
+    std::atomic<int> m_iSplitMid{-1};   // written by commands, read by the loop
+    int m_iPenIdA = -1;
+    int m_iPenIdB = -1;
+    CameraPenRecord m_rec;
+    wxString m_strFront;
+    wxString m_strBack;
+
+protected:
+    // The camera searches the region of the calibrated area.
+    void ApplyRegion();
+    void SetDeviceRegion(int right, int left, int top, int bottom);
+    // A command's region change runs on the work thread, which owns the
+    // conversion and the side-key sizes.
+    void PostRegion(bool wholeImage);
+    PointI ConvertRaw(double x, double y);
+
+    std::atomic<unsigned> m_uDualStarts{0};   // START_DUAL and START_DUAL_SPLIT so far
+};
