@@ -13,7 +13,7 @@
 
 namespace
 {
-constexpr double FRAME_PERIOD_NS = 1e9 / 90.0;   // 90 frames per second
+constexpr double FRAME_PERIOD_US = 1e6 / 90.0;   // 90 frames per second
 
 struct Scene
 {
@@ -96,12 +96,13 @@ int main(int argc, char** argv)
         return 1;
     CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Results come in the benchmarks' own unit, microseconds.
     const double frame = reporter.Ns("BM_ProcessFrame");
     const double floor = reporter.Ns("BM_Floor");
-    std::printf("processing step: %.1f us per frame, %.4f of the %.1f ms frame period\n", frame / 1000,
-                frame / FRAME_PERIOD_NS, FRAME_PERIOD_NS / 1e6);
+    std::printf("processing step: %.1f us per frame, %.4f of the %.1f ms frame period\n", frame,
+                frame / FRAME_PERIOD_US, FRAME_PERIOD_US / 1000);
     if (floor > 0)
-        std::printf("floor (one read of frame and background): %.1f us, step / floor = %.2f\n", floor / 1000,
+        std::printf("floor (one read of frame and background): %.1f us, step / floor = %.2f\n", floor,
                     frame / floor);
     benchmark::Shutdown();
     return 0;
