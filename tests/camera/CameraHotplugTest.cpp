@@ -99,6 +99,9 @@ TEST_F(CameraHotplug, CameraPresentAtStartIsOpenedOnItsNode)
     EXPECT_TRUE(m_app->running());
     EXPECT_EQ(m_sys.OpenFds(), 1);
     EXPECT_EQ(m_sys.IoctlCalls(VIDIOC_STREAMON), 1);
+    // The flag follows the lifecycle's answer, a moment after it.
+    for (int i = 0; i < 1000 && !m_notify->IsBoardRunning(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(m_notify->IsBoardRunning());
 }
 
