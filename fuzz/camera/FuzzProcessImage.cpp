@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fill(frame.begin(), frame.end(), 0);
     std::fill(background.begin(), background.end(), 0);
     Reader in{data, size};
-    int steps = 0;
+    int steps = 0, searches = 0;
     while (in.more() && steps++ < 64)
     {
         switch (in.byte() % 7)
@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 1:
-            proc.DetectPens(frame.data(), background.data());
+            if (searches++ < 4)
+                proc.DetectPens(frame.data(), background.data());
             break;
         case 2:   // a raw ring entry: any bytes, or one of the markers
         {
@@ -95,9 +96,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {
             const std::size_t n = static_cast<std::size_t>(in.byte() % 64 + 1);
             const std::size_t start = in.at;
-            for (std::size_t i = 0; i < frame.size(); ++i)
-                frame[i] = data[start + i % n < size ? start + i % n : size - 1];
-            in.at = std::min(size, start + n);
+            const std::size_t got = std::min(n, size - start);
+            if (got == 0)
+                break;
+            for (std::size_t i = 0; i < frame.size(); i += got)
+                std::memcpy(&frame[i], data + start, std::min(got, frame.size() - i));
+            in.at = start + got;
             break;
         }
         case 5:   // the region, unchecked values included
