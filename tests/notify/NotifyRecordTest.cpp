@@ -309,8 +309,6 @@ TEST(NotifyArrival, KindWithoutDeviceClassStartsNothing)
     th::RecordingLifecycle app;
     CKVBoardNotifyLinux notify(app);
     DeviceInfo info = th::FakeDevice::DefaultInfo();
-    info.kind = KIND_CAM;
-    EXPECT_FALSE(notify.OnDeviceArrived(info));
     info.kind = 7;
     EXPECT_FALSE(notify.OnDeviceArrived(info));
     EXPECT_TRUE(app.created().empty());

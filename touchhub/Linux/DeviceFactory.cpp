@@ -1,4 +1,5 @@
 #include "DeviceBase.h"
+#include "DeviceCam.h"
 #include "DeviceCom.h"
 #include "DeviceHid.h"
 
@@ -10,8 +11,9 @@ CDeviceBase* CreateDevice(const DeviceInfo& info)
         return new CDeviceHid(info);
     case KIND_COM:
         return new CDeviceCom(info);
+    case KIND_CAM:
+        return new CDeviceCam(info);
     default:
-        // KIND_CAM has no device class in this build yet.
         return nullptr;
     }
 }

@@ -1,0 +1,109 @@
+// Per-frame cost of the camera's image processing on 320 x 240 frames with
+// two pens and a hand, beside the camera's frame period, and beside a floor
+// measured in the same run: one pass that only reads every pixel's sum and
+// compares it with the background's.
+#include "ProcessImage.h"
+#include "RatioReporter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+constexpr double FRAME_PERIOD_US = 1e6 / 90.0;   // 90 frames per second
+
+struct Scene
+{
+    std::vector<unsigned char> background = std::vector<unsigned char>(CProcessImage::IMAGE_BYTES, 20);
+    std::vector<std::vector<unsigned char>> frames;
+
+    static void Rect(std::vector<unsigned char>& f, int x0, int y0, int w, int h, int v)
+    {
+        for (int y = y0; y < y0 + h; ++y)
+            std::memset(&f[(y * CProcessImage::WIDTH + x0) * 3], v, static_cast<size_t>(w) * 3);
+    }
+    Scene()
+    {
+        // Two pens moving across, a hand resting at the lower edge.
+        for (int i = 0; i < 64; ++i)
+        {
+            std::vector<unsigned char> f = background;
+            Rect(f, 40 + i * 3, 40 + i, 11, 12, 220);
+            Rect(f, 260 - i * 3, 60 + i, 10, 11, 210);
+            Rect(f, 120, 170, 70, 60, 180);
+            frames.push_back(std::move(f));
+        }
+    }
+};
+
+const Scene& TheScene()
+{
+    static const Scene scene;
+    return scene;
+}
+
+// What the image thread does per frame once it detects: take the frame,
+// search, classify, measure, queue; the work thread's read of the result.
+void BM_ProcessFrame(benchmark::State& state)
+{
+    const Scene& s = TheScene();
+    CProcessImage proc(nullptr);
+    std::vector<unsigned char> current(CProcessImage::IMAGE_BYTES);
+    size_t i = 0;
+    CameraPenRecord rec;
+    for (auto _ : state)
+    {
+        const auto& f = s.frames[i++ % s.frames.size()];
+        std::memcpy(current.data(), f.data(), f.size());
+        proc.DetectPens(current.data(), s.background.data());
+        while (proc.ReadPenRecord(&rec))
+            benchmark::DoNotOptimize(rec);
+    }
+}
+
+// The floor: one read of every pixel of frame and background.
+void BM_Floor(benchmark::State& state)
+{
+    const Scene& s = TheScene();
+    std::vector<unsigned char> current(CProcessImage::IMAGE_BYTES);
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        const auto& f = s.frames[i++ % s.frames.size()];
+        std::memcpy(current.data(), f.data(), f.size());
+        int lit = 0;
+        for (int p = 0; p < CProcessImage::IMAGE_BYTES; p += 3)
+        {
+            const int a = current[p] + current[p + 1] + current[p + 2];
+            const int b = s.background[p] + s.background[p + 1] + s.background[p + 2];
+            lit += a > 400 && a - b > 150;
+        }
+        benchmark::DoNotOptimize(lit);
+    }
+}
+
+BENCHMARK(BM_ProcessFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Floor)->Unit(benchmark::kMicrosecond);
+}
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    CRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Results come in the benchmarks' own unit, microseconds.
+    const double frame = reporter.Ns("BM_ProcessFrame");
+    const double floor = reporter.Ns("BM_Floor");
+    std::printf("processing step: %.1f us per frame, %.4f of the %.1f ms frame period\n", frame,
+                frame / FRAME_PERIOD_US, FRAME_PERIOD_US / 1000);
+    if (floor > 0)
+        std::printf("floor (one read of frame and background): %.1f us, step / floor = %.2f\n", floor,
+                    frame / floor);
+    benchmark::Shutdown();
+    return 0;
+}

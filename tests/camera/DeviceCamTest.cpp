@@ -1,0 +1,152 @@
+// The camera device over the fake camera: open, records through Read, and
+// Close while the image thread waits for a frame that never comes.
+#include "CameraPenRecord.h"
+#include "DeviceCam.h"
+#include "FakeCameraSys.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace
+{
+using th::FakeCameraSys;
+
+DeviceInfo CameraInfo(const std::string& path)
+{
+    DeviceInfo info;
+    info.vid = 0x1B3F;
+    info.pid = 0x2002;
+    info.kind = KIND_CAM;
+    info.type = 17;
+    info.pDevPath = path;
+    return info;
+}
+
+// YUYV frame, luma y everywhere but in the box (x0..x1, y0..y1).
+std::vector<unsigned char> Frame(unsigned char y, int x0 = -1, int y0 = -1, int x1 = -1, int y1 = -1,
+                                 unsigned char spot = 200)
+{
+    std::vector<unsigned char> f = FakeCameraSys::Uniform(320, 240, y, 128, y, 128);
+    for (int row = std::max(y0, 0); row <= y1; ++row)
+        for (int col = std::max(x0, 0); col <= x1; ++col)
+            f[(row * 320 + col) * 2] = spot;
+    return f;
+}
+
+class DeviceCam : public ::testing::Test
+{
+protected:
+    void SetUp() override { CDeviceCam::UseSystem(&m_sys); }
+    void TearDown() override
+    {
+        m_dev.reset();
+        CDeviceCam::UseSystem(nullptr);
+    }
+    FakeCameraSys m_sys;
+    std::unique_ptr<CDeviceCam> m_dev;
+};
+
+TEST_F(DeviceCam, TheFactoryMakesTheCameraDevice)
+{
+    std::unique_ptr<CDeviceBase> dev(CreateDevice(CameraInfo(m_sys.path)));
+    ASSERT_NE(dev, nullptr);
+    EXPECT_NE(dynamic_cast<CDeviceCam*>(dev.get()), nullptr);
+}
+
+TEST_F(DeviceCam, WithoutAPathOpenDoesNothing)
+{
+    m_dev = std::make_unique<CDeviceCam>(CameraInfo(""));
+    EXPECT_TRUE(m_dev->Open());
+    EXPECT_TRUE(m_dev->Init());
+    unsigned char buf[24];
+    EXPECT_EQ(m_dev->Read(buf, 24), 0);
+    EXPECT_EQ(m_dev->Write(buf, 8), 0);
+    EXPECT_EQ(m_sys.IoctlTotal(), 0);
+    EXPECT_EQ(m_dev->m_pCamera, nullptr);
+}
+
+TEST_F(DeviceCam, ACameraThatFailsToOpenLeavesNoThread)
+{
+    m_sys.grantBuffers = 1;
+    m_dev = std::make_unique<CDeviceCam>(CameraInfo(m_sys.path));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(m_dev->Open());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(m_dev->m_pCamera, nullptr);
+    EXPECT_EQ(m_dev->m_pProcess, nullptr);
+    EXPECT_EQ(m_sys.OpenFds(), 0);
+}
+
+// The image thread reads its settings from the program's folder: here a
+// short start-up, detection from the 24th frame.
+TEST_F(DeviceCam, ReadGivesOneRecordPerResultThenNothing)
+{
+    char folder[] = "/tmp/camera-device-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string config = std::string(folder) + "/Config";
+    ASSERT_EQ(mkdir(config.c_str(), 0700), 0);
+    {
+        std::ofstream f(config + "/config.xml");
+        f << "<?xml version=\"1.0\" ?>\n<Root>\n<KVBoardWorkKE>\n<CAMERSET ExpCount=\"22\" />\n"
+             "</KVBoardWorkKE>\n</Root>\n";
+    }
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
+    ASSERT_EQ(chdir(folder), 0);
+    struct Back
+    {
+        const char* to;
+        ~Back() { (void)chdir(to); }
+    } back{previous};
+    for (int i = 0; i < 23; ++i)
+        m_sys.QueueFrame(Frame(5));
+    m_sys.QueueFrame(Frame(5, 100, 100, 110, 112));
+    m_dev = std::make_unique<CDeviceCam>(CameraInfo(m_sys.path));
+    ASSERT_TRUE(m_dev->Open());
+    unsigned char buf[24];
+    int got = 0;
+    for (int i = 0; i < 2000 && got == 0; ++i)
+    {
+        got = m_dev->Read(buf, 24);
+        if (!got)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(got, 24);
+    CameraPenRecord rec;
+    std::memcpy(&rec, buf, sizeof(rec));
+    EXPECT_EQ(rec.s1, CAM_PEN_DOWN);
+    EXPECT_EQ(rec.x1, 1050);
+    EXPECT_EQ(rec.y1, 1060);
+    EXPECT_EQ(m_dev->Read(buf, 24), 0);
+    m_dev->SetRegion(320, 0, 0, 240);
+    m_dev->Close();
+    EXPECT_EQ(m_dev->Read(buf, 24), 0);
+    EXPECT_EQ(m_sys.OpenFds(), 0);
+    EXPECT_EQ(m_sys.Mapped(), 0);
+}
+
+// The image thread sits in a frame wait of up to half a second when the
+// device closes: Close waits for it, and the camera goes only afterwards
+// (ASan shows a use of the freed camera, the fake any call after its close).
+TEST_F(DeviceCam, CloseDuringAStalledWaitJoinsTheImageThread)
+{
+    m_sys.realWaits = true;
+    m_dev = std::make_unique<CDeviceCam>(CameraInfo(m_sys.path));
+    ASSERT_TRUE(m_dev->Open());
+    ASSERT_TRUE(m_sys.WaitSelecting(10000));
+    m_dev->Close();
+    EXPECT_EQ(m_sys.CallsAfterClose(), 0);
+    EXPECT_EQ(m_sys.OpenFds(), 0);
+    EXPECT_EQ(m_sys.Mapped(), 0);
+    EXPECT_EQ(m_dev->m_pCamera, nullptr);
+    m_dev->Close();                        // again: nothing to do
+    EXPECT_EQ(m_sys.Closes(), 1);
+}
+}

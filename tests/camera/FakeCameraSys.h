@@ -1,0 +1,95 @@
+#pragma once
+
+#include "CameraSys.h"
+
+#include <linux/videodev2.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace th
+{
+// A V4L2 camera behind the capture's system calls: it grants buffers,
+// answers formats and controls and plays the YUYV frames a test queues.
+// Time spent waiting is counted, not slept, unless realWaits is set.
+class FakeCameraSys : public CCameraSys
+{
+public:
+    static constexpr int FD = 900;
+    std::string path = "/dev/video-fake";
+
+    // What the driver answers.
+    uint32_t capabilities = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
+    uint32_t grantFormat = V4L2_PIX_FMT_YUYV;
+    uint32_t grantWidth = 320;   // 0: as asked
+    uint32_t grantHeight = 240;
+    uint32_t grantBuffers = 4;
+    size_t bufferLength = 320 * 240 * 2;
+    int failQueryBufAt = -1;          // index whose VIDIOC_QUERYBUF fails
+    int eintrLeft = 0;                // next ioctls interrupted
+    unsigned long eintrRequest = 0;   // only this request (0: any)
+    std::map<uint32_t, v4l2_queryctrl> controls;   // by id; missing: EINVAL
+    bool realWaits = false;           // Select and SleepUs really wait
+
+    FakeCameraSys();
+
+    // Queues a frame (bytes copied into the next dequeued buffer).
+    void QueueFrame(const std::vector<unsigned char>& yuyv);
+    // A frame of w x h with every group Y0 U Y1 V.
+    static std::vector<unsigned char> Uniform(int w, int h, unsigned char y0, unsigned char u, unsigned char y1,
+                                              unsigned char v);
+
+    int Stat(const char* p, struct stat* st) override;
+    int Open(const char* p, int flags) override;
+    int Ioctl(int fd, unsigned long request, void* arg) override;
+    void* Mmap(size_t length, int prot, int flags, int fd, off_t offset) override;
+    int Munmap(void* address, size_t length) override;
+    int Select(int fd, timeval* timeout) override;
+    int Close(int fd) override;
+    void SleepUs(int us) override;
+
+    // What happened.
+    int IoctlCalls(unsigned long request) const;
+    int IoctlTotal() const;
+    std::vector<v4l2_control> SetControls() const;
+    int Mapped() const;                // mappings not yet unmapped
+    int DoubleUnmaps() const;          // unmaps of an address not mapped
+    int Closes() const;
+    int OpenFds() const;
+    int Selects() const;
+    long long WaitedUs() const;
+    bool Streaming() const;
+    // Calls made on a descriptor after it was closed.
+    int CallsAfterClose() const;
+    // Blocks until a Select is running (for tests that act meanwhile).
+    bool WaitSelecting(int ms);
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::map<unsigned long, int> m_ioctls;
+    int m_ioctlTotal = 0;
+    std::vector<v4l2_control> m_setControls;
+    // Freed at unmap, so a use after it shows under ASan.
+    std::map<void*, std::unique_ptr<std::vector<unsigned char>>> m_mapped;
+    std::vector<void*> m_bufferStart;
+    std::deque<int> m_queued;   // buffer indexes given to the driver
+    std::deque<std::vector<unsigned char>> m_frames;
+    int m_doubleUnmaps = 0;
+    int m_closes = 0;
+    int m_openFds = 0;
+    bool m_closed = false;
+    int m_afterClose = 0;
+    int m_selects = 0;
+    int m_selecting = 0;
+    long long m_waitedUs = 0;
+    bool m_streaming = false;
+};
+}

@@ -1,0 +1,463 @@
+// The image processing on composed frames.
+#include "CamFrames.h"
+#include "ConfigXML.h"
+#include "ProcessImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+using th::FrameCamera;
+using th::RgbImage;
+
+const int kBackground = 5;   // mean brightness 17: not too bright
+
+class Process : public ::testing::Test
+{
+protected:
+    RgbImage Background() const { return RgbImage().Fill(kBackground); }
+    // n plain background frames through the thread's passes.
+    void Frames(int n, const RgbImage& image)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            m_cam.frames.push_back(image);
+            ASSERT_TRUE(m_proc.Pass());
+        }
+    }
+    std::vector<CameraPenRecord> Drain()
+    {
+        std::vector<CameraPenRecord> out;
+        CameraPenRecord r;
+        while (m_proc.ReadPenRecord(&r))
+            out.push_back(r);
+        return out;
+    }
+    void Spot(bool on)
+    {
+        CamResult r;
+        if (on)
+        {
+            r.has1 = 1;
+            r.x1 = 100;
+            r.y1 = 100;
+        }
+        m_proc.DetectKeys(r);
+    }
+    void Detection(int x1, int y1, int x2 = -1, int y2 = -1)
+    {
+        CamResult r;
+        r.has1 = 1;
+        r.x1 = x1;
+        r.y1 = y1;
+        if (x2 >= 0)
+        {
+            r.has2 = 1;
+            r.x2 = x2;
+            r.y2 = y2;
+        }
+        m_proc.PushResult(r);
+    }
+    CameraPenRecord Next()
+    {
+        CameraPenRecord r;
+        EXPECT_TRUE(m_proc.ReadPenRecord(&r));
+        return r;
+    }
+
+    FrameCamera m_cam;
+    CProcessImage m_proc{&m_cam};
+};
+
+TEST_F(Process, DetectionStartsAtThe82ndFrameAfterTheControls)
+{
+    Frames(78, Background());
+    const RgbImage pen = Background().Spot(100, 100);
+    for (int frame = 79; frame <= 81; ++frame)
+    {
+        Frames(1, pen);
+        EXPECT_TRUE(Drain().empty()) << frame;
+    }
+    Frames(1, pen);
+    const auto records = Drain();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].s1, CAM_PEN_DOWN);
+    EXPECT_EQ(records[0].x1, 1050);
+    EXPECT_EQ(records[0].y1, 1060);
+    const std::vector<std::pair<int, int>> controls = {
+        {CAM_CTRL_BRIGHTNESS, 60}, {CAM_CTRL_CONTRAST, 85}, {CAM_CTRL_GAIN, 100},
+        {CAM_CTRL_EXPOSURE, 156},  {CAM_CTRL_EXPOSURE, 78},
+    };
+    EXPECT_EQ(m_cam.controls, controls);
+}
+
+TEST_F(Process, EachTooBrightCheckDelaysDetectionByKMinusFive)
+{
+    struct Row
+    {
+        int k;   // counter value of the too-bright frame; 0: none
+        int firstFrame;
+        int detectExposure;
+    };
+    for (const Row row : {Row{0, 82, 78}, Row{11, 88, 39}, Row{15, 92, 39}, Row{19, 96, 39}})
+    {
+        FrameCamera cam;
+        CProcessImage proc(&cam);
+        bool bright = row.k != 0;
+        int delivered = 0;
+        cam.next = [&](RgbImage& out) {
+            ++delivered;
+            out = RgbImage().Fill(kBackground);
+            if (bright && proc.m_iFrame == row.k)
+            {
+                out.Fill(60);
+                bright = false;
+            }
+            else if (proc.m_iFrame > 80)
+                out.Spot(100, 100);
+            return true;
+        };
+        CameraPenRecord rec;
+        while (delivered < 200 && !proc.ReadPenRecord(&rec))
+            proc.Pass();
+        EXPECT_EQ(delivered, row.firstFrame) << row.k;
+        ASSERT_FALSE(cam.controls.empty());
+        EXPECT_EQ(cam.controls.back(), std::make_pair(int(CAM_CTRL_EXPOSURE), row.detectExposure)) << row.k;
+    }
+}
+
+TEST_F(Process, AlwaysTooBrightGivesUpAfterItsRetries)
+{
+    m_cam.next = [](RgbImage& out) {
+        out.Fill(60);
+        return true;
+    };
+    for (int i = 0; i < 2000 && m_proc.m_iFrame <= 80; ++i)
+        m_proc.Pass();
+    EXPECT_GT(m_proc.m_iFrame, 80);
+    EXPECT_EQ(m_proc.m_set.Exposure, -7 - CProcessImage::MAX_BRIGHT_RETRIES);
+}
+
+TEST_F(Process, ExposureIsComputedWideAndKeptInTheControlsRange)
+{
+    struct Row
+    {
+        int e, value;
+    };
+    for (const Row row : {Row{-6, 156}, Row{-7, 78}, Row{-8, 39}, Row{-1, 5000}, Row{-2, 2500}, Row{31, 5000},
+                          Row{64, 5000}, Row{2000, 5000}, Row{-20, 1}, Row{-2000, 1}})
+        EXPECT_EQ(m_proc.ExposureValue(row.e), row.value) << row.e;
+    m_cam.exposureMax = 2147483647;
+    EXPECT_EQ(m_proc.ExposureValue(17), 1310720000);
+    EXPECT_EQ(m_proc.ExposureValue(18), 2147483647);
+}
+
+TEST_F(Process, LitNeedsMoreThan400AndMoreThanTheBackgroundPlus150)
+{
+    struct Row
+    {
+        int frame[3], background[3];
+        bool lit;
+    };
+    const Row rows[] = {
+        {{133, 133, 134}, {0, 0, 0}, false},      // 400
+        {{133, 134, 134}, {0, 0, 0}, true},       // 401
+        {{133, 134, 134}, {83, 83, 84}, true},    // 401 over 250
+        {{133, 134, 134}, {83, 84, 84}, false},   // 401 over 251
+    };
+    for (const Row& row : rows)
+    {
+        RgbImage f, b;
+        f.Rect(100, 100, 100, 100, row.frame[0], row.frame[1], row.frame[2]);
+        b.Rect(100, 100, 100, 100, row.background[0], row.background[1], row.background[2]);
+        std::vector<CamBox> boxes;
+        m_proc.FindBlobs(f.data(), b.data(), boxes);
+        EXPECT_EQ(boxes.size(), row.lit ? 1u : 0u) << row.frame[0] + row.frame[1] + row.frame[2] << " over "
+                                                   << row.background[0] + row.background[1] + row.background[2];
+    }
+}
+
+TEST_F(Process, BoxesArePenSpotsLargeObjectsOrIgnored)
+{
+    enum Kind { PEN, LARGE, IGNORED };
+    struct Row
+    {
+        int w, h;
+        Kind kind;
+    };
+    for (const Row row : {Row{10, 12, PEN}, Row{10, 16, IGNORED}, Row{30, 20, LARGE}, Row{20, 21, IGNORED},
+                          Row{1, 3, IGNORED}, Row{19, 20, PEN}, Row{20, 20, IGNORED}})
+    {
+        FrameCamera cam;
+        CProcessImage proc(&cam);
+        const RgbImage frame = RgbImage().Spot(100, 80, row.w + 1, row.h + 1);
+        proc.DetectPens(frame.data(), RgbImage().data());
+        CamResult r;
+        const bool pushed = proc.PopResult(r);
+        EXPECT_EQ(pushed, row.kind == PEN) << row.w << "x" << row.h;
+        EXPECT_EQ(proc.m_bLargeSeen, row.kind == LARGE) << row.w << "x" << row.h;
+    }
+}
+
+TEST_F(Process, OnlyTheFirstTwoSpotsInRasterOrderAreUsed)
+{
+    const RgbImage frame = RgbImage().Spot(50, 100).Spot(150, 50).Spot(250, 150);
+    m_proc.DetectPens(frame.data(), RgbImage().data());
+    CamResult r;
+    ASSERT_TRUE(m_proc.PopResult(r));
+    ASSERT_TRUE(r.has1 && r.has2);
+    EXPECT_DOUBLE_EQ(r.x1, 155);
+    EXPECT_DOUBLE_EQ(r.y1, 56);
+    EXPECT_DOUBLE_EQ(r.x2, 55);
+    EXPECT_DOUBLE_EQ(r.y2, 106);
+    EXPECT_FALSE(m_proc.PopResult(r));
+}
+
+TEST_F(Process, AStillHandRestartsTheLearningAMovingOneDoesNot)
+{
+    m_proc.m_set.ExpCount = 22;   // a short learning: detection from the 24th frame
+    Frames(23, Background());
+    const RgbImage hand = Background().Rect(100, 100, 139, 139, 200);
+    Frames(40, hand);
+    EXPECT_GT(m_proc.m_iFrame, 22);
+    Frames(1, hand);
+    EXPECT_EQ(m_proc.m_iFrame, 4);   // back through exposure and learning
+
+    FrameCamera cam;
+    CProcessImage moving(&cam);
+    moving.m_set.ExpCount = 22;
+    for (int i = 0; i < 23; ++i)
+    {
+        cam.frames.push_back(Background());
+        moving.Pass();
+    }
+    for (int i = 0; i < 60; ++i)
+    {
+        // every edge at least 40 px from where the hand was first seen
+        const int x = i == 0 ? 20 : i % 2 ? 140 : 60;
+        cam.frames.push_back(Background().Rect(x, 100, x + 39, 139, 200));
+        moving.Pass();
+    }
+    EXPECT_GT(moving.m_iFrame, 22);
+    EXPECT_EQ(moving.m_iLargeCount, 1);
+}
+
+TEST_F(Process, BlinkRunsGiveFrontAndBackKeys)
+{
+    struct Row
+    {
+        std::vector<int> runs;   // lit, dark, lit, dark, lit
+        int key;                 // 0 none
+    };
+    const Row rows[] = {
+        {{3, 3, 3, 7, 3}, CAM_PEN_FRONT_KEY},  {{3, 3, 3, 12, 3}, CAM_PEN_BACK_KEY},
+        {{10, 10, 10, 37, 10}, CAM_PEN_BACK_KEY}, {{10, 10, 10, 38, 10}, 0},   // the long gap's limit
+        {{8, 8, 8, 17, 8}, 0},                  // twice as long but above 16 frames
+        {{3, 3, 3, 3, 3}, 0},
+    };
+    for (const Row& row : rows)
+    {
+        FrameCamera cam;
+        CProcessImage proc(&cam);
+        CamResult lit, dark;
+        lit.has1 = 1;
+        lit.x1 = lit.y1 = 100;
+        for (size_t i = 0; i < row.runs.size(); ++i)
+            for (int f = 0; f < row.runs[i]; ++f)
+                proc.DetectKeys(i % 2 ? dark : lit);
+        proc.DetectKeys(dark);
+        std::vector<int> keys;
+        CameraPenRecord r;
+        while (proc.ReadPenRecord(&r))
+            if (r.s1 >= 8)
+            {
+                EXPECT_EQ(r.s2, r.s1);
+                EXPECT_EQ(r.x1 | r.y1 | r.x2 | r.y2, 0);
+                keys.push_back(r.s1);
+            }
+        EXPECT_EQ(keys, row.key ? std::vector<int>{row.key} : std::vector<int>{}) << row.runs[3];
+    }
+}
+
+TEST_F(Process, ReleaseComesAfterThreeDarkFramesOrElevenAfterAShortRun)
+{
+    struct Row
+    {
+        int lit, releaseAt;
+    };
+    for (const Row row : {Row{1, 11}, Row{2, 11}, Row{3, 3}, Row{6, 3}})
+    {
+        FrameCamera cam;
+        CProcessImage proc(&cam);
+        CamResult lit, dark;
+        lit.has1 = 1;
+        lit.x1 = lit.y1 = 100;
+        for (int i = 0; i < row.lit; ++i)
+            proc.DetectKeys(lit);
+        CameraPenRecord r;
+        while (proc.ReadPenRecord(&r))
+            EXPECT_EQ(r.s1, CAM_PEN_DOWN);
+        int releasedAt = 0;
+        for (int d = 1; d <= 14; ++d)
+        {
+            proc.DetectKeys(dark);
+            while (proc.ReadPenRecord(&r))
+            {
+                EXPECT_EQ(releasedAt, 0) << row.lit << ": one release";
+                EXPECT_EQ(r.s1, CAM_PEN_LIFTED);
+                EXPECT_EQ(r.x1, 1000);
+                releasedAt = d;
+            }
+        }
+        EXPECT_EQ(releasedAt, row.releaseAt) << row.lit;
+    }
+}
+
+TEST_F(Process, TwoCrossingPensKeepTheirTracks)
+{
+    // Pen A at x 100 goes down, pen B at x 130 goes up; raster order puts
+    // the upper one first, so the points swap halfway.
+    for (int i = 0; i < 13; ++i)
+    {
+        const int ya = 50 + 8 * i, yb = 150 - 8 * i;
+        if (ya < yb)
+            Detection(100, ya, 130, yb);
+        else
+            Detection(130, yb, 100, ya);
+        const CameraPenRecord r = Next();
+        EXPECT_EQ(r.s1, CAM_PEN_DOWN) << i;
+        EXPECT_EQ(r.s2, CAM_PEN_DOWN) << i;
+        EXPECT_EQ(r.x1, 1000) << i;
+        EXPECT_EQ(r.y1, ya * 10) << i;
+        EXPECT_EQ(r.x2, 1300) << i;
+        EXPECT_EQ(r.y2, yb * 10) << i;
+    }
+}
+
+TEST_F(Process, AJumpOfMoreThan50PixelsStartsTheOtherTrack)
+{
+    Detection(100, 100);
+    Detection(102, 100);
+    Detection(160, 100);   // 56 px from the prediction (104, 100)
+    CameraPenRecord r = Next();
+    EXPECT_EQ(r.s1, CAM_PEN_DOWN);
+    EXPECT_EQ(r.s2, CAM_PEN_NONE);
+    r = Next();
+    EXPECT_EQ(r.x1, 1020);
+    r = Next();
+    EXPECT_EQ(r.s1, CAM_PEN_DOWN);
+    EXPECT_EQ(r.x1, 1020);
+    EXPECT_EQ(r.s2, CAM_PEN_DOWN);
+    EXPECT_EQ(r.x2, 1600);
+
+    // Mirrored: track 2 active with two points, track 1 idle.
+    CProcessImage proc(&m_cam);
+    auto push = [&](int x) {
+        CamResult c;
+        c.has1 = 1;
+        c.x1 = x;
+        c.y1 = 100;
+        proc.PushResult(c);
+        CameraPenRecord out;
+        EXPECT_TRUE(proc.ReadPenRecord(&out));
+        return out;
+    };
+    CamResult both;
+    both.has1 = both.has2 = 1;
+    both.x1 = 100, both.y1 = 100, both.x2 = 200, both.y2 = 100;
+    proc.PushResult(both);
+    both.x2 = 202;
+    proc.PushResult(both);
+    CameraPenRecord out;
+    ASSERT_TRUE(proc.ReadPenRecord(&out));
+    ASSERT_TRUE(proc.ReadPenRecord(&out));
+    out = push(204);   // nearer track 2: track 1 ends
+    EXPECT_EQ(out.s1, CAM_PEN_LIFTED);
+    EXPECT_EQ(out.s2, CAM_PEN_DOWN);
+    out = push(206);
+    EXPECT_EQ(out.s1, CAM_PEN_NONE);
+    EXPECT_EQ(out.x2, 2060);
+    out = push(100);   // far from track 2's prediction
+    EXPECT_EQ(out.s1, CAM_PEN_DOWN);
+    EXPECT_EQ(out.x1, 1000);
+    EXPECT_EQ(out.s2, CAM_PEN_LIFTED);
+    EXPECT_EQ(out.x2, 2060);
+}
+
+TEST_F(Process, EmptyRingGivesNothingAndAZeroRecord)
+{
+    CameraPenRecord r;
+    std::memset(static_cast<void*>(&r), 0x5A, sizeof(r));
+    EXPECT_FALSE(m_proc.ReadPenRecord(&r));
+    const CameraPenRecord zero;
+    EXPECT_EQ(std::memcmp(&r, &zero, sizeof(r)), 0);
+}
+
+// A region at the image's edge: the centroid window stays on the image
+// (ASan shows a read past it).
+TEST_F(Process, CentroidWindowStaysOnTheImage)
+{
+    m_proc.SetRegion(320, 305, 225, 240);
+    const RgbImage frame = RgbImage().Spot(310, 230, 9, 9);
+    m_proc.DetectPens(frame.data(), RgbImage().data());
+    CamResult r;
+    ASSERT_TRUE(m_proc.PopResult(r));
+    EXPECT_NEAR(r.x1, 314, 0.01);
+    EXPECT_NEAR(r.y1, 234, 0.01);
+
+    m_proc.SetRegion(400, -5, -5, 300);   // unchecked from the caller
+    const RgbImage corner = RgbImage().Spot(0, 0, 9, 9).Spot(311, 231, 9, 9);
+    m_proc.DetectPens(corner.data(), RgbImage().data());
+    ASSERT_TRUE(m_proc.PopResult(r));
+    EXPECT_TRUE(r.has1 && r.has2);
+    EXPECT_NEAR(r.x1, 4, 0.01);
+    EXPECT_NEAR(r.x2, 315, 0.01);
+}
+
+TEST_F(Process, SearchKeepsToTheRegion)
+{
+    const RgbImage frame = RgbImage().Spot(50, 50).Spot(250, 50);
+    m_proc.SetRegion(160, 0, 0, 240);
+    m_proc.DetectPens(frame.data(), RgbImage().data());
+    CamResult r;
+    ASSERT_TRUE(m_proc.PopResult(r));
+    EXPECT_TRUE(r.has1);
+    EXPECT_FALSE(r.has2);
+    EXPECT_DOUBLE_EQ(r.x1, 55);
+}
+
+TEST_F(Process, LearningKeepsTheBrightestViewRaisedToTheFloor)
+{
+    RgbImage bg = RgbImage().Rect(0, 0, 0, 0, 10, 20, 30);
+    const RgbImage f = RgbImage().Rect(0, 0, 0, 0, 100, 5, 60).Rect(1, 0, 1, 0, 40, 50, 60);
+    m_proc.MergeBackground(bg.px.data(), f.data());
+    // sum 165 > 150: every channel at least 150
+    EXPECT_EQ(bg.px[0], 150);
+    EXPECT_EQ(bg.px[1], 150);
+    EXPECT_EQ(bg.px[2], 150);
+    // sum 150: the brighter of the two only
+    EXPECT_EQ(bg.px[3], 40);
+    EXPECT_EQ(bg.px[4], 50);
+    EXPECT_EQ(bg.px[5], 60);
+    EXPECT_EQ(CProcessImage::MeanBrightness(RgbImage().Fill(10).data()), 35);
+}
+
+TEST_F(Process, SettingsComeFromTheCameraSection)
+{
+    const char text[] = "<?xml version=\"1.0\" ?><Root><KVBoardWorkKE>"
+                        "<CAMERSET NewV=\"300\" Exposure=\"-5\" ExpCount=\"50\" />"
+                        "</KVBoardWorkKE></Root>";
+    CConfigXML config;
+    ASSERT_TRUE(config.LoadText(text, sizeof(text) - 1));
+    EXPECT_TRUE(m_proc.LoadConfigFrom(config));
+    EXPECT_EQ(m_proc.m_set.NewV, 300);
+    EXPECT_EQ(m_proc.m_set.Exposure, -5);
+    EXPECT_EQ(m_proc.m_set.ExpCount, 50);
+    EXPECT_EQ(m_proc.m_set.BkUpV, 150);   // missing: the default
+    EXPECT_EQ(m_proc.m_set.KeyMax, 38);
+}
+}
