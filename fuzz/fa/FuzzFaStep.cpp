@@ -1,11 +1,11 @@
 // Random reports through the FA or FAL board's loop step (FA_FUZZ_TYPE), with
 // commands and timer ends between them, against the recording services.
 // Input: chunks of 1 control byte and 8 report bytes.
+#include "Conversion.h"
 #include "FakeDevice.h"
+#include "FuzzBoardSupport.h"
 #include "KVBoardWorkFA.h"
 #include "KVBoardWorkFAL.h"
-#include "KVClock.h"
-#include "MouseCtrlBase.h"
 #include "OrientProcess.h"
 #include "RecordingServices.h"
 #include "SidekeyProcess.h"
@@ -14,45 +14,12 @@
 #include <wx/init.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace
 {
-class NoWaitClock : public KVClock::Source
-{
-public:
-    void SleepMs(int ms) override { m_now += static_cast<std::uint64_t>(ms > 0 ? ms : 0); }
-    std::uint64_t NowMs() override { return m_now; }
-    void Advance(int ms) { m_now += static_cast<std::uint64_t>(ms); }
-
-private:
-    std::uint64_t m_now = 1;
-};
-NoWaitClock s_clock;
-
-// Never touches a real display, whatever DISPLAY says.
-class SilentMouse : public CMouseCtrlBase
-{
-public:
-    SilentMouse() : CMouseCtrlBase("KVBoardWorkFA")
-    {
-        m_fRC1 = 0.4f;
-        m_fRC2 = 0.6f;
-        m_iLimitCount = 120;
-        m_iLimitMove = 3;
-    }
-    void LeftDown() override {}
-    void RightDown() override {}
-    void LeftUp() override {}
-    void RightUp() override {}
-    void LeftDownAlt() override {}
-    void MoveTo(int, int) override {}
-};
+fuzzboard::NoWaitClock s_clock;
 
 const char* WorkType() { return FA_FUZZ_TYPE == FA_BOARD_TYPE ? "KVBoardWorkFA" : "KVBoardWorkFAL"; }
 
@@ -74,17 +41,6 @@ std::string ConfigText()
            "</" + w + ">\n</Config>\n";
 }
 
-void WriteConfig()
-{
-    static const std::string text = ConfigText();
-    FILE* f = std::fopen("Config/config.xml", "w");
-    if (!f)
-        return;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-}
-
-// A private working folder with the settings file; the collector may save into it.
 void SetUpOnce()
 {
     static bool done = false;
@@ -92,19 +48,7 @@ void SetUpOnce()
         return;
     done = true;
     static wxInitializer wx;
-    KVClock::SetSource(&s_clock);
-    static char dir[] = "/tmp/fuzz_fa_XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0)
-        std::abort();
-    std::atexit([] {
-        std::string base = dir;
-        std::remove((base + "/Config/config.xml").c_str());
-        rmdir((base + "/Config").c_str());
-        rmdir(dir);
-    });
-    mkdir((std::string(dir) + "/Config").c_str(), 0700);
-    WriteConfig();
-    std::freopen("/dev/null", "w", stdout);   // the board's console lines
+    fuzzboard::EnterFolder(s_clock, ConfigText());
 }
 
 void Command(CKVBoardWorkBase& board, unsigned char control, const unsigned char* report)
@@ -127,6 +71,13 @@ void Command(CKVBoardWorkBase& board, unsigned char control, const unsigned char
     }
 }
 
+th::FakeDevice* NewDevice()
+{
+    auto* dev = new th::FakeDevice;
+    dev->m_bHardKeys = 1;
+    return dev;
+}
+
 // One board for the whole run (its start-up writes the settings file); each
 // input begins from the same state.
 CKVBoardWorkBase* Board()
@@ -134,9 +85,7 @@ CKVBoardWorkBase* Board()
     static th::RecordingServices s_services;
     static CKVBoardWorkBase* s_board = [] {
         CKVBoardWorkBase* board = CKVBoardWorkBase::CreateWorkThread(FA_FUZZ_TYPE);
-        auto* dev = new th::FakeDevice;
-        dev->m_bHardKeys = 1;
-        if (!board || !board->Init(dev))
+        if (!board || !board->Init(NewDevice()))
             std::abort();
         board->BeginLoop();
         return board;
@@ -151,12 +100,16 @@ void Reset(CKVBoardWorkBase& board)
     board.OnCommand(SIZE_TEST, 0);
     static_cast<th::FakeDevice*>(board.m_pDev)->scriptMiss(0, 1);
     board.ReadStep();
+    // A fresh device: the queries an input made are not kept for the whole run.
+    CDeviceBase* used = board.m_pDev;
+    board.m_pDev = NewDevice();
+    delete used;
     board.m_state = 0;
     board.m_bKeyLatch1 = board.m_bKeyLatch2 = 0;
     board.m_dRawX = board.m_dRawY = 0;
     board.m_iScreenX = board.m_iScreenY = 0;
     delete board.m_pMouse;
-    board.m_pMouse = new SilentMouse;
+    board.m_pMouse = new fuzzboard::SilentMouse(WorkType());
     delete board.m_pOrient;
     board.m_pOrient = new COrientProcess(WorkType());
     static_cast<th::RecordingServices&>(BoardServices()).clear();
@@ -183,17 +136,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 report[7] ^= report[static_cast<size_t>(i)];
         }
         Command(board, control, report.data());
-        // Control bits 2 and 3 both set: a short read or an error instead of 8 bytes.
-        const int result = (control & 0x0C) == 0x0C ? static_cast<int>(control & 0x0F) - 13 : 8;
+        // Control bits 2 and 3 both set: a time-out or a short read instead of 8 bytes.
+        const int result = (control & 0x0C) == 0x0C ? static_cast<int>(control & 0x03) : 8;
         dev->script(report, result);
         board.ReadStep();
     }
     // A finished calibration saved into the file: put the file and what was read from it back.
     if (!static_cast<th::RecordingServices&>(BoardServices()).callsOf("ReloadConversion").empty())
     {
-        WriteConfig();
+        fuzzboard::WriteConfig(ConfigText());
         board.m_pSidekey->Load();
-        board.m_pConversion->Update();
+        if (board.m_pConversion)
+            board.m_pConversion->Update();
     }
     return 0;
 }
