@@ -2,6 +2,7 @@
 // them, against the recording services. Input: chunks of 1 control byte and
 // 64 report bytes.
 #include "FakeDevice.h"
+#include "FuzzBoardSupport.h"
 #include "KVBoardWorkNUK.h"
 #include "KVClock.h"
 #include "Conversion.h"
@@ -23,35 +24,6 @@
 
 namespace
 {
-class NoWaitClock : public KVClock::Source
-{
-public:
-    void SleepMs(int ms) override { m_now += static_cast<std::uint64_t>(ms > 0 ? ms : 0); }
-    std::uint64_t NowMs() override { return m_now; }
-
-private:
-    std::uint64_t m_now = 1;
-};
-
-// Never touches a real display, whatever DISPLAY says.
-class SilentMouse : public CMouseCtrlBase
-{
-public:
-    SilentMouse() : CMouseCtrlBase("KVBoardWorkNUK")
-    {
-        m_fRC1 = 0.4f;
-        m_fRC2 = 0.6f;
-        m_iLimitCount = 120;
-        m_iLimitMove = 3;
-    }
-    void LeftDown() override {}
-    void RightDown() override {}
-    void LeftUp() override {}
-    void RightUp() override {}
-    void LeftDownAlt() override {}
-    void MoveTo(int, int) override {}
-};
-
 std::string ConfigText()
 {
     std::string keys;
@@ -77,36 +49,8 @@ void SetUpOnce()
         return;
     done = true;
     static wxInitializer wx;
-    static NoWaitClock clock;
-    KVClock::SetSource(&clock);
-    static char dir[] = "/tmp/fuzz_nuk_XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0)
-        std::abort();
-    std::atexit([] {
-        std::string base = dir;
-        std::remove((base + "/Config/config.xml").c_str());
-        rmdir((base + "/Config").c_str());
-        rmdir(dir);
-    });
-    const std::string folder = std::string(dir) + "/Config";
-    mkdir(folder.c_str(), 0700);
-    FILE* f = std::fopen("Config/config.xml", "w");
-    if (!f)
-        std::abort();
-    const std::string text = ConfigText();
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-    std::freopen("/dev/null", "w", stdout);   // the board's console lines
-}
-
-void RestoreConfig()
-{
-    static const std::string text = ConfigText();
-    FILE* f = std::fopen("Config/config.xml", "w");
-    if (!f)
-        return;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+    static fuzzboard::NoWaitClock clock;
+    fuzzboard::EnterFolder(clock, ConfigText());
 }
 
 void Command(CKVBoardWorkNUK& board, unsigned char control, const unsigned char* report)
@@ -153,7 +97,7 @@ void Reset(CKVBoardWorkNUK& board)
     board.m_dRawX = board.m_dRawY = 0;
     board.m_ptRaw2 = PointD{};
     delete board.m_pMouse;
-    board.m_pMouse = new SilentMouse;
+    board.m_pMouse = new fuzzboard::SilentMouse("KVBoardWorkNUK");
     delete board.m_pOrient;
     board.m_pOrient = new COrientProcess("KVBoardWorkNUK");
     // Both releases clear the hold-back, the latches and the touches in progress.
@@ -187,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A finished calibration saved into the file: put the file and what was read from it back.
     if (!static_cast<th::RecordingServices&>(BoardServices()).callsOf("ReloadConversion").empty())
     {
-        RestoreConfig();
+        fuzzboard::WriteConfig(ConfigText());
         board.m_pSidekey->Load();
         board.m_pConversion->Update();
     }

@@ -42,7 +42,7 @@ void BoardRig::Start(const th::BoardSettings& s)
     delete board->m_pMouse;
     board->m_pMouse = mouse = new th::RecordingMouse(row->workType);
     delete board->m_pConversion;
-    board->m_pConversion = new th::ScaledConversion(row->workType);
+    board->m_pConversion = new th::ScaledConversion(row->workType, 10.0 / Row().rawDivisor);
     rec.clear();
 }
 
@@ -131,6 +131,8 @@ TEST_P(BoardRig, RecordedStrokeIsOnePress)
 // button is let go before the finger is, and the key fires once.
 TEST_P(BoardRig, SideKeyTakeOverReleases)
 {
+    if (!Row().keyTakesTouch)
+        GTEST_SKIP() << "the release report ends the touch";
     th::BoardSettings s;
     s.softKeys = 1;
     Start(s);

@@ -33,6 +33,12 @@ struct BoardRow
     // A recorded stroke of one contact (down, moves, up) under tests/data/.
     const char* strokeFile;
     bool dualModes;     // the board has the dual full and split modes
+    // The row's reports carry raw / rawDivisor (boards of fewer bits); the
+    // rig's conversion scales back, so the expected screen points hold.
+    int rawDivisor = 1;
+    // A soft side key that a stroke runs onto lets go of the button at once
+    // (boards whose release reports the key zone would eat).
+    bool keyTakesTouch = true;
 };
 
 inline std::ostream& operator<<(std::ostream& out, const BoardRow& row) { return out << row.name; }

@@ -88,17 +88,22 @@ private:
     std::vector<std::string> m_log;
 };
 
-// Screen = raw / 10 on a 1920 x 1080 screen; counts reloads.
+// Screen = raw / 10 (or the divisor given) on a 1920 x 1080 screen; counts reloads.
 class ScaledConversion : public CConversionBase
 {
 public:
-    explicit ScaledConversion(const wxString& workType = "KVBoardWorkNUK") : CConversionBase(workType, "coordinate")
+    explicit ScaledConversion(const wxString& workType = "KVBoardWorkNUK", double divisor = 10)
+        : CConversionBase(workType, "coordinate"), m_dDivisor(divisor)
     {
         m_iScreenW = 1920;
         m_iScreenH = 1080;
     }
-    PointI Convert(double rx, double ry) override { return PointI{static_cast<int>(rx / 10), static_cast<int>(ry / 10)}; }
+    PointI Convert(double rx, double ry) override
+    {
+        return PointI{static_cast<int>(rx / m_dDivisor), static_cast<int>(ry / m_dDivisor)};
+    }
     void Update() override { ++updates; }
     int updates = 0;
+    double m_dDivisor;
 };
 }

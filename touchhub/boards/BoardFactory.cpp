@@ -2,6 +2,8 @@
 
 #include "KVBoardWorkBase.h"
 #include "KVBoardWorkKE.h"
+#include "KVBoardWorkFA.h"
+#include "KVBoardWorkFAL.h"
 #include "KVBoardWorkNUK.h"
 #include "KVBoardWorkOMML.h"
 #include "KVBoardWorkWY.h"
@@ -22,8 +24,8 @@ CKVBoardWorkBase* New()
 const BoardClassRow s_rows[] = {
     {0, "CKVBoardWorkOM", "KVBoardWorkOMML", false, New<CKVBoardWorkOM>, 8, {}, 0, 1, 0.0},
     {1, "CKVBoardWorkOMML", "KVBoardWorkOMML", false, New<CKVBoardWorkOMML>, 8, {}, 0, 1, 0.0},
-    {2, "CKVBoardWorkFA", "KVBoardWorkFA", false, nullptr, 0, {}, 0, 0, 0.0},
-    {4, "CKVBoardWorkFAL", "KVBoardWorkFAL", true, nullptr, 0, {}, 0, 0, 0.0},
+    {2, "CKVBoardWorkFA", "KVBoardWorkFA", false, New<CKVBoardWorkFA>, 8, {}, 0, 1, 1.0},
+    {4, "CKVBoardWorkFAL", "KVBoardWorkFAL", true, New<CKVBoardWorkFAL>, 8, {}, 0, 1, 1.0},
     {7, "CKVBoardWorkNU", "KVBoardWorkNU", false, nullptr, 0, {}, 0, 0, 0.0},
     {10, "CKVBoardWorkNUK", "KVBoardWorkNUK", true, New<CKVBoardWorkNUK>, 64, {0x06, 0x01, 0x01, 0x1F}, 4, 2, 5.0},
     {11, "CKVBoardWorkNUK", "KVBoardWorkNUK", true, New<CKVBoardWorkNUK>, 64, {0x06, 0x01, 0x01, 0x1F}, 4, 2, 5.0},

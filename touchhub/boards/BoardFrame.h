@@ -11,6 +11,8 @@ struct BoardFrame
     Contact contacts[MAX_CONTACTS];
     int count = 0;   // contacts the report carries
     int tray = 0;    // pen-tray code, 0 for none
+    int code = 0;    // code byte of a serial pen report
+    int size = 0;    // contact size the board measured itself
 
     bool AnyDown() const
     {

@@ -7,6 +7,7 @@
 #include "Contact.h"
 #include "Conversion.h"
 #include "DeviceBase.h"
+#include "DriverSet.h"
 #include "KVClock.h"
 #include "KVLog.h"
 #include "MouseCtrlBase.h"
@@ -97,28 +98,11 @@ int CKVBoardWorkNUK::ReadKeyPen(int current)
 
 int CKVBoardWorkNUK::LoadConfig()
 {
-    int v1 = m_iValue1.load();
-    int v2 = m_iValue2.load();
-    int gesture = m_bGesture.load();
-    CConfigXML config;
-    if (config.Load(kConfigPath))
-    {
-        const wxScopedCharBuffer section = m_strWorkType.utf8_str();
-        config.GetInt(section, "DriverSet", "VALUE1_T", v1, 0);
-        config.GetInt(section, "DriverSet", "VALUE2_T", v2, 0);
-        config.GetInt(section, "DriverSet", "GESTURE_T", gesture, 0);
-    }
-    else
-    {
-        v1 = 0;
-        v2 = 0;
-        gesture = 0;
-    }
-    config.Close();
-    m_iValue1 = v1;
-    m_iValue2 = v2;
-    m_bGesture = gesture;
-    KVLog::Tagged("VALUE1>>%d VALUE2>>%d m_bGesture>>%d", v1, v2, gesture);
+    const DriverSetValues v = ReadDriverSet(m_strWorkType);
+    m_iValue1 = v.value1;
+    m_iValue2 = v.value2;
+    m_bGesture = v.gesture;
+    KVLog::Tagged("VALUE1>>%d VALUE2>>%d m_bGesture>>%d", v.value1, v.value2, v.gesture);
     return 1;
 }
 

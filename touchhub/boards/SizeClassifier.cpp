@@ -39,6 +39,15 @@ SizeClass ClassifySize(int scaled, int value1, int value2)
     return SIZE_MOUSE;
 }
 
+SizeClass ClassifySizeReversed(int scaled, int value1, int value2)
+{
+    if (scaled <= value1)
+        return SIZE_ERASER;
+    if (scaled > value2)
+        return SIZE_PEN;
+    return SIZE_MOUSE;
+}
+
 int ScaleSize(int size, double factor)
 {
     const double v = std::trunc(static_cast<double>(size) * factor);
@@ -89,7 +98,8 @@ SizeClass ReportSize(int size, bool sizeTest, int gesture, int value1, int value
     }
     if (gesture == 0)
         return SIZE_NONE;
-    const SizeClass c = ClassifySize(ScaleSize(size, rule.factor), value1, value2);
+    const int scaled = ScaleSize(size, rule.factor);
+    const SizeClass c = rule.reversed ? ClassifySizeReversed(scaled, value1, value2) : ClassifySize(scaled, value1, value2);
     SendSizeClass(c, rule.gate);
     return c;
 }

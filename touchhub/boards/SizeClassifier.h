@@ -19,12 +19,15 @@ enum SizeGate
     // Words go out only while the whiteboard application has announced
     // itself; before that an eraser only asks for the application to start.
     SIZE_GATE_SOFT_STARTED = 1,
+    // The word goes out and nothing else; the board asks for the start itself.
+    SIZE_GATE_WORD_ONLY = 2,
 };
 
 struct SizeRule
 {
     double factor = 1.0;   // measured size x factor, cut toward zero, meets the thresholds
     SizeGate gate = SIZE_GATE_ALWAYS;
+    bool reversed = false;   // the board's own size reports: small is the eraser
 };
 
 struct BoardClassRow;
@@ -44,6 +47,8 @@ int ContactSizeSum(const unsigned char* report);
 // Below value1 pen, above value2 eraser, from value1 to value2 inclusive mouse
 // (signed comparisons).
 SizeClass ClassifySize(int scaled, int value1, int value2);
+// The reversed order: up to value1 eraser, above value2 pen, between them mouse.
+SizeClass ClassifySizeReversed(int scaled, int value1, int value2);
 int ScaleSize(int size, double factor);
 const char* SizeWord(SizeClass c);   // "pend", "moue", "earh"; nullptr for SIZE_NONE
 

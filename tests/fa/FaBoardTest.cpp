@@ -1,0 +1,475 @@
+// The FA and FAL boards one report at a time through their loop steps.
+#include "FaFixture.h"
+
+#include "BoardServices.h"
+#include "KVBoardWorkFA.h"
+#include "KVBoardWorkFAL.h"
+#include "KVGlobals.h"
+#include "OrientProcess.h"
+#include "SidekeyProcess.h"
+#include "WorkCommand.h"
+
+#include <algorithm>
+
+namespace fa
+{
+namespace
+{
+th::BoardSettings Sizes(int gesture = 1)
+{
+    th::BoardSettings s;
+    s.gesture = gesture;
+    s.value1 = 40;
+    s.value2 = 90;
+    return s;
+}
+
+th::BoardSettings Keys()
+{
+    th::BoardSettings s;
+    s.softKeys = 1;
+    return s;
+}
+}
+
+TEST_F(FaBoard, FaReadsYFirstInSixBitGroups)
+{
+    Start(2);
+    Feed(Raw(PEN1, TOUCH, 0x01, 0x02, 0x3F, 0x3F));
+    EXPECT_EQ(board->m_dRawX, 4095);
+    EXPECT_EQ(board->m_dRawY, 66);
+    EXPECT_EQ(mouse->log(), (Log{"move 4095,66", "down"}));
+    Feed(Raw(PEN1, RELEASE, 0x01, 0x02, 0x3F, 0x3F));
+    EXPECT_EQ(mouse->log().back(), "up");
+}
+
+// Thresholds 40 and 90, the classes in reverse: small is the eraser.
+TEST_F(FaBoard, SizeReportsSortedInReverse)
+{
+    struct Case
+    {
+        int type;
+        int size;
+        bool softStarted;
+        Log outside;
+        int sleptMs;
+    };
+    const Case cases[] = {
+        {2, 40, false, {"post 0", "send earh"}, 0},
+        {2, 40, true, {"post 0", "send earh"}, 0},
+        {2, 0, false, {"post 0", "send earh"}, 0},
+        {2, 41, false, {"send moue"}, 0},
+        {2, 90, false, {"send moue"}, 0},
+        {2, 91, false, {"send pend"}, 0},
+        {2, 255, false, {"send pend"}, 0},
+        {4, 40, false, {"send earh", "post 0"}, 1000},
+        {4, 40, true, {"send earh"}, 0},
+        {4, 41, false, {"send moue"}, 0},
+        {4, 90, false, {"send moue"}, 0},
+        {4, 91, false, {"send pend"}, 0},
+        {4, 0x0100, false, {"send pend"}, 0},   // two bytes: 256 is no eraser
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("type " + std::to_string(c.type) + " size " + std::to_string(c.size) +
+                     (c.softStarted ? " started" : ""));
+        Start(c.type, Sizes());
+        g_bSoftStarted = c.softStarted;
+        const int slept = clock.Slept();
+        Feed(c.type == 2 ? SizeFa(c.size) : SizeFal(PEN1, c.size));
+        EXPECT_EQ(Outside(), c.outside);
+        EXPECT_EQ(clock.Slept() - slept, c.sleptMs);
+        EXPECT_TRUE(mouse->log().empty());
+        board.reset();
+    }
+}
+
+// Every size report is judged, of either pen; the size test only reports.
+TEST_F(FaBoard, SizeTestAndSwitch)
+{
+    for (int type : {2, 4})
+    {
+        SCOPED_TRACE(type);
+        Start(type, Sizes());
+        const Bytes small = type == 2 ? SizeFa(41) : SizeFal(PEN2, 41);
+        Feed(small);
+        Feed(small);
+        EXPECT_EQ(Outside(), (Log{"send moue", "send moue"}));
+        rec.clear();
+        EXPECT_TRUE(board->OnCommand(SIZE_TEST, 1));
+        EXPECT_FALSE(board->OnCommand(SIZE_TEST, 2));
+        Feed(small);
+        EXPECT_EQ(Outside(), (Log{"client 41"}));
+        EXPECT_TRUE(board->OnCommand(SIZE_TEST, 0));
+        rec.clear();
+        m_folder->write(ConfigText(WorkType(), Sizes(0)));
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(board->OnCommand(RELOAD_DRIVERSET, 0));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "**Tarvoquen**m_iEara>>40 m_iMouse>>90 m_bGesture>>0\n");
+        Feed(small);
+        EXPECT_TRUE(Outside().empty()) << "recognition off";
+        board.reset();
+    }
+}
+
+TEST_F(FaBoard, SizeReportWhileCalibratingIsIgnored)
+{
+    for (int type : {2, 4})
+    {
+        SCOPED_TRACE(type);
+        Start(type, Sizes());
+        ASSERT_TRUE(board->OnCommand(START_ORIENT, 4));
+        Feed(type == 2 ? SizeFa(40) : SizeFal(PEN1, 40));
+        Feed(type == 2 ? SizeFa(91) : SizeFal(PEN2, 91));
+        EXPECT_TRUE(Outside().empty());
+        board.reset();
+    }
+}
+
+// FAL: the head tells the pens apart; without the split both drive the pointer.
+TEST_F(FaBoard, FalHeadsTellThePens)
+{
+    struct Case
+    {
+        int head;
+        bool split;
+        Log pointer;
+        std::vector<std::string> dual;
+    };
+    const Case cases[] = {
+        {PEN1, false, {"move 500,600", "down", "up"}, {}},
+        {PEN2, false, {"move 500,600", "down", "up"}, {}},
+        {PEN1, true, {"move 500,600", "down", "up"}, {}},
+        {PEN2, true, {}, {"1 500,600", "0 500,600", "2 500,600"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.head) + (c.split ? " split" : ""));
+        Start(4);
+        if (c.split)
+        {
+            ASSERT_TRUE(board->OnCommand(START_DUAL_SPLIT, 7000));
+            Miss();
+        }
+        Feed(At(c.head, TOUCH, 500, 600));
+        Feed(At(c.head, RELEASE, 500, 600));
+        EXPECT_EQ(mouse->log(), c.pointer);
+        std::vector<std::string> dual;
+        for (const auto& d : rec.callsOf("SendDualPointer"))
+            dual.push_back(std::to_string(d.args[0]) + " " + std::to_string(d.args[1]) + "," + std::to_string(d.args[2]));
+        EXPECT_EQ(dual, c.dual);
+        board.reset();
+    }
+}
+
+// The split mode is the board's: it is told on and off, pen 2 is lifted on
+// the dual link before it goes.
+TEST_F(FaBoard, FalSplitCommandsGoToTheBoard)
+{
+    Start(4);
+    ASSERT_TRUE(board->OnCommand(START_DUAL_SPLIT, 7000));
+    Miss();
+    ASSERT_EQ(rec.callsOf("CreateDualSock").size(), 1u);
+    EXPECT_EQ(rec.callsOf("CreateDualSock")[0].args[0], 7000);
+    EXPECT_TRUE(board->m_bDualSplit.load());
+    Feed(At(PEN2, TOUCH, 700, 800));
+    ASSERT_TRUE(board->OnCommand(STOP_DUAL, 0));
+    Miss();
+    EXPECT_FALSE(board->m_bDualSplit.load());
+    const auto dual = rec.callsOf("SendDualPointer");
+    ASSERT_FALSE(dual.empty());
+    EXPECT_EQ(dual.back().args, (std::vector<int>{CMouseCtrlBase::DUAL_UP, 700, 800}));
+    EXPECT_EQ(rec.callsOf("DestroyDualSock").size(), 1u);
+    std::vector<Bytes> commands;
+    for (const auto& w : dev->writes())
+        if (w[0] != 0xCE)
+            commands.push_back(w);
+    EXPECT_EQ(commands, (std::vector<Bytes>{{0xDE, 0, 0, 0, 0, 0, 0, 0xDE}, {0xDF, 0, 0, 0, 0, 0, 0, 0xDF}}));
+    EXPECT_FALSE(board->OnCommand(START_DUAL, 7000)) << "no full mode";
+}
+
+TEST_F(FaBoard, FaHasNoDualModes)
+{
+    Start(2);
+    EXPECT_FALSE(board->OnCommand(START_DUAL_SPLIT, 7000));
+    EXPECT_FALSE(board->OnCommand(START_DUAL, 7000));
+    EXPECT_FALSE(board->OnCommand(STOP_DUAL, 0));
+    EXPECT_FALSE(board->OnCommand(SET_SPLIT_MID, 800));
+    EXPECT_TRUE(rec.calls().empty());
+}
+
+// In the split mode the zone's column decides the user, whichever pen touched.
+TEST_F(FaBoard, FalZone20IsUser2EvenForPen1)
+{
+    Start(4, Keys());
+    ASSERT_TRUE(board->OnCommand(START_DUAL_SPLIT, 7000));
+    Miss();
+    rec.clear();
+    Feed(At(PEN1, TOUCH, ZoneX(20), ZoneY(20)));
+    EXPECT_EQ(board->m_pSidekey->Pending(), "rpen");
+    EndKeyWindow();
+    EXPECT_EQ(rec.sentWords(), (std::vector<std::string>{"#KV@Sturpen"}));
+    EXPECT_TRUE(mouse->log().empty());
+    EXPECT_TRUE(rec.callsOf("SendDualPointer").empty());
+}
+
+// A key works again as soon as the pen that pressed it lifts, and the other
+// pen's lift leaves it latched.
+TEST_F(FaBoard, FalKeyLatchIsThePensOwn)
+{
+    Start(4, Keys());
+    ASSERT_TRUE(board->OnCommand(START_DUAL_SPLIT, 7000));
+    Miss();
+    auto presses = [&] { return rec.callsOf("PostCommand").size(); };   // each press opens a key window
+    rec.clear();
+    Feed(At(PEN1, TOUCH, ZoneX(20), ZoneY(20)));   // right column: user 2's latch
+    EXPECT_EQ(presses(), 1u);
+    EndKeyWindow();
+    Feed(At(PEN1, TOUCH, ZoneX(20), ZoneY(20)));
+    EXPECT_EQ(presses(), 1u) << "once per touch";
+    Feed(At(PEN2, TOUCH, 2000, 2000));
+    Feed(At(PEN2, RELEASE, 2000, 2000));
+    Feed(At(PEN1, TOUCH, ZoneX(20), ZoneY(20)));
+    EXPECT_EQ(presses(), 1u) << "pen 2's lift is not pen 1's";
+    Feed(At(PEN1, RELEASE, ZoneX(20), ZoneY(20)));
+    Feed(At(PEN1, TOUCH, ZoneX(20), ZoneY(20)));
+    EXPECT_EQ(presses(), 2u) << "pen 1 lifted: the key works again";
+    EndKeyWindow();
+    // Pen 2 on a left-column key while pen 1 still holds zone 20.
+    Feed(At(PEN2, TOUCH, ZoneX(3), ZoneY(3)));
+    EXPECT_EQ(presses(), 3u);
+    EndKeyWindow();
+    Feed(At(PEN2, RELEASE, ZoneX(3), ZoneY(3)));
+    Feed(At(PEN2, TOUCH, ZoneX(3), ZoneY(3)));
+    EXPECT_EQ(presses(), 4u);
+    EXPECT_TRUE(mouse->log().empty());
+}
+
+// Without the split every touch is user 1's, once per touch.
+TEST_F(FaBoard, SideKeysOncePerTouch)
+{
+    for (int type : {2, 4})
+    {
+        SCOPED_TRACE(type);
+        Start(type, Keys());
+        Feed(At(PEN1, TOUCH, ZoneX(20), ZoneY(20)));
+        Feed(At(PEN1, TOUCH, ZoneX(20), ZoneY(20)));
+        EXPECT_EQ(board->m_pSidekey->Pending(), "rpen");
+        EndKeyWindow();
+        EXPECT_EQ(rec.sentWords(), (std::vector<std::string>{"rpen"}));
+        Feed(At(PEN1, RELEASE, ZoneX(20), ZoneY(20)));
+        Feed(At(PEN1, TOUCH, ZoneX(5), ZoneY(5)));
+        EXPECT_EQ(board->m_pSidekey->Pending(), "bpen");
+        EXPECT_TRUE(mouse->log().empty());
+        board.reset();
+    }
+}
+
+// Hard keys: the board's codes, when the device says it has keys.
+TEST_F(FaBoard, HardKeyCodes)
+{
+    struct Case
+    {
+        int type;
+        bool hardKeys;
+        int code;
+        const char* pending;
+    };
+    const Case cases[] = {
+        {2, true, 0xA9, "anew"}, {2, true, 0xA1, "board"}, {2, true, 0xB9, ""}, {2, false, 0xA9, ""},
+        {4, true, 0xA9, "anew"}, {4, true, 0xB9, "anew"},  {4, true, 0xE2, "eare"}, {4, false, 0xB9, ""},
+        {4, true, 0x77, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.type) + " code " + std::to_string(c.code) + (c.hardKeys ? " keys" : ""));
+        Start(c.type, th::BoardSettings(), c.hardKeys);
+        board->BeginLoop();
+        Feed(Raw(PEN1, c.code, 0, 0, 0, 0));
+        EXPECT_EQ(board->m_pSidekey->Pending(), c.pending);
+        EXPECT_TRUE(mouse->log().empty());
+        board.reset();
+    }
+}
+
+TEST_F(FaBoard, FalSetSplitMidOnlyPrints)
+{
+    Start(4);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(board->OnCommand(SET_SPLIT_MID, 800));
+    Miss();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "mid = 800\n");
+    EXPECT_TRUE(rec.calls().empty());
+    EXPECT_TRUE(dev->writes().empty());
+    EXPECT_FALSE(board->m_bDualSplit.load());
+    Feed(At(PEN2, TOUCH, 900, 100));
+    EXPECT_EQ(mouse->log(), (Log{"move 900,100", "down"})) << "no split";
+}
+
+// FAL: no start query when the loop begins; from the limit + 1st miss on,
+// one query per miss; the board is lost at 3 x limit, back at the next report.
+TEST_F(FaBoard, FalQueriesAfterTheLimit)
+{
+    Start(4);
+    board->BeginLoop();
+    EXPECT_EQ(Queries(), 0);
+    const int limit = 2000 / dev->m_iReadTimeout - 1;
+    ASSERT_EQ(limit, 3);
+    for (int miss = 1; miss <= 3 * limit + 2; ++miss)
+    {
+        SCOPED_TRACE(miss);
+        Miss(miss % 2 ? 0 : 5);   // time-outs and short reads alike
+        EXPECT_EQ(Queries(), miss > limit ? miss - limit : 0);
+        EXPECT_EQ(rec.callsOf("SendConnectToSoft").size(), miss >= 3 * limit ? 1u : 0u);
+    }
+    EXPECT_EQ(rec.callsOf("SendConnectToSoft")[0].args[0], 0);
+    Feed(At(PEN1, TOUCH, 10, 10));
+    ASSERT_EQ(rec.callsOf("SendConnectToSoft").size(), 2u);
+    EXPECT_EQ(rec.callsOf("SendConnectToSoft")[1].args[0], 1);
+    const int before = Queries();
+    Miss();
+    EXPECT_EQ(Queries(), before) << "the count starts again";
+}
+
+// A report that fails the check still ends the run of misses.
+TEST_F(FaBoard, FalBadReportEndsTheMisses)
+{
+    Start(4);
+    board->BeginLoop();
+    for (int i = 0; i < 3; ++i)
+        Miss();
+    Bytes bad = At(PEN1, TOUCH, 10, 10);
+    bad[7] ^= 1;
+    Feed(bad);
+    Miss();
+    EXPECT_EQ(Queries(), 0);
+    EXPECT_TRUE(mouse->log().empty());
+}
+
+TEST_F(FaBoard, FaSendsTheStartQueryAtTheLoopStart)
+{
+    Start(2);
+    EXPECT_EQ(Queries(), 1);
+}
+
+// A calibration: each target's touch feeds the collector; the last one ends
+// with the pointer moved there, the conversion reloaded, and the rest of the
+// touch dropped.
+TEST_F(FaBoard, CalibrationCompletes)
+{
+    for (int type : {2, 4})
+    {
+        SCOPED_TRACE(type);
+        Start(type);
+        ASSERT_TRUE(board->OnCommand(START_ORIENT, 4));
+        // The collector finishes a point on the report after its samples.
+        const int need = board->m_pOrient->SkipCount() + board->m_pOrient->RecvSize() + 1;
+        const int targets[4][2] = {{100, 50}, {100, 3200}, {3200, 50}, {3200, 3200}};
+        for (const auto& t : targets)
+        {
+            for (int i = 0; i < need; ++i)
+                Feed(At(PEN1, TOUCH, t[0], t[1]));
+            if (&t != &targets[3])
+                Feed(At(PEN1, RELEASE, t[0], t[1]));
+        }
+        EXPECT_EQ(board->m_state.load(), 0);
+        EXPECT_EQ(conv->updates, 1);
+        EXPECT_EQ(mouse->log(), (Log{"move 3200,3200"}));
+        for (int i = 0; i < 20; ++i)
+            Feed(At(PEN1, TOUCH, 3200, 3200));
+        Feed(At(PEN1, RELEASE, 3200, 3200));
+        EXPECT_EQ(mouse->log(), (Log{"move 3200,3200"})) << "the completing touch is not input";
+        Feed(At(PEN1, TOUCH, 1000, 1000));
+        EXPECT_EQ(mouse->log().back(), "down");
+        board.reset();
+    }
+}
+
+// A pen whose touches need the watchdog sends no release report: the
+// board's silence ends each target's touch, and the completing one.
+TEST_F(FaBoard, FalTimedPenCalibrationTailEndsInSilence)
+{
+    Start(4);
+    ASSERT_TRUE(board->OnCommand(START_ORIENT, 4));
+    const int need = board->m_pOrient->SkipCount() + board->m_pOrient->RecvSize() + 1;
+    const int targets[4][2] = {{100, 50}, {100, 3200}, {3200, 50}, {3200, 3200}};
+    for (const auto& t : targets)
+    {
+        for (int i = 0; i < need; ++i)
+            Feed(At(PEN1, TIMED, t[0], t[1]));
+        Miss();
+    }
+    EXPECT_EQ(board->m_state.load(), 0);
+    EXPECT_EQ(conv->updates, 1);
+    mouse->clear();
+    Feed(At(PEN1, TIMED, 1000, 1000));
+    EXPECT_EQ(mouse->log(), (Log{"move 1000,1000", "down"}));
+}
+
+// The watchdog through the loop steps: the timer end is handed to the work
+// thread as the application does.
+TEST_F(FaBoard, FalWatchdogReleasesTimedTouches)
+{
+    Start(4);
+    Feed(At(PEN1, TIMED, 500, 600));
+    Feed(At(PEN1, TIMED, 510, 610));
+    EXPECT_EQ(Outside(), (Log{"post 2", "post 2"}));
+    EXPECT_EQ(rec.callsOf("StopTimer").size(), 2u);
+    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS);
+    board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
+    Miss();
+    const Log log = mouse->log();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[0], "move 500,600");
+    EXPECT_EQ(log[1], "down");
+    EXPECT_EQ(log[log.size() - 2], "up");
+    EXPECT_EQ(log.back(), "move 510,610") << "moved once more to the last point";
+    // A release report of the timed touch is ignored, until a 0x51 touch.
+    mouse->clear();
+    Feed(At(PEN1, RELEASE, 510, 610));
+    EXPECT_TRUE(mouse->log().empty());
+    Feed(At(PEN1, TOUCH, 700, 700));
+    Feed(At(PEN1, RELEASE, 700, 700));
+    EXPECT_EQ(mouse->log(), (Log{"move 700,700", "down", "up"}));
+}
+
+// A timer end handed over just before a new timed touch re-armed the timer
+// belongs to the old arming: the touch stays down.
+TEST_F(FaBoard, FalStaleWatchdogEndKeepsTheTouch)
+{
+    Start(4);
+    Feed(At(PEN1, TIMED, 500, 600));
+    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS);
+    Feed(At(PEN1, TIMED, 520, 600));   // the timer ended while this one was read
+    board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
+    Miss();
+    EXPECT_EQ(Ups(), 0);
+    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS);
+    board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
+    Miss();
+    EXPECT_EQ(Ups(), 1);
+    // A second end, or one after a 0x51 touch, does nothing.
+    board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
+    Miss();
+    Feed(At(PEN1, TIMED, 500, 600));
+    Feed(At(PEN1, TOUCH, 530, 600));
+    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS);
+    board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
+    Miss();
+    EXPECT_EQ(Ups(), 1);
+}
+
+// In the split mode no watchdog runs.
+TEST_F(FaBoard, FalSplitTimedTouchesStartNoWatchdog)
+{
+    Start(4);
+    ASSERT_TRUE(board->OnCommand(START_DUAL_SPLIT, 7000));
+    Miss();
+    rec.clear();
+    Feed(At(PEN1, TIMED, 500, 600));
+    Feed(At(PEN2, TIMED, 900, 600));
+    EXPECT_TRUE(rec.callsOf("PostCommand").empty());
+    EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"}));
+    EXPECT_EQ(rec.callsOf("SendDualPointer").size(), 2u);
+}
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+// An FA or FAL board driven one loop pass at a time: the factory's object, a
+// scripted device, the recording services, a recording pointer, screen =
+// raw, soft side-key zones inside the 12-bit range and a clock that moves
+// only when told.
+#include "BoardDoubles.h"
+#include "FaReports.h"
+#include "FakeDevice.h"
+#include "KVBoardWorkBase.h"
+#include "KVClock.h"
+#include "RecordingServices.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fa
+{
+using Log = std::vector<std::string>;
+
+// Time moves only when a test says so (sleeps move it too).
+class DrivenClock : public KVClock::Source
+{
+public:
+    void SleepMs(int ms) override
+    {
+        m_now += static_cast<std::uint64_t>(ms > 0 ? ms : 0);
+        m_slept += ms > 0 ? ms : 0;
+    }
+    std::uint64_t NowMs() override { return m_now; }
+    void Advance(int ms) { m_now += static_cast<std::uint64_t>(ms); }
+    int Slept() const { return m_slept; }
+
+private:
+    std::atomic<std::uint64_t> m_now{100000};
+    std::atomic<int> m_slept{0};
+};
+
+// Zone i: x 100 (0 to 13) or 4000 (14 to 27), y 200 + 250 (i mod 14).
+inline int ZoneX(int zone) { return zone < 14 ? 100 : 4000; }
+inline int ZoneY(int zone) { return 200 + 250 * (zone % 14); }
+
+std::string ConfigText(const std::string& workType, const th::BoardSettings& s);
+
+class FaBoard : public ::testing::Test
+{
+protected:
+    void TearDown() override;
+    void Start(int boardType, const th::BoardSettings& s = th::BoardSettings(), bool hardKeys = false);
+    const char* WorkType() const;
+
+    void Feed(const Bytes& bytes) { Feed(bytes, static_cast<int>(bytes.size())); }
+    void Feed(const Bytes& bytes, int result);
+    void Miss(int result = 0) { Feed(Bytes(8, 0), result); }
+    // The side-key window ends: the pending key fires.
+    void EndKeyWindow();
+
+    // Words sent to the whiteboard application and posted commands, in order:
+    // "send earh", "post 0", ...
+    Log Outside() const;
+    int Queries() const;   // start queries written to the device
+    int Ups() const;       // button releases of the pointer
+
+    int m_iType = 0;
+    DrivenClock clock;
+    std::unique_ptr<th::ConfigFolder> m_folder;
+    th::RecordingServices rec;
+    std::unique_ptr<CKVBoardWorkBase> board;
+    th::FakeDevice* dev = nullptr;
+    th::RecordingMouse* mouse = nullptr;
+    th::ScaledConversion* conv = nullptr;
+};
+}

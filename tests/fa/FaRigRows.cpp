@@ -1,0 +1,20 @@
+// The FA and FAL boards' rows of the shared board rig. Their points have 12
+// bits, so the rows carry raw / 8.
+#include "BoardRig.h"
+#include "FaReports.h"
+
+namespace
+{
+rig::Bytes Down(int, int x, int y) { return fa::At(fa::PEN1, fa::TOUCH, x / 8, y / 8); }
+rig::Bytes Up(int, int x, int y) { return fa::At(fa::PEN1, fa::RELEASE, x / 8, y / 8); }
+}
+
+namespace rig
+{
+// FAL's split mode is the board's own (the pens come apart by their heads),
+// so the rig's split cases do not apply; a key zone never sees a release.
+INSTANTIATE_TEST_SUITE_P(Fa, BoardRig,
+                         ::testing::Values(BoardRow{"fa2", 2, Down, Up, "fa/stroke.bin", false, 8, false},
+                                           BoardRow{"fal4", 4, Down, Up, "fa/stroke.bin", false, 8, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+}

@@ -1,0 +1,139 @@
+// The FAL board end to end: the real service program (with the board named
+// on its command line) under X, the board behind an emulated USB-serial
+// bridge whose tty is a pty, the whiteboard application's UDP and dual-link
+// ends, and the X pointer read back.
+#include "E2EHarness.h"
+#include "FaReports.h"
+#include "UmockBoard.h"
+
+#include "BoardServices.h"
+#include "Conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+using namespace e2e;
+
+namespace
+{
+constexpr int kVid = 0x1D2C;
+constexpr int kPid = 0x0F4A;
+
+class FalEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!th::UmockdevPreloaded())
+            GTEST_SKIP() << "needs the umockdev preload";
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X display";
+        std::signal(SIGHUP, SIG_IGN);
+        ASSERT_TRUE(m_x.ok());
+        ASSERT_TRUE(m_udp.ok()) << "UDP port 10000 is taken";
+        ASSERT_GT(m_dual.port(), 0);
+        std::string xml = ShippedConfig();
+        ASSERT_FALSE(xml.empty());
+        xml = SetAttribute(xml, "Global", "port", "num", std::to_string(FreeTcpPort()));
+        m_folder = std::make_unique<WorkFolder>(xml);
+
+        m_board = std::make_unique<th::UmockBoard>();
+        ASSERT_FALSE(m_board->AddSerialBridge(kVid, kPid).empty());
+        m_ptm = m_board->DevFd("/dev/ttyUSB0");
+        ASSERT_GE(m_ptm, 0);
+        ::fcntl(m_ptm, F_SETFD, ::fcntl(m_ptm, F_GETFD) | FD_CLOEXEC);
+
+        char board[64];
+        std::snprintf(board, sizeof(board), "%04X:%04X:2:4:115200", kVid, kPid);
+        m_service = std::make_unique<Process>(std::vector<std::string>{TH_BOARD_SERVICE_PROGRAM, "--board", board});
+        ASSERT_TRUE(m_service->WaitFor("m_strWorkType: KVBoardWorkFAL")) << m_service->Tail();
+        // The UDP link is made once the board runs.
+        ASSERT_TRUE(m_service->WaitFor("SoftIPCSocket is ok")) << m_service->Tail();
+    }
+    void TearDown() override
+    {
+        if (m_service)
+        {
+            EXPECT_EQ(m_service->Terminate(), 0) << m_service->Tail();
+        }
+        m_service.reset();
+        m_board.reset();
+        m_folder.reset();
+    }
+
+    void Write(const fa::Bytes& report)
+    {
+        ASSERT_EQ(::write(m_ptm, report.data(), report.size()), static_cast<ssize_t>(report.size()));
+    }
+    // Reads the board's end until the command comes (start queries may come before it).
+    bool CommandArrives(unsigned char head)
+    {
+        for (int i = 0; i < 40; ++i)
+        {
+            const std::vector<unsigned char> got = th::ReadExactly(m_ptm, 8, 2000);
+            if (got.size() == 8 && got[0] == head && got[7] == head)
+                return true;
+        }
+        return false;
+    }
+    // Where the service puts a raw point: the file's calibration on this screen.
+    PointI Screen(int x, int y)
+    {
+        CFixedScreenServices screen(m_x.Width(), m_x.Height());
+        SetBoardServices(&screen);
+        CConversionBase* conv = CreateConversion("KVBoardWorkFAL", "coordinate");
+        conv->Refresh();
+        const PointI p = conv->Convert(x, y);
+        delete conv;
+        SetBoardServices(nullptr);
+        return p;
+    }
+
+    PointerProbe m_x;
+    UdpPeer m_udp;
+    DualPeer m_dual;
+    std::unique_ptr<WorkFolder> m_folder;
+    std::unique_ptr<th::UmockBoard> m_board;
+    int m_ptm = -1;
+    std::unique_ptr<Process> m_service;
+};
+
+// In the split mode the board tells pen 1 from pen 2 by the head: pen 1
+// moves the X pointer, pen 2 goes to the whiteboard application's dual link.
+TEST_F(FalEndToEnd, TwoPensInSplitMode)
+{
+    m_udp.Send("#KV@StartDualSplit@" + std::to_string(m_dual.port()));
+    ASSERT_TRUE(m_service->WaitFor("OnRecv>>#KV@StartDualSplit")) << m_service->Tail();
+    ASSERT_TRUE(CommandArrives(0xDE)) << "split on\n" << m_service->Tail();
+
+    const PointI p1 = Screen(1500, 1200);
+    Write(fa::At(fa::PEN1, fa::TOUCH, 1500, 1200));
+    PointerProbe::State seen;
+    ASSERT_TRUE(m_x.WaitAt(p1, true, &seen))
+        << "want " << p1.x << "," << p1.y << " saw " << seen.x << "," << seen.y << "\n" << m_service->Tail();
+
+    Write(fa::At(fa::PEN2, fa::TOUCH, 3000, 2500));
+    Write(fa::At(fa::PEN2, fa::TOUCH, 3050, 2550));
+    ASSERT_TRUE(m_dual.WaitRecords(2)) << m_service->Tail();
+    EXPECT_TRUE(m_dual.AllPointerRecords());
+    seen = m_x.Query();
+    EXPECT_EQ(seen.x, p1.x) << "pen 2 leaves the X pointer alone";
+    EXPECT_EQ(seen.y, p1.y);
+    EXPECT_TRUE(seen.button1);
+
+    Write(fa::At(fa::PEN1, fa::RELEASE, 1500, 1200));
+    ASSERT_TRUE(m_x.WaitAt(p1, false, &seen)) << m_service->Tail();
+    const int records = m_dual.Records();
+    Write(fa::At(fa::PEN2, fa::RELEASE, 3050, 2550));
+    ASSERT_TRUE(m_dual.WaitRecords(records + 1)) << m_service->Tail();
+
+    m_udp.Send("#KV@ShutDownDual");
+    ASSERT_TRUE(CommandArrives(0xDF)) << "split off\n" << m_service->Tail();
+    ASSERT_TRUE(m_dual.WaitAllClosed(1)) << m_service->Tail();
+}
+}

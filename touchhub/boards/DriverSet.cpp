@@ -1,0 +1,23 @@
+#include "DriverSet.h"
+
+#include "ConfigPath.h"
+#include "ConfigXML.h"
+
+DriverSetValues ReadDriverSet(const wxString& workType)
+{
+    DriverSetValues v;
+    CConfigXML config;
+    if (config.Load(kConfigPath))
+    {
+        const wxScopedCharBuffer section = workType.utf8_str();
+        config.GetInt(section, "DriverSet", "VALUE1_T", v.value1, 0);
+        config.GetInt(section, "DriverSet", "VALUE2_T", v.value2, 0);
+        config.GetInt(section, "DriverSet", "GESTURE_T", v.gesture, 0);
+    }
+    else
+    {
+        v = DriverSetValues();
+    }
+    config.Close();
+    return v;
+}

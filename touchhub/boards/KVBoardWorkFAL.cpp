@@ -1,0 +1,394 @@
+#include "KVBoardWorkFAL.h"
+
+#include "BoardFactory.h"
+#include "BoardServices.h"
+#include "Conversion.h"
+#include "DeviceBase.h"
+#include "KVBoardWorkFA.h"
+#include "KVClock.h"
+#include "KVGlobals.h"
+#include "KVLog.h"
+#include "MouseCtrlBase.h"
+#include "OrientProcess.h"
+#include "SidekeyProcess.h"
+#include "SizeClassifier.h"
+#include "WorkCommand.h"
+
+#include <climits>
+
+const unsigned char CKVBoardWorkFAL::SPLIT_ON[FA_REPORT_LEN] = {0xDE, 0, 0, 0, 0, 0, 0, 0xDE};
+const unsigned char CKVBoardWorkFAL::SPLIT_OFF[FA_REPORT_LEN] = {0xDF, 0, 0, 0, 0, 0, 0, 0xDF};
+
+namespace
+{
+bool IsTouchKind(int kind)
+{
+    return kind == REPORT_TOUCH_T || kind == REPORT_TOUCH_S || kind == REPORT_KIND8 || kind == REPORT_KIND9;
+}
+bool IsReleaseKind(int kind) { return kind == REPORT_RELEASE_T || kind == REPORT_RELEASE_S; }
+}
+
+CKVBoardWorkFAL::CKVBoardWorkFAL() : CKVBoardWorkBase(FindBoardClass(BOARD_TYPE))
+{
+    FillFaKeyCodes(m_mapKeyCode, true);
+}
+
+CKVBoardWorkFAL::~CKVBoardWorkFAL() { BoardServices().DestroyDualSock(); }
+
+wxThread::ExitCode CKVBoardWorkFAL::Entry()
+{
+    BeginLoop();
+    while (!TestDestroy() && m_state.load() != STATE_LEAVE)
+        ReadStep();
+    return 0;
+}
+
+bool CKVBoardWorkFAL::Init(CDeviceBase* device)
+{
+    const bool ok = CKVBoardWorkBase::Init(device);
+    if (ok)
+        LoadConfig();
+    return ok;
+}
+
+void CKVBoardWorkFAL::BeginLoop()
+{
+    // A device without a time-out would divide by zero: count it as the usual 500 ms.
+    const int timeout = m_pDev && m_pDev->m_iReadTimeout > 0 ? m_pDev->m_iReadTimeout : 500;
+    m_iLimit = 2000 / timeout - 1;
+    m_bLoopHardKeys = m_pDev && m_pDev->m_bHardKeys;
+    m_iMisses = 0;
+    m_bConnected = true;
+}
+
+void CKVBoardWorkFAL::ReadStep()
+{
+    RunPosted();
+    if (!m_pData || m_iLen < FA_REPORT_LEN || WaitingForStop())
+        return;
+    const ReadOutcome got = ReadReport();
+    if (got == ReadOutcome::GONE)
+        return;
+    if (got == ReadOutcome::NOTHING)
+    {
+        KVClock::SleepMs(1);
+        if (m_iMisses < INT_MAX)
+            ++m_iMisses;
+        if (m_iMisses > m_iLimit)
+            SendStart();
+        if (m_iMisses == 3 * m_iLimit)
+        {
+            BoardServices().SendConnectToSoft(false);
+            g_bSoftStarted = false;
+            m_bConnected = false;
+        }
+        // A pen that sends no release report has lifted once the board is
+        // silent: the touch of a calibration target ends, and so does the
+        // rest of the touch that completed one.
+        if (Calibrating(m_state.load()) && m_pOrient)
+            m_pOrient->ResetTouch();
+        m_bCalibrationTail = false;
+        return;
+    }
+    if (!m_bConnected)
+    {
+        BoardServices().SendConnectToSoft(true);
+        m_bConnected = true;
+    }
+    m_iMisses = 0;
+    if (!CheckReport() || !ParseReport())
+        return;
+    m_iKind = ReportKind();
+    NextReport();
+    Route();
+}
+
+void CKVBoardWorkFAL::Route()
+{
+    const int kind = m_iKind;
+    if (m_state.load() != STATE_NORMAL)
+    {
+        OnOrient();
+        return;
+    }
+    // The rest of the touch that completed a calibration is not input; any
+    // other code ends it.
+    if (IsTouchKind(kind) || IsReleaseKind(kind))
+    {
+        if (DropCalibrationTail(IsTouchKind(kind)))
+            return;
+    }
+    else
+    {
+        m_bCalibrationTail = false;
+    }
+    if (kind == REPORT_OWN_LOOP && m_bLoopHardKeys)
+        OnKeyCode();
+    else if (kind == REPORT_SIZE || kind == REPORT_KIND7)
+        HandleSizeReport();
+    else if (!CheckSideKey())
+    {
+        if (m_bDualSplit.load())
+            OnDualSplit();
+        else
+            OnCommon();
+    }
+}
+
+int CKVBoardWorkFAL::ReportKind() { return FaReportKind(m_frame, true); }
+
+bool CKVBoardWorkFAL::ParseReport()
+{
+    if (!DecodeFaReport(m_pData, m_iLen, FA_SIZE_BYTES45, m_frame))
+        return false;
+    m_dRawX = m_frame.contacts[0].x;
+    m_dRawY = m_frame.contacts[0].y;
+    return true;
+}
+
+int CKVBoardWorkFAL::LoadConfig()
+{
+    FaSettings{m_iEara, m_iMouse, m_bGesture, m_bSizeTest}.Load(m_strWorkType);
+    return 1;
+}
+
+PointI CKVBoardWorkFAL::ConvertRaw(double x, double y)
+{
+    const PointI p = m_pConversion ? m_pConversion->Convert(x, y) : PointI{};
+    m_iScreenX = p.x;
+    m_iScreenY = p.y;
+    return p;
+}
+
+void CKVBoardWorkFAL::ClearLatchesOf(int pen)
+{
+    int& set = m_iPenLatches[pen == 2 ? 2 : 1];
+    if (set & 1)
+        m_bKeyLatch1 = 0;
+    if (set & 2)
+        m_bKeyLatch2 = 0;
+    set = 0;
+}
+
+void CKVBoardWorkFAL::OnOrient()
+{
+    const int kind = m_iKind;
+    const int mode = m_state.load();
+    if (IsTouchKind(kind))
+    {
+        if (Calibrating(mode) && m_pOrient &&
+            m_pOrient->AddSample(static_cast<int>(m_dRawX), static_cast<int>(m_dRawY)))
+            CompleteCalibration(mode);
+    }
+    else if (IsReleaseKind(kind) && m_pOrient)
+    {
+        m_pOrient->ResetTouch();
+    }
+}
+
+bool CKVBoardWorkFAL::CheckSideKey()
+{
+    if (m_state.load() != STATE_NORMAL || !IsTouchKind(m_iKind))
+        return false;
+    return SideKeyHit(static_cast<int>(m_dRawX), static_cast<int>(m_dRawY), Pen());
+}
+
+bool CKVBoardWorkFAL::SideKeyHit(int x, int y, int user)
+{
+    if (!m_pSidekey)
+        return false;
+    const int pen = user == 2 ? 2 : 1;
+    if (!m_bDualSplit.load())
+    {
+        // Every touch counts as user 1.
+        const int before = m_bKeyLatch1;
+        const bool hit = CKVBoardWorkBase::SideKeyHit(x, y, 1);
+        if (!before && m_bKeyLatch1)
+            m_iPenLatches[pen] |= 1;
+        return hit;
+    }
+    const int zone = m_pSidekey->HitTest(x, y);
+    if (zone < 0)
+        return false;
+    // The zone's column decides the user, whichever pen touched it; the
+    // latch is this pen's to clear.
+    const int keyUser = zone >= CSidekeyProcess::KEY_COUNT ? 2 : 1;
+    int& latch = keyUser == 2 ? m_bKeyLatch2 : m_bKeyLatch1;
+    if (!latch)
+    {
+        m_pSidekey->PressKey(zone, keyUser);
+        latch = 1;
+        m_iPenLatches[pen] |= keyUser;
+    }
+    return true;
+}
+
+void CKVBoardWorkFAL::OnCommon()
+{
+    CBoardServices& services = BoardServices();
+    switch (m_iKind)
+    {
+    case REPORT_KIND8:
+    case REPORT_KIND9:
+    {
+        m_bTimedRelease = true;
+        const PointI p = ConvertRaw(m_dRawX, m_dRawY);
+        if (m_pMouse)
+            m_pMouse->MouseEventSmoothed(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
+        Touch(TOUCH_POINTER).is = true;
+        m_ptTimedRaw = PointD{m_dRawX, m_dRawY};
+        m_iTimedPen = Pen();
+        m_uArmedAt = KVClock::NowMs();
+        m_bWatchdogArmed = true;
+        // Both carried out on the main thread, in this order.
+        services.StopTimer(CBoardServices::TIMER_RELEASE);
+        services.PostCommand(CBoardServices::CMD_START_RELEASE_TIMER);
+        break;
+    }
+    case REPORT_RELEASE_T:
+    case REPORT_RELEASE_S:
+    {
+        if (m_bTimedRelease)
+            break;
+        const PointI p = ConvertRaw(m_dRawX, m_dRawY);
+        if (m_pMouse)
+            m_pMouse->MouseEventSmoothed(p.x, p.y, CMouseCtrlBase::ACTION_RELEASE);
+        ClearLatchesOf(Pen());
+        Touch(TOUCH_POINTER).is = false;
+        break;
+    }
+    case REPORT_TOUCH_T:
+    case REPORT_TOUCH_S:
+    {
+        m_bTimedRelease = false;
+        const PointI p = ConvertRaw(m_dRawX, m_dRawY);
+        if (m_pMouse)
+            m_pMouse->MouseEventSmoothed(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
+        Touch(TOUCH_POINTER).is = true;
+        if (m_bWatchdogArmed)
+        {
+            m_bWatchdogArmed = false;
+            services.StopTimer(CBoardServices::TIMER_RELEASE);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CKVBoardWorkFAL::OnReleaseT()
+{
+    // Runs on the work thread (the application hands timer ends over), so
+    // it never meets the report routing on the pointer control.
+    if (!m_bWatchdogArmed)
+        return;
+    if (KVClock::NowMs() - m_uArmedAt < WATCHDOG_MS / 2)
+        return;
+    m_bWatchdogArmed = false;
+    PointI p = ConvertRaw(m_ptTimedRaw.x, m_ptTimedRaw.y);
+    if (m_pMouse)
+        m_pMouse->MouseEventSmoothed(p.x, p.y, CMouseCtrlBase::ACTION_RELEASE);
+    ClearLatchesOf(m_iTimedPen);
+    Touch(TOUCH_POINTER).is = false;
+    p = ConvertRaw(m_ptTimedRaw.x, m_ptTimedRaw.y);
+    if (m_pMouse)
+        m_pMouse->MouseEventSmoothed(p.x, p.y, CMouseCtrlBase::ACTION_MOVE);
+}
+
+void CKVBoardWorkFAL::OnDualSplit()
+{
+    const int kind = m_iKind;
+    switch (kind)
+    {
+    case REPORT_TOUCH_T:
+    case REPORT_KIND8:
+    {
+        const PointI p = ConvertRaw(m_dRawX, m_dRawY);
+        if (m_pMouse)
+            m_pMouse->MouseEventSmoothed(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
+        Touch(TOUCH_POINTER).is = true;
+        break;
+    }
+    case REPORT_TOUCH_S:
+    case REPORT_KIND9:
+    {
+        const PointI p = ConvertRaw(m_dRawX, m_dRawY);
+        if (m_pMouse)
+            m_pMouse->DualMouseEvent(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
+        Touch(TOUCH_PEN2).is = true;
+        m_ptPen2 = p;
+        break;
+    }
+    case REPORT_RELEASE_T:
+    {
+        ClearLatchesOf(1);
+        const PointI p = ConvertRaw(m_dRawX, m_dRawY);
+        if (m_pMouse)
+            m_pMouse->MouseEventSmoothed(p.x, p.y, CMouseCtrlBase::ACTION_RELEASE);
+        Touch(TOUCH_POINTER).is = false;
+        break;
+    }
+    case REPORT_RELEASE_S:
+    {
+        ClearLatchesOf(2);
+        const PointI p = ConvertRaw(m_dRawX, m_dRawY);
+        if (m_pMouse)
+            m_pMouse->DualMouseEvent(p.x, p.y, CMouseCtrlBase::ACTION_RELEASE);
+        Touch(TOUCH_PEN2).is = false;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CKVBoardWorkFAL::HandleSizeReport()
+{
+    SizeRule rule = RowSizeRule(*Row());
+    rule.reversed = true;
+    rule.gate = SIZE_GATE_WORD_ONLY;
+    const SizeClass c =
+        ReportSize(m_frame.size, m_bSizeTest.load(), m_bGesture.load(), m_iEara.load(), m_iMouse.load(), rule);
+    if (c == SIZE_ERASER && !g_bSoftStarted.load())
+    {
+        BoardServices().PostCommand(CBoardServices::CMD_START_WHITEBOARD);
+        KVClock::SleepMs(1000);
+    }
+}
+
+bool CKVBoardWorkFAL::OnCommand(int code, int value)
+{
+    bool handled = false;
+    const bool result =
+        FaSettings{m_iEara, m_iMouse, m_bGesture, m_bSizeTest}.Command(m_strWorkType, code, value, handled);
+    if (handled)
+        return result;
+    switch (code)
+    {
+    // Carried out on the work thread, in order, so that the commands meet
+    // the reads there and a stop lifts pen 2 over the link it was drawn on.
+    case START_DUAL_SPLIT:
+        PostToWork([this, value] {
+            m_bDualSplit = true;
+            BoardServices().CreateDualSock(value);
+            Write(SPLIT_ON, FA_REPORT_LEN);
+        });
+        return true;
+    case STOP_DUAL:
+        PostToWork([this] {
+            if (Touch(TOUCH_PEN2).is && m_pMouse)
+                m_pMouse->DualMouseEvent(m_ptPen2.x, m_ptPen2.y, CMouseCtrlBase::ACTION_RELEASE);
+            Touch(TOUCH_PEN2).is = false;
+            BoardServices().DestroyDualSock();
+            Write(SPLIT_OFF, FA_REPORT_LEN);
+            m_bDualSplit = false;
+        });
+        return true;
+    case SET_SPLIT_MID:
+        KVLog::Line("mid = %d", value);
+        return true;
+    default:
+        return CKVBoardWorkBase::OnCommand(code, value);
+    }
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "BoardFrame.h"
+#include "FaDecoder.h"
+#include "KVBoardWorkBase.h"
+#include "PointD.h"
+#include "PointI.h"
+
+#include <atomic>
+#include <cstdint>
+
+// The FAL serial pen board (BoardType 4): two pens told apart by the head,
+// the board's own split mode, and touches without release reports that a
+// watchdog on the release timer ends. Runs its own read loop.
+class CKVBoardWorkFAL : public CKVBoardWorkBase
+{
+public:
+    enum { BOARD_TYPE = FAL_BOARD_TYPE };
+    // The release timer's time; a timer end sooner than half of it after
+    // the last timed touch was queued before that touch re-armed it.
+    enum { WATCHDOG_MS = 100 };
+    static const unsigned char SPLIT_ON[FA_REPORT_LEN];
+    static const unsigned char SPLIT_OFF[FA_REPORT_LEN];
+
+    CKVBoardWorkFAL();
+    ~CKVBoardWorkFAL() override;
+
+    ExitCode Entry() override;
+    bool Init(CDeviceBase* device) override;
+    int ReportKind() override;
+    bool ParseReport() override;
+    int LoadConfig() override;
+    void OnOrient() override;
+    void OnCommon() override;
+    void OnDualSplit() override;
+    void OnReleaseT() override;
+    bool SideKeyHit(int x, int y, int user) override;
+    bool OnCommand(int code, int value) override;
+    void HandleSizeReport();
+    bool CheckSideKey();
+
+    // The own read loop, one report at a time (Entry runs them, tests drive them).
+    void BeginLoop() override;
+    void ReadStep() override;
+
+    int m_iKind = REPORT_OWN_LOOP;
+    // Written by the main thread (commands), read by the work thread.
+    std::atomic<int> m_bGesture{0};
+    std::atomic<int> m_iEara{0};
+    std::atomic<int> m_iMouse{0};
+    std::atomic<bool> m_bSizeTest{false};
+    // The current touch is ended by the watchdog; release reports are ignored.
+    bool m_bTimedRelease = false;
+    // The last report, decoded once by ParseReport.
+    BoardFrame m_frame;
+
+protected:
+    int Pen() const { return m_frame.contacts[0].id; }
+    PointI ConvertRaw(double x, double y);
+    // A pen lifts: the side-key latches its own touch set are cleared.
+    void ClearLatchesOf(int pen);
+    void Route();
+
+    int m_iLimit = 0;
+    // Latches (bit 0 user 1, bit 1 user 2) each pen's touch has set; index = pen.
+    int m_iPenLatches[3] = {0, 0, 0};
+    // The watchdog: armed by a timed touch, at that clock time, at that point.
+    bool m_bWatchdogArmed = false;
+    std::uint64_t m_uArmedAt = 0;
+    PointD m_ptTimedRaw;
+    int m_iTimedPen = 1;
+    PointI m_ptPen2;   // screen point of pen 2's last touch on the dual link
+};
