@@ -33,6 +33,12 @@ struct BoardRow
     // A recorded stroke of one contact (down, moves, up) under tests/data/.
     const char* strokeFile;
     bool dualModes;     // the board has the dual full and split modes
+    // A down report fires a soft side key (boards whose down status differs
+    // from the side-key test's only let go of the touch there).
+    bool downFiresKey = true;
+    // Common-mode touches off the screen are ignored (the side-key zones lie
+    // below the rig's screen).
+    bool onScreenOnly = false;
 };
 
 inline std::ostream& operator<<(std::ostream& out, const BoardRow& row) { return out << row.name; }
@@ -47,7 +53,7 @@ protected:
     void TearDown() override;
 
     const BoardRow& Row() const { return GetParam(); }
-    int ReportLength() const;
+    int ReportLength() const;   // bytes of one of the row's reports
     // One loop pass with this answer of the device.
     void Feed(const Bytes& bytes, int result);
     void Feed(const Bytes& bytes) { Feed(bytes, static_cast<int>(bytes.size())); }

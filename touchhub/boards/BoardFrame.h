@@ -11,6 +11,12 @@ struct BoardFrame
     Contact contacts[MAX_CONTACTS];
     int count = 0;   // contacts the report carries
     int tray = 0;    // pen-tray code, 0 for none
+    // Multi-touch boards: the 10-byte contact records from byte 1 on, and
+    // the contacts of the whole frame where a frame spans reports (byte 61).
+    static constexpr int MAX_SLOTS = 6;
+    Contact slots[MAX_SLOTS];
+    int slotCount = 0;
+    int frameCount = 0;
 
     bool AnyDown() const
     {
