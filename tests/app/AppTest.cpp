@@ -328,6 +328,30 @@ TEST_F(AppTest, ThreadRunsWhenTheUdpLinkCannotOpen)
     EXPECT_EQ(App().m_pIPCSocket, nullptr);
 }
 
+// The contact count of the arriving device is the board's before its thread
+// runs, so the first report is read with it.
+namespace
+{
+std::atomic<int> s_countAtRun{-1};
+bool RunRecordingCount(CKVBoardWorkBase* work)
+{
+    s_countAtRun = app::AppBoard::s_contactCount.load();
+    return work->Run() == wxTHREAD_NO_ERROR;
+}
+}
+
+TEST_F(AppTest, ContactCountIsSetBeforeTheThreadRuns)
+{
+    app::ScopedHooks hooks(app::MakeAppBoard, nullptr, RunRecordingCount);
+    app::AppBoard::s_contactCount = -1;
+    spine::CountingDevice* device = NewDevice();
+    device->m_info.contacts = 6;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(App().CreateWorkThread(12, device));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(s_countAtRun.load(), 6);
+}
+
 // A second device while one runs: the old thread is ended, not leaked.
 TEST_F(AppTest, NewBoardReplacesARunningOne)
 {

@@ -22,7 +22,8 @@ std::vector<Bytes> ReadSequence(const std::string& relative, int length)
     return out;
 }
 
-int BoardRig::ReportLength() const { return FindBoardClass(Row().boardType)->reportLen; }
+// As the board sends them (a board may ask for more than it sends).
+int BoardRig::ReportLength() const { return static_cast<int>(Row().down(0, 0, 0).size()); }
 
 void BoardRig::Start(const th::BoardSettings& s)
 {
@@ -133,6 +134,8 @@ TEST_P(BoardRig, SideKeyTakeOverReleases)
 {
     if (!Row().keyTakesTouch)
         GTEST_SKIP() << "the release report ends the touch";
+    if (Row().onScreenOnly)
+        GTEST_SKIP() << "its touches at the zones' height are off the screen";
     th::BoardSettings s;
     s.softKeys = 1;
     Start(s);
@@ -146,8 +149,8 @@ TEST_P(BoardRig, SideKeyTakeOverReleases)
     Feed(Row().up(0, 300, 10700));
     EXPECT_EQ(Count("down"), 1);
     EXPECT_EQ(Count("up"), 1);
-    EXPECT_EQ(board->m_pSidekey->Pending(), "mous");
-    EXPECT_EQ(rec.callsOf("PostCommand").size(), 1u) << "one key window";
+    EXPECT_EQ(board->m_pSidekey->Pending(), Row().downFiresKey ? "mous" : "");
+    EXPECT_EQ(rec.callsOf("PostCommand").size(), Row().downFiresKey ? 1u : 0u) << "one key window";
 }
 
 // In the split mode the left half drives the local pointer and the right

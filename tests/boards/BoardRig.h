@@ -39,6 +39,12 @@ struct BoardRow
     // A soft side key that a stroke runs onto lets go of the button at once
     // (boards whose release reports the key zone would eat).
     bool keyTakesTouch = true;
+    // A down report fires a soft side key (boards whose down status differs
+    // from the side-key test's only let go of the touch there).
+    bool downFiresKey = true;
+    // Common-mode touches off the screen are ignored (the side-key zones lie
+    // below the rig's screen).
+    bool onScreenOnly = false;
 };
 
 inline std::ostream& operator<<(std::ostream& out, const BoardRow& row) { return out << row.name; }
@@ -53,7 +59,7 @@ protected:
     void TearDown() override;
 
     const BoardRow& Row() const { return GetParam(); }
-    int ReportLength() const;
+    int ReportLength() const;   // bytes of one of the row's reports
     // One loop pass with this answer of the device.
     void Feed(const Bytes& bytes, int result);
     void Feed(const Bytes& bytes) { Feed(bytes, static_cast<int>(bytes.size())); }

@@ -233,26 +233,28 @@ TEST(NotifyRecord, ContactsPerReportByProductId)
     {
         int pid;
         const char* text;
-        std::vector<int> contacts;
+        int contacts;
     };
-    const Row rows[] = {{0x1104, "1104", {4}}, {0x1106, "1106", {6}}, {0x1105, "1105", {}}};
+    // The count travels with the arriving device (the app hands it to the
+    // board before its thread runs), never as a call after the start.
+    const Row rows[] = {{0x1104, "1104", 4}, {0x1106, "1106", 6}, {0x1105, "1105", 0}};
     for (const Row& row : rows)
     {
         th::RecordingLifecycle app;
         ScriptedNotify notify(app);
         notify.AddSupportedDevice(0x3F2A, row.pid, KIND_HID, 12, 0);
         EXPECT_TRUE(notify.processAdd(UsbInterface("add", "3f2a", row.text)));
-        EXPECT_EQ(app.contacts(), row.contacts) << row.text;
+        ASSERT_EQ(notify.arrived.size(), 1u);
+        EXPECT_EQ(notify.arrived[0].contacts, row.contacts) << row.text;
+        EXPECT_TRUE(app.contacts().empty());
     }
-    // Not for other board types, and not when the board did not start.
+    // Not for other board types.
     th::RecordingLifecycle app;
     ScriptedNotify notify(app);
     notify.AddSupportedDevice(0x3F2A, 0x1104, KIND_HID, 11, 0);
-    notify.AddSupportedDevice(0x3F2A, 0x1106, KIND_HID, 12, 0);
     EXPECT_TRUE(notify.processAdd(UsbInterface("add", "3f2a", "1104")));
-    notify.arrivalResult = false;
-    EXPECT_FALSE(notify.processAdd(UsbInterface("add", "3f2a", "1106")));
-    EXPECT_TRUE(app.contacts().empty());
+    ASSERT_EQ(notify.arrived.size(), 1u);
+    EXPECT_EQ(notify.arrived[0].contacts, 0);
 }
 
 TEST(NotifyRecord, CameraTakesItsNodeOnlyFromTheNamedCamera)

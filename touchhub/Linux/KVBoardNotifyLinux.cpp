@@ -250,20 +250,11 @@ bool CKVBoardNotifyLinux::processAdd(const UdevDeviceInfo& record)
     if (info.pDevPath.empty())
         return false;
 
-    if (!OnDeviceArrived(info))
-        return false;
+    // The count goes with the device, so the board has it before its
+    // thread reads the first report.
     if (info.type == 12)
-    {
-        const int contacts = info.pid == 0x1104 ? 4 : info.pid == 0x1106 ? 6 : 0;
-        if (contacts)
-        {
-            // Under the lock like every other lifecycle call, so it cannot
-            // meet a removal coming from the main thread.
-            wxMutexLocker lock(*m_pMutex);
-            m_app.SetContactCount(contacts);
-        }
-    }
-    return true;
+        info.contacts = info.pid == 0x1104 ? 4 : info.pid == 0x1106 ? 6 : 0;
+    return OnDeviceArrived(info);
 }
 
 bool CKVBoardNotifyLinux::processRemove(const UdevDeviceInfo& record)

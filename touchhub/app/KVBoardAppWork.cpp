@@ -66,6 +66,9 @@ bool CKVBoardApp::CreateWorkThread(int boardType, CDeviceBase* device)
 
     CKVBoardWorkBase* work = m_bExiting ? nullptr : m_pfnFactory(boardType);
     std::printf("**KVLog**CreateWorkThread>>%d\n", boardType);
+    // Before the thread runs: its first report is read with this count.
+    if (work && device && device->m_info.contacts > 0)
+        work->SetContactCount(device->m_info.contacts);
 
     bool runs = false;
     if (!work)

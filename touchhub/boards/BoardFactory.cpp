@@ -7,6 +7,8 @@
 #include "KVBoardWorkNUK.h"
 #include "KVBoardWorkOMML.h"
 #include "KVBoardWorkWY.h"
+#include "KVBoardWorkNUC.h"
+#include "KVBoardWorkNUMOW.h"
 
 #include <iterator>
 
@@ -29,10 +31,10 @@ const BoardClassRow s_rows[] = {
     {7, "CKVBoardWorkNU", "KVBoardWorkNU", false, nullptr, 0, {}, 0, 0, 0.0},
     {10, "CKVBoardWorkNUK", "KVBoardWorkNUK", true, New<CKVBoardWorkNUK>, 64, {0x06, 0x01, 0x01, 0x1F}, 4, 2, 5.0},
     {11, "CKVBoardWorkNUK", "KVBoardWorkNUK", true, New<CKVBoardWorkNUK>, 64, {0x06, 0x01, 0x01, 0x1F}, 4, 2, 5.0},
-    {12, "CKVBoardWorkNUC", "KVBoardWorkNUC", true, nullptr, 0, {}, 0, 0, 0.0},
-    {13, "CKVBoardWorkNUCF", "KVBoardWorkNUC", true, nullptr, 0, {}, 0, 0, 0.0},
-    {14, "CKVBoardWorkNUCB", "KVBoardWorkNUC", true, nullptr, 0, {}, 0, 0, 0.0},
-    {15, "CKVBoardWorkNUC16", "KVBoardWorkNUC", true, nullptr, 0, {}, 0, 0, 0.0},
+    {12, "CKVBoardWorkNUC", "KVBoardWorkNUC", true, New<CKVBoardWorkNUC>, 64, {0x06, 0x01, 0x01, 0x1F}, 4, 6, 10.0},
+    {13, "CKVBoardWorkNUCF", "KVBoardWorkNUC", true, New<CKVBoardWorkNUCF>, 64, {0x07, 0x01, 0x01, 0x1F}, 4, 6, 8.0},
+    {14, "CKVBoardWorkNUCB", "KVBoardWorkNUC", true, New<CKVBoardWorkNUCB>, 64, {0x05, 0x0B, 0x01, 0x1F}, 4, 6, 1.0},
+    {15, "CKVBoardWorkNUC16", "KVBoardWorkNUC", true, New<CKVBoardWorkNUC16>, 64, {0x06, 0x01, 0x01, 0x1F}, 4, 6, 8.0},
     {16, "CKVBoardWorkWY", "KVBoardWorkWY", false, New<CKVBoardWorkWY>, 8, {}, 0, 1, 0.0},
     {17, "CKVBoardWorkKE", "KVBoardWorkKE", true, New<CKVBoardWorkKE>, 24, {}, 0, 2, 0.0},
     {18, "CKVBoardWorkKE", "KVBoardWorkKE", true, New<CKVBoardWorkKE>, 24, {}, 0, 2, 0.0},
@@ -42,7 +44,7 @@ const BoardClassRow s_rows[] = {
     {23, "CKVBoardWorkGANCWZ", "KVBoardWorkGANC", true, nullptr, 0, {}, 0, 0, 0.0},
     {25, "CKVBoardWorkOMML", "KVBoardWorkOMML", false, New<CKVBoardWorkOMML>, 8, {}, 0, 1, 0.0},
     {26, "CKVBoardWorkOMML", "KVBoardWorkOMML", false, New<CKVBoardWorkOMML>, 8, {}, 0, 1, 0.0},
-    {27, "CKVBoardWorkNUMOW", "KVBoardWorkNUMOW", true, nullptr, 0, {}, 0, 0, 0.0},
+    {27, "CKVBoardWorkNUMOW", "KVBoardWorkNUMOW", true, New<CKVBoardWorkNUMOW>, 64, {0x06, 0x01, 0x01, 0x1F}, 4, 4, 8.0},
 };
 }
 

@@ -13,6 +13,12 @@ struct BoardFrame
     int tray = 0;    // pen-tray code, 0 for none
     int code = 0;    // code byte of a serial pen report
     int size = 0;    // contact size the board measured itself
+    // Multi-touch boards: the 10-byte contact records from byte 1 on, and
+    // the contacts of the whole frame where a frame spans reports (byte 61).
+    static constexpr int MAX_SLOTS = 6;
+    Contact slots[MAX_SLOTS];
+    int slotCount = 0;
+    int frameCount = 0;
 
     bool AnyDown() const
     {

@@ -3,11 +3,12 @@
 #include "ConfigPath.h"
 #include "ConfigXML.h"
 
-DriverSetValues ReadDriverSet(const wxString& workType)
+DriverSetValues ReadDriverSet(const wxString& workType, DriverSetValues start)
 {
-    DriverSetValues v;
+    DriverSetValues v = start;
     CConfigXML config;
-    if (config.Load(kConfigPath))
+    v.loaded = config.Load(kConfigPath);
+    if (v.loaded)
     {
         const wxScopedCharBuffer section = workType.utf8_str();
         config.GetInt(section, "DriverSet", "VALUE1_T", v.value1, 0);

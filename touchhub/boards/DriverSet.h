@@ -3,12 +3,15 @@
 #include <wx/string.h>
 
 // The size thresholds and the recognition switch of a work type's DriverSet
-// element. Missing values, or a file that does not load, read as 0.
+// element.
 struct DriverSetValues
 {
     int value1 = 0;    // VALUE1_T
     int value2 = 0;    // VALUE2_T
     int gesture = 0;   // GESTURE_T
+    bool loaded = false;
 };
 
-DriverSetValues ReadDriverSet(const wxString& workType);
+// An attribute missing from the element keeps its value from start; without
+// the file all three are 0 (recognition off).
+DriverSetValues ReadDriverSet(const wxString& workType, DriverSetValues start = {});

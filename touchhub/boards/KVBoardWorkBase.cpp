@@ -113,10 +113,10 @@ void CKVBoardWorkBase::ReadStep()
     m_iMisses = 0;
 }
 
-ReadOutcome CKVBoardWorkBase::ReadReport()
+ReadOutcome CKVBoardWorkBase::ReadReport(int accepted)
 {
     std::memset(m_pData, 0, static_cast<size_t>(m_iLen));
-    const ReadOutcome got = m_reads.Sort(Read(m_pData, m_iLen), m_iLen);
+    const ReadOutcome got = m_reads.Sort(Read(m_pData, m_iLen), accepted > 0 ? accepted : m_iLen);
     if (got == ReadOutcome::GONE)
         KVLog::Tagged("%s: the device is gone, waiting for the stop",
                       static_cast<const char*>(m_strWorkType.utf8_str()));
@@ -168,9 +168,10 @@ void CKVBoardWorkBase::DispatchByState()
     }
 }
 
-void CKVBoardWorkBase::CompleteCalibration(int mode)
+void CKVBoardWorkBase::CompleteCalibration(int mode, bool announce)
 {
-    KVLog::Line("....return true");
+    if (announce)
+        KVLog::Line("....return true");
     KVClock::SleepMs(1000);
     const PointI p = m_pConversion ? m_pConversion->Convert(m_dRawX, m_dRawY) : PointI{};
     m_iScreenX = p.x;

@@ -129,7 +129,8 @@ public:
     // The end of a calibration whose last sample has just been taken (mode
     // as it was when the sample came): the pauses, the pointer moved to the
     // last point, the new conversion or side-key zones, normal state again.
-    void CompleteCalibration(int mode);
+    // announce: print the "return" line first (not every board does).
+    void CompleteCalibration(int mode, bool announce = true);
     // The finger that completed a calibration is still on the board: its
     // further reports, up to and including the one that shows no contact
     // down, are not input. True when this report is one of them.
@@ -137,7 +138,8 @@ public:
 
     // One read into the cleared report buffer, sorted. The first time it
     // finds the device gone it prints one line.
-    ReadOutcome ReadReport();
+    // accepted: the read count that makes a report (0: the whole buffer).
+    ReadOutcome ReadReport(int accepted = 0);
     // Once the device is gone a loop only waits for its stop: one pause per
     // pass, no reads. True while that is so.
     bool WaitingForStop();

@@ -23,6 +23,8 @@
 
 CKVBoardWorkNUK::CKVBoardWorkNUK() : CKVBoardWorkBase(FindBoardClass(BOARD_TYPE)) {}
 
+CKVBoardWorkNUK::CKVBoardWorkNUK(const BoardClassRow* row) : CKVBoardWorkBase(row) {}
+
 CKVBoardWorkNUK::~CKVBoardWorkNUK() = default;
 
 wxThread::ExitCode CKVBoardWorkNUK::Entry()
@@ -49,8 +51,10 @@ void CKVBoardWorkNUK::NukStep()
     if (!m_pData || m_iLen < REPORT_LEN || WaitingForStop())
         return;
     // Short reads and time-outs are dropped; the device read itself waits.
-    if (ReadReport() != ReadOutcome::REPORT)
+    if (ReadReport(m_iAcceptLen) != ReadOutcome::REPORT)
         return;
+    if (m_bHexPrint)
+        KVLog::Bytes(m_pData, m_iAcceptLen);
     if (!CheckReport() || !ParseReport())
         return;
     NextReport();
@@ -59,9 +63,9 @@ void CKVBoardWorkNUK::NukStep()
         OnOrient();
         return;
     }
-    if (HandlePenTray())
+    if (m_bPenTray && HandlePenTray())
         return;
-    if (DropCalibrationTail(m_frame.AnyDown()))
+    if (DropCalibrationTail(AnyContactDown()))
         return;
     if (HandleSideKeys())
         return;
@@ -96,13 +100,23 @@ int CKVBoardWorkNUK::ReadKeyPen(int current)
     return value;
 }
 
-int CKVBoardWorkNUK::LoadConfig()
+bool CKVBoardWorkNUK::ReadDriverSet()
 {
-    const DriverSetValues v = ReadDriverSet(m_strWorkType);
+    DriverSetValues start;
+    start.value1 = m_iValue1.load();
+    start.value2 = m_iValue2.load();
+    start.gesture = m_bGesture.load();
+    const DriverSetValues v = ::ReadDriverSet(m_strWorkType, start);
     m_iValue1 = v.value1;
     m_iValue2 = v.value2;
     m_bGesture = v.gesture;
-    KVLog::Tagged("VALUE1>>%d VALUE2>>%d m_bGesture>>%d", v.value1, v.value2, v.gesture);
+    return v.loaded;
+}
+
+int CKVBoardWorkNUK::LoadConfig()
+{
+    ReadDriverSet();
+    KVLog::Tagged("VALUE1>>%d VALUE2>>%d m_bGesture>>%d", m_iValue1.load(), m_iValue2.load(), m_bGesture.load());
     return 1;
 }
 
@@ -163,7 +177,7 @@ bool CKVBoardWorkNUK::HandleSideKeys()
     int zone = m_pSidekey->HitTest(m_iX1, m_iY1);
     int status = m_iStatus1;
     int contactId = m_frame.contacts[0].id;
-    if (zone < 0)
+    if (zone < 0 && m_bSideKeyContact2)
     {
         zone = m_pSidekey->HitTest(m_iX2, m_iY2);
         status = m_iStatus2;
@@ -276,7 +290,8 @@ void CKVBoardWorkNUK::OnTouchS()
 
 void CKVBoardWorkNUK::OnReleaseT()
 {
-    KVLog::Line("OnReleaseT");
+    if (m_bReleaseLines)
+        KVLog::Line("OnReleaseT");
     if (m_pOrient)
         m_pOrient->ResetTouch();
     m_bKeyLatch1 = 0;
@@ -287,7 +302,8 @@ void CKVBoardWorkNUK::OnReleaseT()
 
 void CKVBoardWorkNUK::OnReleaseS()
 {
-    KVLog::Line("OnReleaseS");
+    if (m_bReleaseLines)
+        KVLog::Line("OnReleaseS");
     if (m_pMouse)
         m_pMouse->DualMouseEvent(m_ptScreen2.x, m_ptScreen2.y, CMouseCtrlBase::ACTION_RELEASE);
     m_bKeyLatch2 = 0;
@@ -398,7 +414,7 @@ void CKVBoardWorkNUK::OnOrient()
     m_dRawY = m_iY1;
     if (!m_pOrient || !m_pOrient->AddSample(m_iX1, m_iY1))
         return;
-    CompleteCalibration(mode);
+    CompleteCalibration(mode, m_bCalibrationLine);
 }
 
 bool CKVBoardWorkNUK::OnCommand(int code, int value)

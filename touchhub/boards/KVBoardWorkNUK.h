@@ -70,6 +70,23 @@ public:
     BoardFrame m_frame;
 
 protected:
+    // The boards built on this one (NUMOW, the NUC family) name their own row.
+    explicit CKVBoardWorkNUK(const BoardClassRow* row);
+
+    // Where those boards differ from NUK in the shared loop and handlers.
+    int m_iAcceptLen = REPORT_LEN;    // the read count that makes a report
+    bool m_bPenTray = true;           // byte 1 may carry a pen-tray code
+    bool m_bSideKeyContact2 = true;   // the side-key test also tries contact 2
+    bool m_bReleaseLines = true;      // the releases print their names
+    bool m_bHexPrint = false;         // every accepted read is printed as hex
+    bool m_bCalibrationLine = true;   // the calibration's "return" line
+
+    // Reads VALUE1_T, VALUE2_T and GESTURE_T (0 when missing); false, with
+    // all three 0, when the file cannot be loaded.
+    bool ReadDriverSet();
+    // A contact of this report is down (ends a calibration's tail).
+    virtual bool AnyContactDown() const { return m_frame.AnyDown(); }
+
     bool HandlePenTray();
     void DecideSize();
     PointI ConvertRaw(double x, double y);

@@ -21,4 +21,5 @@ struct DeviceInfo
     std::string pDevPath;
     int type = 0;       // BoardType
     int reserved = 0;
+    int contacts = 0;   // contact slots per report where the product says; 0 not said
 };

@@ -1,0 +1,190 @@
+#pragma once
+
+// A multi-touch board (NUMOW or the NUC family) made by the factory from its
+// BoardType and driven one report at a time through its loop step, with a
+// scripted device, the recording services, a recording pointer and a
+// conversion of raw / 10 on a 1920 x 1080 screen.
+#include "BoardDoubles.h"
+#include "BoardFactory.h"
+#include "FakeDevice.h"
+#include "KVBoardWorkMultiTouch.h"
+#include "KVGlobals.h"
+#include "RecordingServices.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mt
+{
+using Bytes = std::vector<unsigned char>;
+using Log = std::vector<std::string>;
+
+// A 64-byte report of the NUC layout: contact records from byte 1, the
+// frame's contact count in byte 61.
+struct Report
+{
+    Bytes bytes = Bytes(64, 0);
+    Report& slot(int k, int status, int x, int y, int w = 0, int h = 0)
+    {
+        const int at = 1 + 10 * k;
+        const int v[4] = {x, y, w, h};
+        bytes.at(static_cast<size_t>(at)) = static_cast<unsigned char>(status);
+        bytes.at(static_cast<size_t>(at + 1)) = static_cast<unsigned char>(k + 1);
+        for (int i = 0; i < 4; ++i)
+        {
+            bytes.at(static_cast<size_t>(at + 2 + 2 * i)) = static_cast<unsigned char>(v[i] & 0xFF);
+            bytes.at(static_cast<size_t>(at + 3 + 2 * i)) = static_cast<unsigned char>((v[i] >> 8) & 0xFF);
+        }
+        return *this;
+    }
+    // k contacts down at raw (1000 + 1000 i, 2000 + 500 i), i from first on.
+    Report& many(int k, int first = 0)
+    {
+        for (int i = 0; i < k; ++i)
+            slot(i, 7, 1000 + 1000 * (first + i), 2000 + 500 * (first + i));
+        return *this;
+    }
+    Report& count(int n)
+    {
+        bytes[61] = static_cast<unsigned char>(n);
+        return *this;
+    }
+    Report& byte(int at, int v)
+    {
+        bytes.at(static_cast<size_t>(at)) = static_cast<unsigned char>(v);
+        return *this;
+    }
+};
+
+// The NUMOW board's 7-byte report.
+inline Bytes Short(int status, int x, int y)
+{
+    return Bytes{1, static_cast<unsigned char>(status), static_cast<unsigned char>(x & 0xFF),
+                 static_cast<unsigned char>(x >> 8), static_cast<unsigned char>(y & 0xFF),
+                 static_cast<unsigned char>(y >> 8), 0};
+}
+
+class Board : public ::testing::Test
+{
+protected:
+    void Start(int boardType, const th::BoardSettings& s = th::BoardSettings())
+    {
+        const BoardClassRow* row = FindBoardClass(boardType);
+        ASSERT_NE(row, nullptr);
+        m_folder = std::make_unique<th::ConfigFolder>(th::BoardConfigText(row->workType, s));
+        testing::internal::CaptureStdout();
+        board.reset(dynamic_cast<CKVBoardWorkMultiTouch*>(CKVBoardWorkBase::CreateWorkThread(boardType)));
+        bool ok = false;
+        if (board)
+        {
+            DeviceInfo info = th::FakeDevice::DefaultInfo();
+            info.type = boardType;
+            dev = new th::FakeDevice(info);
+            ok = board->Init(dev);
+            board->BeginLoop();
+        }
+        startOutput = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(board) << row->className;
+        ASSERT_TRUE(ok);
+        delete board->m_pMouse;
+        board->m_pMouse = mouse = new th::RecordingMouse(row->workType);
+        delete board->m_pConversion;
+        board->m_pConversion = new th::ScaledConversion(row->workType);
+        rec.clear();
+    }
+    void TearDown() override
+    {
+        board.reset();
+        g_bSoftStarted = false;
+    }
+
+    void Feed(const Bytes& bytes, int result)
+    {
+        dev->script(bytes, result);
+        board->ReadStep();
+    }
+    void Feed(const Bytes& bytes) { Feed(bytes, static_cast<int>(bytes.size())); }
+    void Feed(const Report& r) { Feed(r.bytes); }
+
+    Log Words() const { return rec.sentWords(); }
+    // Pens on the dual link as "slot record x,y".
+    Log Pens() const
+    {
+        Log out;
+        for (const auto& c : rec.callsOf("SendDualValues"))
+            out.push_back(std::to_string(c.args[0]) + " " + std::to_string(c.args[1]) + " " +
+                          std::to_string(c.args[2]) + "," + std::to_string(c.args[3]));
+        return out;
+    }
+    Log Client() const
+    {
+        Log out;
+        for (const auto& c : rec.callsOf("SendToClient"))
+            out.push_back(c.text);
+        return out;
+    }
+    size_t Posts() const { return rec.callsOf("PostCommand").size(); }
+
+    std::unique_ptr<th::ConfigFolder> m_folder;
+    th::RecordingServices rec;
+    std::unique_ptr<CKVBoardWorkMultiTouch> board;   // destroyed first: its teardown writes the file
+    th::FakeDevice* dev = nullptr;
+    th::RecordingMouse* mouse = nullptr;
+    std::string startOutput;
+};
+
+// One row of a board's table: settings, commands before the reports, the
+// reports, and what the pointer, the application, the dual link and the
+// settings tool got.
+struct Case
+{
+    const char* name;
+    th::BoardSettings settings;
+    std::function<void(CKVBoardWorkMultiTouch&)> setup;
+    std::vector<Bytes> reports;
+    Log mouse;
+    Log words;
+    Log pens;
+    Log client = {};
+    int posts = 0;
+};
+
+inline void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+inline th::BoardSettings Gesture(int v1, int v2)
+{
+    th::BoardSettings s;
+    s.gesture = 1;
+    s.value1 = v1;
+    s.value2 = v2;
+    return s;
+}
+
+// Runs a table row on the board of boardType.
+class Table : public Board, public ::testing::WithParamInterface<Case>
+{
+protected:
+    void Run(int boardType)
+    {
+        const Case& c = GetParam();
+        Start(boardType, c.settings);
+        if (c.setup)
+            c.setup(*board);
+        rec.clear();
+        testing::internal::CaptureStdout();
+        for (const Bytes& r : c.reports)
+            Feed(r);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(mouse->log(), c.mouse);
+        EXPECT_EQ(Words(), c.words);
+        EXPECT_EQ(Pens(), c.pens);
+        EXPECT_EQ(Client(), c.client);
+        EXPECT_EQ(Posts(), static_cast<size_t>(c.posts));
+    }
+};
+}

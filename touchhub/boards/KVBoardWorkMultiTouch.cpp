@@ -1,0 +1,290 @@
+#include "KVBoardWorkMultiTouch.h"
+
+#include "BoardFactory.h"
+#include "BoardServices.h"
+#include "Contact.h"
+#include "Conversion.h"
+#include "KVLog.h"
+#include "MouseCtrlBase.h"
+#include "NucDecoder.h"
+
+#include <algorithm>
+#include <cmath>
+
+CKVBoardWorkMultiTouch::CKVBoardWorkMultiTouch(int boardType, const MultiTouchRow& row)
+    : CKVBoardWorkNUK(FindBoardClass(boardType)), m_pens(row.pens), m_row(row)
+{
+    m_iAcceptLen = row.acceptLen;
+    m_bPenTray = row.penTray;
+    m_bSideKeyContact2 = false;
+    m_bReleaseLines = row.releaseLines;
+    m_bHexPrint = row.hexPrint;
+    m_bCalibrationLine = row.calibrationLine;
+    BoardServices().GetScreenSize(m_iScreenW, m_iScreenH);
+    m_vecPoints.reserve(2 * MAX_FRAME_CONTACTS);
+}
+
+CKVBoardWorkMultiTouch::~CKVBoardWorkMultiTouch() = default;
+
+wxThread::ExitCode CKVBoardWorkMultiTouch::Entry()
+{
+    BeginLoop();
+    while (!TestDestroy() && m_state.load() != STATE_LEAVE)
+        NukStep();
+    return 0;
+}
+
+void CKVBoardWorkMultiTouch::BeginLoop()
+{
+    if (m_row.entryLine && m_row.entryLineFirst)
+        KVLog::Line("%s", m_row.entryLine);
+    SendStart();
+    if (m_row.entryLine && !m_row.entryLineFirst)
+        KVLog::Line("%s", m_row.entryLine);
+}
+
+bool CKVBoardWorkMultiTouch::Init(CDeviceBase* device)
+{
+    // The screen may have changed since the object was made.
+    BoardServices().GetScreenSize(m_iScreenW, m_iScreenH);
+    return CKVBoardWorkNUK::Init(device);
+}
+
+bool CKVBoardWorkMultiTouch::ParseReport()
+{
+    const bool ok = m_row.acceptLen == NUMOW_REPORT_LEN ? DecodeNumowReport(m_pData, m_row.acceptLen, m_frame)
+                                                       : DecodeNucReport(m_pData, m_row.acceptLen, m_frame);
+    if (!ok)
+        return false;
+    const Contact& c1 = m_frame.contacts[0];
+    const Contact& c2 = m_frame.contacts[1];
+    m_iStatus1 = c1.status;
+    m_iX1 = c1.x;
+    m_iY1 = c1.y;
+    m_iStatus2 = c2.status;
+    m_iX2 = c2.x;
+    m_iY2 = c2.y;
+    return true;
+}
+
+bool CKVBoardWorkMultiTouch::AnyContactDown() const
+{
+    return m_frame.AnyDown() || (m_row.commonDown != 0 && m_iStatus1 == m_row.commonDown);
+}
+
+int CKVBoardWorkMultiTouch::LoadConfig()
+{
+    if (!ReadDriverSet() && (m_row.fallback1 || m_row.fallback2))
+    {
+        m_iValue1 = m_row.fallback1;
+        m_iValue2 = m_row.fallback2;
+        m_bGesture = 0;
+    }
+    const int v1 = m_iValue1.load();
+    const int v2 = m_iValue2.load();
+    const int gesture = m_bGesture.load();
+    if (m_row.configLine == MultiTouchRow::LINE_ARROWS)
+        KVLog::Tarvoquen("VALUE1>>%d VALUE2>>%d m_bGesture>>%d", v1, v2, gesture);
+    else if (m_row.configLine == MultiTouchRow::LINE_EQUALS)
+        KVLog::Line("VALUE1=%d VALUE2=%d m_bGesture=%d", v1, v2, gesture);
+    return 1;
+}
+
+void CKVBoardWorkMultiTouch::OnCommon()
+{
+    if (m_row.commonDown == 0)
+    {
+        CKVBoardWorkNUK::OnCommon();
+        return;
+    }
+    if (m_iStatus1 == m_row.commonDown)
+    {
+        m_dRawX = m_iX1;
+        m_dRawY = m_iY1;
+        OnTouchT();
+    }
+    else
+        OnReleaseT();
+}
+
+void CKVBoardWorkMultiTouch::OnTouchT()
+{
+    const PointI p = ConvertRaw(m_dRawX, m_dRawY);
+    m_iScreenX = p.x;
+    m_iScreenY = p.y;
+    if (m_row.touchOpenBounds && !(p.x > 0 && p.x < m_iScreenW && p.y > 0 && p.y < m_iScreenH))
+        return;
+    Touch(TOUCH_POINTER).is = true;
+    if (!SizeRecognitionOn(m_bSizeTest.load(), m_bGesture.load()))
+    {
+        Pointer(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
+        return;
+    }
+    HeldPoint out[3];
+    int count = 0;
+    if (m_holdBack.Add(p.x, p.y, out, count) == CHoldBack::HOLD_DECIDE)
+    {
+        DecideTouchSize();
+        m_bNewTouch = false;
+    }
+    for (int i = 0; i < count; ++i)
+        Pointer(out[i].x, out[i].y, CMouseCtrlBase::ACTION_TOUCH);
+}
+
+void CKVBoardWorkMultiTouch::DecideTouchSize()
+{
+    const Contact& c1 = m_frame.contacts[0];
+    const int sum = m_row.touchSizeContact2 ? ContactSizeSum(m_frame) : c1.width + c1.height;
+    const int size = ScaleSize(sum / 2, m_row.touchPreScale);
+    const bool test = m_bSizeTest.load();
+    if (test && m_row.printTestSize)
+        KVLog::Line("%d", size);
+    ReportSize(test ? size / m_row.testDivisor : size, test, m_bGesture.load(), m_iValue1.load(), m_iValue2.load(),
+               SizeRule{Row()->sizeFactor, m_row.touchGate});
+}
+
+void CKVBoardWorkMultiTouch::OnReleaseT()
+{
+    CKVBoardWorkNUK::OnReleaseT();
+    m_bNewTouch = true;
+}
+
+void CKVBoardWorkMultiTouch::DecideSize(int size)
+{
+    const bool test = m_bSizeTest.load();
+    const int gesture = m_bGesture.load();
+    if (!m_bNewTouch || !SizeRecognitionOn(test, gesture))
+        return;
+    if (test)
+        ReportSize(size, true, gesture, 0, 0, SizeRule{});
+    else
+    {
+        SizeClass c = SIZE_MOUSE;
+        if (size * m_row.penFactor < m_iValue1.load())
+            c = SIZE_PEN;
+        else if (size * m_row.eraserFactor > m_iValue2.load())
+            c = SIZE_ERASER;
+        KVLog::Line("%s", c == SIZE_PEN ? "****pen****" : c == SIZE_ERASER ? "earh" : "****mouse****");
+        SendSizeClass(c, SIZE_GATE_ALWAYS);
+    }
+    m_bNewTouch = false;
+}
+
+void CKVBoardWorkMultiTouch::AddSlot(const Contact& c)
+{
+    if (c.status != CONTACT_DOWN)
+        return;
+    m_dRawX = c.x;
+    m_dRawY = c.y;
+    const PointI p = ConvertRaw(m_dRawX, m_dRawY);
+    m_iScreenX = p.x;
+    m_iScreenY = p.y;
+    const bool inside = m_row.closedBounds
+                            ? p.x >= 0 && p.x <= m_iScreenW && p.y >= 0 && p.y <= m_iScreenH
+                            : p.x >= 1 && p.x < m_iScreenW && p.y >= 1 && p.y < m_iScreenH;
+    if (inside)
+        m_vecPoints.push_back(MakeTrackPoint(p.x, p.y));
+}
+
+bool CKVBoardWorkMultiTouch::CollectSlots(int& size)
+{
+    const Contact& c1 = m_frame.slots[0];
+    size = (c1.width + c1.height) / 2;
+    int n = 0;
+    switch (m_row.slotSource)
+    {
+    case MultiTouchRow::FIXED:
+        n = Row()->contactSlots;
+        break;
+    case MultiTouchRow::CONTACT_COUNT:
+        n = m_iContactCount.load();
+        break;
+    case MultiTouchRow::FRAME_COUNT:
+    {
+        const int count = m_frame.frameCount;
+        const int perReport = BoardFrame::MAX_SLOTS;
+        if (count > MAX_FRAME_CONTACTS)
+        {
+            // More than a frame can hold: the board's count cannot be trusted.
+            m_iChunksLeft = -1;
+            m_vecPoints.clear();
+            return false;
+        }
+        if (count <= perReport)
+        {
+            m_iChunksLeft = -1;
+            n = count;
+            break;
+        }
+        const int reports = (count + perReport - 1) / perReport;
+        if (m_iChunksLeft == -1)
+        {
+            m_vecPoints.clear();
+            m_iChunksLeft = reports;
+            m_iFrameSize = size;
+        }
+        --m_iChunksLeft;
+        if (m_iChunksLeft > 0)
+        {
+            for (int k = 0; k < perReport; ++k)
+                AddSlot(m_frame.slots[k]);
+            return false;
+        }
+        m_iChunksLeft = -1;
+        size = m_iFrameSize;
+        n = count - perReport * (reports - 1);
+        for (int k = 0; k < n; ++k)
+            AddSlot(m_frame.slots[k]);
+        return true;
+    }
+    }
+    m_vecPoints.clear();
+    n = std::clamp(n, 0, m_frame.slotCount);
+    for (int k = 0; k < n; ++k)
+        AddSlot(m_frame.slots[k]);
+    return true;
+}
+
+void CKVBoardWorkMultiTouch::OnMultiTouch()
+{
+    bool down = true;
+    if (m_row.multiSize && m_frame.slots[0].status == CONTACT_UP)
+    {
+        m_bKeyLatch1 = 0;
+        m_bNewTouch = true;
+        down = false;
+    }
+    if (m_row.slotSource == MultiTouchRow::CONTACT_COUNT)
+        m_pens.SetSlotsInUse(m_iContactCount.load() - 1);
+    int size = 0;
+    if (!CollectSlots(size))
+        return;
+    m_tracker.Track(m_vecPoints);
+    if (m_row.multiSize && down)
+        DecideSize(size);
+    if (!m_vecPoints.empty())
+        m_pens.Dispatch(m_vecPoints, *this);
+    m_vecPoints.clear();
+}
+
+void CKVBoardWorkMultiTouch::PointerMove(int x, int y)
+{
+    m_iScreenX = x;
+    m_iScreenY = y;
+    Touch(TOUCH_POINTER).is = true;
+    Pointer(x, y, CMouseCtrlBase::ACTION_TOUCH);
+}
+
+void CKVBoardWorkMultiTouch::PointerLift(int x, int y)
+{
+    m_iScreenX = x;
+    m_iScreenY = y;
+    OnReleaseT();
+    if (m_row.liftSendsSsup)
+        BoardServices().OnSend("ssup", 4);
+}
+
+void CKVBoardWorkMultiTouch::PenRecord(int slot, int record, int x, int y)
+{
+    BoardServices().SendDualValues(slot, record, x, y);
+}
