@@ -7,10 +7,14 @@
 // to the raw bytes.
 struct BoardFrame
 {
-    static constexpr int MAX_CONTACTS = 2;
+    static constexpr int MAX_CONTACTS = 5;
     Contact contacts[MAX_CONTACTS];
     int count = 0;   // contacts the report carries
     int tray = 0;    // pen-tray code, 0 for none
+    // Frames over several reports: the frame's contacts in its first report, 0 in a continuation.
+    int frameCount = 0;
+    // Separate key reports: the key state byte; -1 in a touch report.
+    int keyState = -1;
 
     bool AnyDown() const
     {

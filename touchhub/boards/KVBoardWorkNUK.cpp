@@ -7,12 +7,14 @@
 #include "Contact.h"
 #include "Conversion.h"
 #include "DeviceBase.h"
+#include "DriverSet.h"
 #include "KVClock.h"
 #include "KVLog.h"
 #include "MouseCtrlBase.h"
 #include "NukDecoder.h"
 #include "OrientProcess.h"
 #include "PenTrayWords.h"
+#include "RowStart.h"
 #include "SidekeyProcess.h"
 #include "SizeClassifier.h"
 #include "SplitRouter.h"
@@ -100,21 +102,7 @@ int CKVBoardWorkNUK::LoadConfig()
     int v1 = m_iValue1.load();
     int v2 = m_iValue2.load();
     int gesture = m_bGesture.load();
-    CConfigXML config;
-    if (config.Load(kConfigPath))
-    {
-        const wxScopedCharBuffer section = m_strWorkType.utf8_str();
-        config.GetInt(section, "DriverSet", "VALUE1_T", v1, 0);
-        config.GetInt(section, "DriverSet", "VALUE2_T", v2, 0);
-        config.GetInt(section, "DriverSet", "GESTURE_T", gesture, 0);
-    }
-    else
-    {
-        v1 = 0;
-        v2 = 0;
-        gesture = 0;
-    }
-    config.Close();
+    ReadDriverSet(m_strWorkType, v1, v2, gesture);
     m_iValue1 = v1;
     m_iValue2 = v2;
     m_bGesture = gesture;
@@ -153,11 +141,7 @@ int CKVBoardWorkNUK::Write(const unsigned char* buffer, int length)
 
 int CKVBoardWorkNUK::SendStart()
 {
-    if (!m_pDev)
-        return -1;
-    unsigned char start[REPORT_LEN] = {};
-    std::memcpy(start, Row()->startHead, static_cast<size_t>(Row()->startHeadLen));
-    return m_pDev->WriteRaw(start, REPORT_LEN);
+    return WriteRowStart(m_pDev, *Row(), REPORT_LEN);
 }
 
 bool CKVBoardWorkNUK::HandlePenTray()
