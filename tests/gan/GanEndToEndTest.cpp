@@ -179,6 +179,9 @@ TEST_F(GanEndToEnd, GancwzStrokeAndKeyReport)
     key[6] = 12900 >> 8;
     Write(key);
     EXPECT_TRUE(m_udp.WaitFor("bpen", 1, 20000)) << m_service->Tail();
+    key[2] = 0x00;
+    Write(key);
+    ASSERT_TRUE(m_service->WaitFor("12 00 00 2C 01")) << m_service->Tail();
     PointerProbe::State seen = m_x.Query();
     EXPECT_FALSE(seen.button1) << "a key report is no touch";
     Stroke({{12000, 9000}, {13000, 9000}});
