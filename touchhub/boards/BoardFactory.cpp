@@ -4,6 +4,7 @@
 #include "KVBoardWorkKE.h"
 #include "KVBoardWorkFA.h"
 #include "KVBoardWorkFAL.h"
+#include "KVBoardWorkGanFamily.h"
 #include "KVBoardWorkNUK.h"
 #include "KVBoardWorkOMML.h"
 #include "KVBoardWorkWY.h"
@@ -38,10 +39,10 @@ const BoardClassRow s_rows[] = {
     {16, "CKVBoardWorkWY", "KVBoardWorkWY", false, New<CKVBoardWorkWY>, 8, {}, 0, 1, 0.0},
     {17, "CKVBoardWorkKE", "KVBoardWorkKE", true, New<CKVBoardWorkKE>, 24, {}, 0, 2, 0.0},
     {18, "CKVBoardWorkKE", "KVBoardWorkKE", true, New<CKVBoardWorkKE>, 24, {}, 0, 2, 0.0},
-    {20, "CKVBoardWorkGAN", "KVBoardWorkGAN", true, nullptr, 0, {}, 0, 0, 0.0},
-    {21, "CKVBoardWorkGANB", "KVBoardWorkGAN", true, nullptr, 0, {}, 0, 0, 0.0},
-    {22, "CKVBoardWorkGANC", "KVBoardWorkGANC", true, nullptr, 0, {}, 0, 0, 0.0},
-    {23, "CKVBoardWorkGANCWZ", "KVBoardWorkGANC", true, nullptr, 0, {}, 0, 0, 0.0},
+    {20, "CKVBoardWorkGAN", "KVBoardWorkGAN", true, New<CKVBoardWorkGAN>, 64, {0x02, 0x01, 0x01, 0x00}, 4, 2, 1.0},
+    {21, "CKVBoardWorkGANB", "KVBoardWorkGAN", true, New<CKVBoardWorkGANB>, 64, {0x05, 0x01, 0x01, 0x1F}, 4, 2, 1.0},
+    {22, "CKVBoardWorkGANC", "KVBoardWorkGANC", true, New<CKVBoardWorkGANC>, 64, {0x02, 0x01, 0x01, 0x00}, 4, 4, 1.0},
+    {23, "CKVBoardWorkGANCWZ", "KVBoardWorkGANC", true, New<CKVBoardWorkGANCWZ>, 64, {0x09, 0x53, 0x73, 0x01, 0xCC, 0x03, 0x00, 0x00, 0x00, 0x20}, 10, 5, 1.0},
     {25, "CKVBoardWorkOMML", "KVBoardWorkOMML", false, New<CKVBoardWorkOMML>, 8, {}, 0, 1, 0.0},
     {26, "CKVBoardWorkOMML", "KVBoardWorkOMML", false, New<CKVBoardWorkOMML>, 8, {}, 0, 1, 0.0},
     {27, "CKVBoardWorkNUMOW", "KVBoardWorkNUMOW", true, New<CKVBoardWorkNUMOW>, 64, {0x06, 0x01, 0x01, 0x1F}, 4, 4, 8.0},

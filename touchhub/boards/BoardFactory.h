@@ -16,7 +16,7 @@ struct BoardClassRow
     CKVBoardWorkBase* (*create)();
     // Filled in when the class is built; 0 until then.
     int reportLen;                  // bytes of a report the loop reads
-    unsigned char startHead[4];     // first bytes of the raw start report; the rest are 0
+    unsigned char startHead[10];    // first bytes of the raw start report; the rest are 0
     int startHeadLen;               // 0: the board uses the device's start query
     int contactSlots;               // contact records one report carries
     double sizeFactor;              // measured size x factor meets VALUE1_T / VALUE2_T

@@ -7,18 +7,21 @@
 // to the raw bytes.
 struct BoardFrame
 {
-    static constexpr int MAX_CONTACTS = 2;
+    static constexpr int MAX_CONTACTS = 5;
     Contact contacts[MAX_CONTACTS];
     int count = 0;   // contacts the report carries
     int tray = 0;    // pen-tray code, 0 for none
     int code = 0;    // code byte of a serial pen report
     int size = 0;    // contact size the board measured itself
-    // Multi-touch boards: the 10-byte contact records from byte 1 on, and
-    // the contacts of the whole frame where a frame spans reports (byte 61).
+    // Multi-touch boards: the 10-byte contact records from byte 1 on.
     static constexpr int MAX_SLOTS = 6;
     Contact slots[MAX_SLOTS];
     int slotCount = 0;
+    // Frames over several reports: the contacts the frame announces in its
+    // first report, 0 in a continuation.
     int frameCount = 0;
+    // Separate key reports: the key state byte; -1 in a touch report.
+    int keyState = -1;
 
     bool AnyDown() const
     {

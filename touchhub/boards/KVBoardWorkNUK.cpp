@@ -14,6 +14,7 @@
 #include "NukDecoder.h"
 #include "OrientProcess.h"
 #include "PenTrayWords.h"
+#include "RowStart.h"
 #include "SidekeyProcess.h"
 #include "SizeClassifier.h"
 #include "SplitRouter.h"
@@ -151,11 +152,7 @@ int CKVBoardWorkNUK::Write(const unsigned char* buffer, int length)
 
 int CKVBoardWorkNUK::SendStart()
 {
-    if (!m_pDev)
-        return -1;
-    unsigned char start[REPORT_LEN] = {};
-    std::memcpy(start, Row()->startHead, static_cast<size_t>(Row()->startHeadLen));
-    return m_pDev->WriteRaw(start, REPORT_LEN);
+    return WriteRowStart(m_pDev, *Row(), REPORT_LEN);
 }
 
 bool CKVBoardWorkNUK::HandlePenTray()

@@ -1,0 +1,189 @@
+// The GAN and GANCWZ boards end to end: the service program serving a board
+// named on its command line, an emulated HID board through hidapi, the X
+// pointer read back and the whiteboard application's UDP end.
+#include "E2EHarness.h"
+#include "UmockBoard.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+using namespace e2e;
+
+namespace
+{
+struct BoardCase
+{
+    int type;
+    const char* section;
+    const char* style;
+    int reportId;
+    int down;   // status of a down contact
+};
+
+const BoardCase kGan = {20, "KVBoardWorkGAN", "StyleGAN", 0x01, 7};
+const BoardCase kGancwz = {23, "KVBoardWorkGANC", "StyleGANC", 0x0A, 1};
+
+class GanEndToEnd : public ::testing::Test
+{
+protected:
+    void Begin(const BoardCase& board)
+    {
+        if (!th::UmockdevPreloaded())
+            GTEST_SKIP() << "needs the umockdev preload";
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X display";
+        // hidapi opens the pty-backed node without O_NOCTTY; its hangup must not end anyone.
+        std::signal(SIGHUP, SIG_IGN);
+        m_case = board;
+        ASSERT_TRUE(m_x.ok());
+        ASSERT_TRUE(m_udp.ok()) << "UDP port 10000 is taken";
+        std::string xml = ShippedConfig();
+        ASSERT_FALSE(xml.empty());
+        xml = SetAttribute(xml, "Global", "port", "num", std::to_string(FreeTcpPort()));
+        // Unsmoothed, so that the pointer can be compared with the conversion; soft keys on.
+        xml = SetAttribute(xml, board.section, "Constants", "RC1", "1.0");
+        xml = SetAttribute(xml, board.section, "Constants", "RC2", "0");
+        xml = SetAttribute(xml, board.section, "Flag", "Enable_Soft_Sidekey", "1");
+        m_folder = std::make_unique<WorkFolder>(xml);
+
+        m_board = std::make_unique<th::UmockBoard>();
+        ASSERT_FALSE(m_board->AddHidBoard(0x1D2C, 0x0A20).empty());
+        m_ptm = m_board->DevFd("/dev/hidraw0");
+        ASSERT_GE(m_ptm, 0);
+        ::fcntl(m_ptm, F_SETFD, ::fcntl(m_ptm, F_GETFD) | FD_CLOEXEC);
+        const std::string arg = "1D2C:0A20:1:" + std::to_string(board.type) + ":0";
+        m_service = std::make_unique<Process>(std::vector<std::string>{TH_BOARD_SERVICE_PROGRAM, "--board", arg});
+        ASSERT_GT(m_service->pid(), 0);
+        ASSERT_TRUE(m_udp.WaitFor(std::string("#KV@Connect@") + board.style, 1, 30000)) << m_service->Tail();
+    }
+    void TearDown() override
+    {
+        if (m_service)
+        {
+            EXPECT_EQ(m_service->Terminate(), 0) << m_service->Tail();
+        }
+        m_service.reset();
+        m_board.reset();
+        m_folder.reset();
+    }
+
+    Bytes Touch(int status, int x, int y) const
+    {
+        Bytes r(64, 0);
+        r[0] = static_cast<unsigned char>(m_case.reportId);
+        r[1] = static_cast<unsigned char>(status);
+        r[2] = 1;
+        r[3] = static_cast<unsigned char>(x & 0xFF);
+        r[4] = static_cast<unsigned char>(x >> 8);
+        r[5] = static_cast<unsigned char>(y & 0xFF);
+        r[6] = static_cast<unsigned char>(y >> 8);
+        if (m_case.type == 23)
+            r[53] = 1;
+        return r;
+    }
+    void Write(const Bytes& report)
+    {
+        ASSERT_EQ(::write(m_ptm, report.data(), report.size()), static_cast<ssize_t>(report.size()));
+    }
+    // Down, moves and the lift: button 1 follows, the pointer is at each point.
+    void Stroke(const std::vector<std::pair<int, int>>& points)
+    {
+        Mapping map(m_x.Width(), m_x.Height());
+        for (const auto& p : points)
+        {
+            Write(Touch(m_case.down, p.first, p.second));
+            const PointI want = map.Convert(p.first, p.second);
+            PointerProbe::State seen;
+            ASSERT_TRUE(m_x.WaitAt(want, true, &seen, 20000))
+                << "want " << want.x << "," << want.y << " down, saw " << seen.x << "," << seen.y
+                << (seen.button1 ? " down" : " up") << "\n" << m_service->Tail();
+        }
+        const PointI last = map.Convert(points.back().first, points.back().second);
+        Write(Touch(0, points.back().first, points.back().second));
+        PointerProbe::State seen;
+        ASSERT_TRUE(m_x.WaitAt(last, false, &seen, 20000)) << "after the lift: saw " << seen.x << "," << seen.y;
+    }
+    bool WaitForPrefix(const std::string& prefix, int times, int ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            int n = 0;
+            for (const std::string& d : m_udp.Datagrams())
+                n += d.rfind(prefix, 0) == 0;
+            if (n >= times)
+                return true;
+            m_udp.WaitFor("\x01never", 1, 50);   // a short wait for the next datagram
+        }
+        return false;
+    }
+
+    BoardCase m_case{};
+    PointerProbe m_x;
+    UdpPeer m_udp;
+    std::unique_ptr<WorkFolder> m_folder;
+    std::unique_ptr<th::UmockBoard> m_board;
+    int m_ptm = -1;
+    std::unique_ptr<Process> m_service;
+};
+
+TEST_F(GanEndToEnd, GanStrokeSideKeyAndSilence)
+{
+    Begin(kGan);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    Bytes start(64, 0);
+    start[0] = 0x02;
+    start[1] = 0x01;
+    start[2] = 0x01;
+    EXPECT_EQ(th::ReadExactly(m_ptm, 64, 5000), start) << "the start report reached the board";
+    m_x.Warp(3, 3);
+    Stroke({{8000, 9000}, {9000, 9500}, {10000, 10000}, {11000, 10500}});
+    // Zone 5 of the shipped keys: its word once its window ends.
+    Write(Touch(7, 300, 12900));
+    Write(Touch(0, 300, 12900));
+    EXPECT_TRUE(m_udp.WaitFor("bpen", 1, 20000)) << m_service->Tail();
+    // Silent past the miss limit: withdrawn once; back with the next report.
+    EXPECT_TRUE(WaitForPrefix("#KV@DisConnect", 1, 30000)) << m_service->Tail();
+    EXPECT_EQ(m_udp.Count(std::string("#KV@Connect@") + kGan.style), 1);
+    Write(Touch(0, 8000, 9000));
+    EXPECT_TRUE(m_udp.WaitFor(std::string("#KV@Connect@") + kGan.style, 2, 20000)) << m_service->Tail();
+    Stroke({{8000, 9000}, {12000, 9000}});
+}
+
+TEST_F(GanEndToEnd, GancwzStrokeAndKeyReport)
+{
+    Begin(kGancwz);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const Bytes head = {0x09, 0x53, 0x73, 0x01, 0xCC, 0x03, 0x00, 0x00, 0x00, 0x20};
+    Bytes start(64, 0);
+    std::copy(head.begin(), head.end(), start.begin());
+    EXPECT_EQ(th::ReadExactly(m_ptm, 64, 5000), start) << "the start report reached the board";
+    m_x.Warp(3, 3);
+    Stroke({{8000, 9000}, {9000, 9500}, {10000, 10000}});
+    // A 16-byte key report, pressed on zone 5, then released.
+    Bytes key(16, 0);
+    key[0] = 0x12;
+    key[2] = 0xFF;
+    key[3] = 300 & 0xFF;
+    key[4] = 300 >> 8;
+    key[5] = 12900 & 0xFF;
+    key[6] = 12900 >> 8;
+    Write(key);
+    EXPECT_TRUE(m_udp.WaitFor("bpen", 1, 20000)) << m_service->Tail();
+    key[2] = 0x00;
+    Write(key);
+    ASSERT_TRUE(m_service->WaitFor("12 00 00 2C 01")) << m_service->Tail();
+    PointerProbe::State seen = m_x.Query();
+    EXPECT_FALSE(seen.button1) << "a key report is no touch";
+    Stroke({{12000, 9000}, {13000, 9000}});
+}
+}

@@ -1,0 +1,233 @@
+#pragma once
+
+// A GAN-family board made by the factory from its BoardType, driven one loop
+// pass at a time with a scripted device, the recording services, a pointer
+// control that records its primitives, a raw / 10 conversion and a clock
+// that never waits.
+#include "BoardDoubles.h"
+#include "BoardFactory.h"
+#include "FakeDevice.h"
+#include "KVBoardWorkGanFamily.h"
+#include "KVClock.h"
+#include "KVGlobals.h"
+#include "RecordingServices.h"
+#include "SidekeyProcess.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gan
+{
+using Bytes = std::vector<unsigned char>;
+using Log = std::vector<std::string>;
+using th::BoardSettings;
+
+class CountingClock : public KVClock::Source
+{
+public:
+    void SleepMs(int ms) override
+    {
+        ++sleeps;
+        slept += ms;
+        if (onSleep)
+            onSleep();
+        m_now += static_cast<std::uint64_t>(ms > 0 ? ms : 0);
+    }
+    std::uint64_t NowMs() override { return m_now; }
+    std::atomic<int> sleeps{0};
+    std::atomic<int> slept{0};
+    std::function<void()> onSleep;
+
+private:
+    std::atomic<std::uint64_t> m_now{100000};
+};
+
+// One report as the board sends it: 64 bytes (or 16 for a GANCWZ key report).
+struct Report
+{
+    Bytes bytes;
+    explicit Report(int id, size_t length = 64) : bytes(length, 0) { bytes[0] = static_cast<unsigned char>(id); }
+    // Contact record n (0 is the first) at byte 1 + 10 n.
+    Report& c(int n, int status, int x, int y, int w = 0, int h = 0, int id = -1)
+    {
+        const size_t at = 1 + 10 * static_cast<size_t>(n);
+        const int v[4] = {x, y, w, h};
+        bytes.at(at) = static_cast<unsigned char>(status);
+        bytes.at(at + 1) = static_cast<unsigned char>(id < 0 ? n + 1 : id);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            bytes.at(at + 2 + 2 * i) = static_cast<unsigned char>(v[i] & 0xFF);
+            bytes.at(at + 3 + 2 * i) = static_cast<unsigned char>((v[i] >> 8) & 0xFF);
+        }
+        return *this;
+    }
+    Report& byte(size_t at, int value)
+    {
+        bytes.at(at) = static_cast<unsigned char>(value);
+        return *this;
+    }
+};
+
+// The report id and down status of each class.
+inline int IdOf(int type) { return type == 21 ? 0x0B : type == 23 ? 0x0A : 0x01; }
+inline int DownOf(int type) { return type == 23 ? 1 : 7; }
+// Contact 1 down (the class's down status) at raw (x, y); on GANCWZ a frame of one.
+inline Report Down(int type, int x, int y, int w = 0, int h = 0)
+{
+    Report r = Report(IdOf(type)).c(0, DownOf(type), x, y, w, h);
+    if (type == 23)
+        r.byte(53, 1);
+    return r;
+}
+inline Report Up(int type, int x = 0, int y = 0)
+{
+    Report r = Report(IdOf(type)).c(0, 0, x, y);
+    if (type == 23)
+        r.byte(53, 1);
+    return r;
+}
+
+class GanTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { KVClock::SetSource(&clock); }
+    void TearDown() override
+    {
+        board.reset();
+        KVClock::SetSource(nullptr);
+        g_bSoftStarted = false;
+    }
+
+    void Start(int type, const BoardSettings& s = BoardSettings(), th::FakeDevice* device = nullptr)
+    {
+        m_type = type;
+        printed.clear();
+        // The old folder restores the working folder it found: it goes first.
+        board.reset();
+        m_folder.reset();
+        m_folder = std::make_unique<th::ConfigFolder>(th::BoardConfigText(type <= 21 ? "KVBoardWorkGAN" : "KVBoardWorkGANC", s));
+        testing::internal::CaptureStdout();
+        board.reset(static_cast<CKVBoardWorkGanFamily*>(CKVBoardWorkBase::CreateWorkThread(type)));
+        dev = device ? device : new th::FakeDevice;
+        const bool ok = board && board->Init(dev);
+        if (ok)
+            board->BeginLoop();
+        out = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ok) << out;
+        delete board->m_pMouse;
+        board->m_pMouse = mouse = new th::RecordingMouse(board->m_strWorkType);
+        delete board->m_pConversion;
+        board->m_pConversion = conv = new th::ScaledConversion(board->m_strWorkType);
+        rec.clear();
+    }
+
+    // One loop pass with this answer of the device; its console output is kept in out.
+    void Feed(const Bytes& bytes, int result)
+    {
+        dev->script(bytes, result);
+        testing::internal::CaptureStdout();
+        board->ReadStep();
+        out = testing::internal::GetCapturedStdout();
+        printed += out;
+    }
+    void Feed(const Report& r) { Feed(r.bytes, static_cast<int>(r.bytes.size())); }
+    void Feed(const std::vector<Report>& reports)
+    {
+        for (const Report& r : reports)
+            Feed(r);
+    }
+    void Miss() { Feed(Bytes(64, 0), 0); }
+
+    Report Dn(int x, int y, int w = 0, int h = 0) const { return Down(m_type, x, y, w, h); }
+    Report Lift(int x = 0, int y = 0) const { return Up(m_type, x, y); }
+    Report Two(int x1, int y1, int x2, int y2, int s1 = 7, int s2 = 7) const
+    {
+        return Report(IdOf(m_type)).c(0, s1, x1, y1).c(1, s2, x2, y2);
+    }
+
+    std::vector<std::string> Words() const { return rec.sentWords(); }
+    int Calls(const std::string& what) const { return static_cast<int>(rec.callsOf(what).size()); }
+    int Posts(int kind) const
+    {
+        int n = 0;
+        for (const auto& c : rec.callsOf("PostCommand"))
+            n += c.args.at(0) == kind;
+        return n;
+    }
+    // Second-pen records (DualMouseEvent) as "cmd x,y".
+    std::vector<std::string> Dual() const
+    {
+        std::vector<std::string> v;
+        for (const auto& c : rec.callsOf("SendDualPointer"))
+            v.push_back(std::to_string(c.args[0]) + " " + std::to_string(c.args[1]) + "," + std::to_string(c.args[2]));
+        return v;
+    }
+    // Multi-touch pen records as "pen state x,y".
+    std::vector<std::string> Pens() const
+    {
+        std::vector<std::string> v;
+        for (const auto& c : rec.callsOf("SendDualValues"))
+            v.push_back(std::to_string(c.args[0]) + " " + std::to_string(c.args[1]) + " " + std::to_string(c.args[2]) +
+                        "," + std::to_string(c.args[3]));
+        return v;
+    }
+    std::string Last() const
+    {
+        const Log log = mouse->log();
+        return log.empty() ? "(none)" : log.back();
+    }
+    std::string LastPen() const
+    {
+        const auto v = Pens();
+        return v.empty() ? "(none)" : v.back();
+    }
+    std::string LastDual() const
+    {
+        const auto v = Dual();
+        return v.empty() ? "(none)" : v.back();
+    }
+    int Starts() const
+    {
+        int n = 0;
+        for (const auto& w : dev->writes())
+            n += w.size() == 64 && w[0] == board->Row()->startHead[0];
+        return n;
+    }
+    // The pending side-key word fired as its window ends.
+    std::vector<std::string> FireKey()
+    {
+        rec.clear();
+        board->m_pSidekey->RunPendingKey();
+        return Words();
+    }
+
+    // Side-key presses printed since the last call, as their words.
+    std::vector<std::string> Presses()
+    {
+        std::vector<std::string> v;
+        const std::string tag = ">>>StartSoftKey:";
+        for (size_t at = printed.find(tag); at != std::string::npos; at = printed.find(tag, at + 1))
+            v.push_back(printed.substr(at + tag.size(), printed.find('\n', at) - at - tag.size()));
+        printed.clear();
+        return v;
+    }
+
+    CountingClock clock;
+    std::string printed;
+    std::unique_ptr<th::ConfigFolder> m_folder;
+    th::RecordingServices rec;
+    std::unique_ptr<CKVBoardWorkGanFamily> board;   // destroyed first: its teardown writes the file
+    th::FakeDevice* dev = nullptr;
+    th::RecordingMouse* mouse = nullptr;
+    th::ScaledConversion* conv = nullptr;
+    std::string out;
+    int m_type = 20;
+};
+}

@@ -1,0 +1,702 @@
+#include "KVBoardWorkGanFamily.h"
+
+#include "BoardFactory.h"
+#include "BoardServices.h"
+#include "Contact.h"
+#include "Conversion.h"
+#include "DeviceBase.h"
+#include "DriverSet.h"
+#include "GanDecoder.h"
+#include "GanSplitRouter.h"
+#include "KVClock.h"
+#include "KVLog.h"
+#include "MouseCtrlBase.h"
+#include "OrientProcess.h"
+#include "RowStart.h"
+#include "SidekeyProcess.h"
+#include "SplitRouter.h"
+#include "WorkCommand.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+// boardType, reportId, downStatus, commonRule, touchSizeDivisor, touchGate, multiFactor,
+// touchBounds, multiBounds, sideKeysFirst, ssupOnLift, hexLineEnds, pens
+const GanTraits kGan = {20, 0x01, CONTACT_DOWN, GAN_COMMON_CONTACT1, 10, SIZE_GATE_SOFT_STARTED, 0.1,
+                        true, false, false, false, 0, {0, PointerRule::FIRST_ONLY}};
+const GanTraits kGanB = {21, 0x0B, CONTACT_DOWN, GAN_COMMON_CONTACT1, 1, SIZE_GATE_SOFT_STARTED, 1.5,
+                         true, false, true, false, 1, {1, PointerRule::FIRST_ONLY}};
+const GanTraits kGanC = {22, 0x01, CONTACT_DOWN, GAN_COMMON_MIDPOINT, 10, SIZE_GATE_ALWAYS, 0.1,
+                         false, true, true, true, 2, {3, PointerRule::FIRST_ONLY}};
+const GanTraits kGanCwz = {23, 0x0A, 1, GAN_COMMON_LONE, 10, SIZE_GATE_ALWAYS, 0.1,
+                           false, false, false, true, 2, {9, PointerRule::FIRST_ONLY}};
+
+constexpr int ZONES_PER_USER = 14;   // zones 0-13 are user 1's, 14-27 user 2's
+constexpr int KEY_PRESSED = 0xFF;
+constexpr int KEY_RELEASED = 0x00;
+
+int SizeOf(const Contact& c) { return (c.width + c.height) / 2; }
+}
+
+CKVBoardWorkGanFamily::CKVBoardWorkGanFamily(const GanTraits& traits)
+    : CKVBoardWorkBase(FindBoardClass(traits.boardType)), m_pens(traits.pens), m_traits(traits)
+{
+    BoardServices().GetScreenSize(m_iScreenW, m_iScreenH);
+    m_vecPoints.reserve(PointTracker::MAX_POINTS * 2);
+}
+
+CKVBoardWorkGanFamily::~CKVBoardWorkGanFamily() = default;
+
+wxThread::ExitCode CKVBoardWorkGanFamily::Entry()
+{
+    BeginLoop();
+    while (!TestDestroy() && m_state.load() != STATE_LEAVE)
+        ReadStep();
+    return 0;
+}
+
+bool CKVBoardWorkGanFamily::Init(CDeviceBase* device)
+{
+    if (!LoadConfig())
+    {
+        m_pDev = device;   // owned from here on: Teardown closes it
+        return false;
+    }
+    if (!CKVBoardWorkBase::Init(device))
+        return false;
+    // The board must have taken the start report; one that never does is given up.
+    for (int attempt = 1; attempt <= INIT_START_ATTEMPTS; ++attempt)
+    {
+        if (SendStart() == REPORT_LEN)
+            return true;
+        if (attempt < INIT_START_ATTEMPTS)
+            KVClock::SleepMs(INIT_START_PAUSE_MS);
+    }
+    KVLog::Line("%s: the board did not take the start report", Row()->className);
+    return false;
+}
+
+bool CKVBoardWorkGanFamily::CheckReport()
+{
+    return m_pData && DecodeGanReport(m_pData, m_iReadLen, m_traits.reportId, Row()->contactSlots, m_frame);
+}
+
+int CKVBoardWorkGanFamily::ReportKind() { return REPORT_OWN_LOOP; }
+
+bool CKVBoardWorkGanFamily::ParseReport()
+{
+    const Contact none;
+    const Contact& c1 = m_frame.contacts[0];
+    const Contact& c2 = m_frame.count > 1 ? m_frame.contacts[1] : none;
+    m_iStatus1 = c1.status;
+    m_iX1 = c1.x;
+    m_iY1 = c1.y;
+    m_iStatus2 = c2.status;
+    m_iX2 = c2.x;
+    m_iY2 = c2.y;
+    return true;
+}
+
+int CKVBoardWorkGanFamily::Read(unsigned char* buffer, int length)
+{
+    return m_pDev ? m_pDev->ReadRaw(buffer, length) : -1;
+}
+
+int CKVBoardWorkGanFamily::Write(const unsigned char* buffer, int length)
+{
+    return m_pDev ? m_pDev->WriteRaw(buffer, length) : -1;
+}
+
+int CKVBoardWorkGanFamily::SendStart()
+{
+    return WriteRowStart(m_pDev, *Row(), REPORT_LEN);
+}
+
+int CKVBoardWorkGanFamily::LoadConfig()
+{
+    DriverSetValues v;
+    v.value1 = m_iValue1.load();
+    v.value2 = m_iValue2.load();
+    v.gesture = m_bGesture.load();
+    v = ReadDriverSet(m_strWorkType, v);
+    m_iValue1 = v.value1;
+    m_iValue2 = v.value2;
+    m_bGesture = v.gesture;
+    KVLog::Tarvoquen("VALUE1>>%d  VALUE2>>%d  m_bGesture>>%d", v.value1, v.value2, v.gesture);
+    return 1;
+}
+
+void CKVBoardWorkGanFamily::BeginLoop()
+{
+    KVLog::Line("%s Entry", Row()->className);
+    SendStart();
+}
+
+void CKVBoardWorkGanFamily::Dump(int length)
+{
+    if (m_traits.hexLineEnds <= 0)
+        return;
+    KVLog::Bytes(m_pData, length);
+    for (int i = 1; i < m_traits.hexLineEnds; ++i)
+        KVLog::Line("%s", "");
+}
+
+void CKVBoardWorkGanFamily::ReadStep()
+{
+    RunPosted();
+    if (!m_pData || WaitingForStop())
+        return;
+    // Short reads and time-outs are dropped; the device read itself waits.
+    if (ReadReport() != ReadOutcome::REPORT)
+        return;
+    m_iReadLen = REPORT_LEN;
+    Dump(REPORT_LEN);
+    if (!CheckReport() || !ParseReport())
+        return;
+    const int state = m_state.load();
+    if (Calibrating(state))
+    {
+        OnOrient();
+        return;
+    }
+    if (state != STATE_NORMAL || DropTail())
+        return;
+    if (m_traits.sideKeysFirst && HandleSideKeys())
+        return;
+    if (m_bDualFull.load() || m_bDualSplit.load())
+        OnMultiTouch();
+    else
+        OnCommon();
+}
+
+int CKVBoardWorkGanFamily::ReadSized(int shortLength)
+{
+    std::memset(m_pData, 0, static_cast<size_t>(m_iLen));
+    const int n = Read(m_pData, m_iLen);
+    const ReadOutcome got = m_reads.Sort(n, n == shortLength ? shortLength : m_iLen);
+    if (got == ReadOutcome::GONE)
+        KVLog::Tagged("%s: the device is gone, waiting for the stop", static_cast<const char*>(m_strWorkType.utf8_str()));
+    if (got != ReadOutcome::REPORT)
+        return 0;
+    m_iReadLen = n;
+    return n;
+}
+
+bool CKVBoardWorkGanFamily::AnyDown() const
+{
+    for (int i = 0; i < m_frame.count; ++i)
+        if (m_frame.contacts[i].status == m_traits.downStatus)
+            return true;
+    return false;
+}
+
+bool CKVBoardWorkGanFamily::DropTail() { return DropCalibrationTail(AnyDown()); }
+
+bool CKVBoardWorkGanFamily::OrientUp() const { return m_iStatus1 == CONTACT_UP; }
+
+void CKVBoardWorkGanFamily::OnOrient()
+{
+    // Which calibration this is must be known before the waits below: the
+    // tool exits on its last "fin" and its disconnect clears m_state.
+    const int mode = m_state.load();
+    if (OrientUp())
+    {
+        if (m_pOrient)
+            m_pOrient->ResetTouch();
+        return;
+    }
+    m_dRawX = m_iX1;
+    m_dRawY = m_iY1;
+    if (!Calibrating(mode) || !m_pOrient || !m_pOrient->AddSample(m_iX1, m_iY1))
+        return;
+    CompleteCalibration(mode);
+}
+
+void CKVBoardWorkGanFamily::OnCommon()
+{
+    if (DropTail())
+        return;
+    const int down = m_traits.downStatus;
+    const bool one = m_iStatus1 == down && m_iStatus2 == CONTACT_UP;
+    const bool two = m_iStatus1 == down && m_iStatus2 == down;
+    if (m_traits.commonRule == GAN_COMMON_MIDPOINT && two)
+    {
+        m_dRawX = (m_iX1 + m_iX2) / 2;
+        m_dRawY = (m_iY1 + m_iY2) / 2;
+        OnTouchT();
+    }
+    else if (one || (m_traits.commonRule == GAN_COMMON_CONTACT1 && m_iStatus1 == down))
+    {
+        m_dRawX = m_iX1;
+        m_dRawY = m_iY1;
+        OnTouchT();
+    }
+    else
+        OnReleaseT();
+}
+
+PointI CKVBoardWorkGanFamily::ConvertRaw(double x, double y)
+{
+    return m_pConversion ? m_pConversion->Convert(x, y) : PointI{};
+}
+
+void CKVBoardWorkGanFamily::Pointer(int x, int y, int action)
+{
+    if (m_pMouse)
+        m_pMouse->MouseEvent(x, y, action);
+}
+
+bool CKVBoardWorkGanFamily::OnScreen(const PointI& p, bool inclusive) const
+{
+    if (inclusive)
+        return p.x >= 0 && p.x <= m_iScreenW && p.y >= 0 && p.y <= m_iScreenH;
+    return p.x > 0 && p.x < m_iScreenW && p.y > 0 && p.y < m_iScreenH;
+}
+
+void CKVBoardWorkGanFamily::OnTouchT()
+{
+    if (KeyTakes(static_cast<int>(m_dRawX), static_cast<int>(m_dRawY), TOUCH_POINTER))
+        return;
+    const PointI p = ConvertRaw(m_dRawX, m_dRawY);
+    m_iScreenX = p.x;
+    m_iScreenY = p.y;
+    if (m_traits.touchBounds && !OnScreen(p, false))
+        return;
+    Touch(TOUCH_POINTER).is = true;
+    if (!SizeRecognitionOn(m_bSizeTest.load(), m_bGesture.load()))
+    {
+        Pointer(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
+        return;
+    }
+    HeldPoint out[3];
+    int count = 0;
+    if (m_holdBack.Add(p.x, p.y, out, count) == CHoldBack::HOLD_DECIDE)
+    {
+        // Contact 1 alone is measured, also when two contacts gave the point.
+        const int size = SizeOf(m_frame.contacts[0]) / m_traits.touchSizeDivisor;
+        ReportSize(size, m_bSizeTest.load(), m_bGesture.load(), m_iValue1.load(), m_iValue2.load(),
+                   SizeRule{1.0, m_traits.touchGate});
+        m_bNewTouch = false;
+    }
+    for (int i = 0; i < count; ++i)
+        Pointer(out[i].x, out[i].y, CMouseCtrlBase::ACTION_TOUCH);
+}
+
+void CKVBoardWorkGanFamily::OnReleaseT()
+{
+    if (m_pOrient)
+        m_pOrient->ResetTouch();
+    m_bKeyLatch1 = 0;
+    Pointer(m_iScreenX, m_iScreenY, CMouseCtrlBase::ACTION_RELEASE);
+    m_holdBack.Reset();
+    m_bNewTouch = true;
+    Touch(TOUCH_POINTER).is = false;
+}
+
+bool CKVBoardWorkGanFamily::SideKeyHit(int x, int y, int) { return KeyTakes(x, y, TOUCH_POINTER); }
+
+void CKVBoardWorkGanFamily::ReleaseTaken(TouchUser caller)
+{
+    if (!Touch(caller).is)
+        return;
+    const int latch1 = m_bKeyLatch1;
+    const int latch2 = m_bKeyLatch2;
+    if (caller == TOUCH_POINTER)
+        OnReleaseT();
+    else
+        OnReleaseS();
+    m_bKeyLatch1 = latch1;
+    m_bKeyLatch2 = latch2;
+}
+
+bool CKVBoardWorkGanFamily::KeyTakes(int x, int y, TouchUser caller)
+{
+    if (!m_bDualSplit.load())
+    {
+        // Every point of a touch whose key has fired is swallowed until its release.
+        if (m_bKeyLatch1)
+            return true;
+        if (!m_pSidekey || m_pSidekey->HitTest(x, y) < 0)
+            return false;
+        ReleaseTaken(caller);
+        return CKVBoardWorkBase::SideKeyHit(x, y, 1);
+    }
+    const int zone = m_pSidekey ? m_pSidekey->HitTest(x, y) : -1;
+    if (zone < 0)
+        return false;
+    ReleaseTaken(caller);
+    ZoneKey(zone, false, true);
+    return true;
+}
+
+void CKVBoardWorkGanFamily::ZoneKey(int zone, bool released, bool pressed)
+{
+    const int user = m_bDualSplit.load() && zone >= ZONES_PER_USER ? 2 : 1;
+    int& latch = user == 2 ? m_bKeyLatch2 : m_bKeyLatch1;
+    if (released)
+        latch = 0;
+    else if (pressed && !latch && m_pSidekey)
+    {
+        m_pSidekey->PressKey(zone, user);
+        latch = 1;
+    }
+}
+
+bool CKVBoardWorkGanFamily::HandleSideKeys()
+{
+    if (!m_pSidekey)
+        return false;
+    const int zone = m_pSidekey->HitTest(m_iX1, m_iY1);
+    if (zone < 0)
+        return false;
+    // Also a touch that ends on the zone: its lift never reaches the touch handling.
+    ReleaseTaken(TOUCH_POINTER);
+    ZoneKey(zone, m_iStatus1 == CONTACT_UP, m_iStatus1 == m_traits.downStatus);
+    return true;
+}
+
+void CKVBoardWorkGanFamily::DecideSize(int v)
+{
+    if (!SizeRecognitionOn(m_bSizeTest.load(), m_bGesture.load()) || !m_bNewTouch)
+        return;
+    const int scaled = ScaleSize(v, m_traits.multiFactor);
+    const SizeClass c = ReportSize(scaled, m_bSizeTest.load(), m_bGesture.load(), m_iValue1.load(), m_iValue2.load(),
+                                   SizeRule{1.0, SIZE_GATE_ALWAYS});
+    if (c == SIZE_PEN)
+        KVLog::Line("****pen****");
+    else if (c == SIZE_MOUSE)
+        KVLog::Line("****mouse****");
+    else if (c == SIZE_ERASER)
+        KVLog::Line("earh");
+    m_bNewTouch = false;
+}
+
+void CKVBoardWorkGanFamily::OnMultiTouch()
+{
+    m_vecPoints.clear();
+    const bool down = m_iStatus1 != CONTACT_UP;
+    if (!down)
+    {
+        m_bKeyLatch1 = 0;
+        m_bNewTouch = true;
+    }
+    for (int i = 0; i < m_frame.count; ++i)
+        TrackContact(m_frame.contacts[i]);
+    m_tracker.Track(m_vecPoints);
+    m_pens.ChoosePointer(m_vecPoints);
+    if (down)
+        DecideSize(SizeOf(m_frame.contacts[0]));
+    DispatchTracked();
+    m_vecPoints.clear();
+}
+
+void CKVBoardWorkGanFamily::TrackContact(const Contact& c)
+{
+    if (c.status != m_traits.downStatus)
+        return;
+    m_dRawX = c.x;
+    m_dRawY = c.y;
+    const PointI p = ConvertRaw(m_dRawX, m_dRawY);
+    m_iScreenX = p.x;
+    m_iScreenY = p.y;
+    if (!m_traits.multiBounds || OnScreen(p, true))
+        m_vecPoints.push_back(MakeTrackPoint(p.x, p.y));
+}
+
+void CKVBoardWorkGanFamily::DispatchTracked()
+{
+    struct Sink : PenSlotsSink
+    {
+        CKVBoardWorkGanFamily& b;
+        explicit Sink(CKVBoardWorkGanFamily& board) : b(board) {}
+        void PointerMove(int x, int y) override
+        {
+            b.m_iScreenX = x;
+            b.m_iScreenY = y;
+            b.Touch(TOUCH_POINTER).is = true;
+            b.Pointer(x, y, CMouseCtrlBase::ACTION_TOUCH);
+        }
+        void PointerLift(int x, int y) override
+        {
+            b.m_iScreenX = x;
+            b.m_iScreenY = y;
+            b.OnReleaseT();
+            if (b.m_traits.ssupOnLift)
+                BoardServices().OnSend("ssup", 4);
+        }
+        void PenRecord(int slot, int record, int x, int y) override
+        {
+            BoardServices().SendDualValues(slot, record, x, y);
+        }
+    } sink(*this);
+    m_pens.Dispatch(m_vecPoints, sink);
+}
+
+bool CKVBoardWorkGanFamily::OnCommand(int code, int value)
+{
+    switch (code)
+    {
+    case RELOAD_DRIVERSET:
+        return LoadConfig() != 0;
+    case SIZE_TEST:
+        if (value == 1)
+        {
+            m_bSizeTest = true;
+            return true;
+        }
+        if (value == 0 && m_bSizeTest.load())
+        {
+            m_bSizeTest = false;
+            return true;
+        }
+        return false;
+    case START_DUAL:
+        m_bDualFull = true;
+        BoardServices().CreateDualSock(value);
+        return true;
+    case START_DUAL_SPLIT:
+        m_bDualSplit = true;
+        BoardServices().CreateDualSock(value);
+        return true;
+    case STOP_DUAL:
+        m_bDualSplit = false;
+        m_bDualFull = false;
+        BoardServices().DestroyDualSock();
+        return true;
+    case SET_SPLIT_MID:
+        KVLog::Line("mid = %d", value);
+        return true;
+    default:
+        return CKVBoardWorkBase::OnCommand(code, value);
+    }
+}
+
+// ---- GAN ----
+
+CKVBoardWorkGAN::CKVBoardWorkGAN() : CKVBoardWorkGanFamily(kGan) {}
+
+// The usual loop: miss counting, the start report repeated, the board
+// reported lost and back; reports are routed by state (ReportKind).
+void CKVBoardWorkGAN::BeginLoop() { CKVBoardWorkBase::BeginLoop(); }
+
+void CKVBoardWorkGAN::ReadStep()
+{
+    m_iReadLen = REPORT_LEN;
+    CKVBoardWorkBase::ReadStep();
+}
+
+void CKVBoardWorkGAN::OnDualFull()
+{
+    if (DropTail())
+        return;
+    if (m_iStatus1 == CONTACT_UP || m_iStatus1 == CONTACT_DOWN)
+    {
+        m_dRawX = m_iX1;
+        m_dRawY = m_iY1;
+        if (m_iStatus1 == CONTACT_UP)
+            OnReleaseT();
+        else
+            OnTouchT();
+    }
+    if (m_iStatus2 == CONTACT_UP || m_iStatus2 == CONTACT_DOWN)
+    {
+        m_ptRaw2 = PointD{double(m_iX2), double(m_iY2)};
+        if (m_iStatus2 == CONTACT_UP)
+            OnReleaseS();
+        else
+            OnTouchS();
+    }
+}
+
+void CKVBoardWorkGAN::OnDualSplit()
+{
+    if (DropTail())
+        return;
+    const int mid = SplitMiddle(m_iSplitMid.load(), m_pConversion ? m_pConversion->GetScreenW() : 0);
+    const PointD p1{double(m_iX1), double(m_iY1)};
+    const PointD p2{double(m_iX2), double(m_iY2)};
+    const int x1 = m_iStatus1 == CONTACT_DOWN ? ConvertRaw(p1.x, p1.y).x : 0;
+    const int x2 = m_iStatus2 == CONTACT_DOWN ? ConvertRaw(p2.x, p2.y).x : 0;
+    const GanSplitPlan plan = RouteGanSplit(m_iStatus1, m_iStatus2, x1, x2, mid, m_iSide1.load(), m_iSide2.load());
+    const PointD m{(p1.x + p2.x) * 0.5, (p1.y + p2.y) * 0.5};
+    for (int i = 0; i < plan.count; ++i)
+    {
+        const GanSplitStep s = plan.steps[i];
+        const PointD& at = s == GAN_SPLIT_POINTER_P1 || s == GAN_SPLIT_PEN_P1   ? p1
+                           : s == GAN_SPLIT_POINTER_P2 || s == GAN_SPLIT_PEN_P2 ? p2
+                                                                                 : m;
+        switch (s)
+        {
+        case GAN_SPLIT_RELEASE_T: OnReleaseT(); break;
+        case GAN_SPLIT_RELEASE_S: OnReleaseS(); break;
+        case GAN_SPLIT_POINTER_P1:
+        case GAN_SPLIT_POINTER_P2:
+        case GAN_SPLIT_POINTER_MID:
+            m_dRawX = at.x;
+            m_dRawY = at.y;
+            OnTouchT();
+            break;
+        case GAN_SPLIT_PEN_P1:
+        case GAN_SPLIT_PEN_P2:
+        case GAN_SPLIT_PEN_MID:
+            m_ptRaw2 = at;
+            OnTouchS();
+            break;
+        }
+    }
+    if (plan.setsSides)
+    {
+        m_iSide1 = plan.side1;
+        m_iSide2 = plan.side2;
+    }
+}
+
+void CKVBoardWorkGAN::OnTouchS()
+{
+    m_ptScreen2 = ConvertRaw(m_ptRaw2.x, m_ptRaw2.y);
+    if (KeyTakes(static_cast<int>(m_ptRaw2.x), static_cast<int>(m_ptRaw2.y), TOUCH_PEN2))
+        return;
+    if (!OnScreen(m_ptScreen2, true))
+        return;
+    Touch(TOUCH_PEN2).is = true;
+    if (m_pMouse)
+        m_pMouse->DualMouseEvent(m_ptScreen2.x, m_ptScreen2.y, CMouseCtrlBase::ACTION_TOUCH);
+}
+
+void CKVBoardWorkGAN::OnReleaseS()
+{
+    if (m_pMouse)
+        m_pMouse->DualMouseEvent(m_ptScreen2.x, m_ptScreen2.y, CMouseCtrlBase::ACTION_RELEASE);
+    m_bKeyLatch2 = 0;
+    Touch(TOUCH_PEN2).is = false;
+}
+
+bool CKVBoardWorkGAN::OnCommand(int code, int value)
+{
+    switch (code)
+    {
+    case START_DUAL_SPLIT:
+    case STOP_DUAL:
+        CKVBoardWorkGanFamily::OnCommand(code, value);
+        m_iSide1 = GAN_SIDE_NONE;
+        m_iSide2 = GAN_SIDE_NONE;
+        return true;
+    case SET_SPLIT_MID:
+        m_iSplitMid = value;
+        return CKVBoardWorkGanFamily::OnCommand(code, value);
+    default:
+        return CKVBoardWorkGanFamily::OnCommand(code, value);
+    }
+}
+
+// ---- GANB, GANC ----
+
+CKVBoardWorkGANB::CKVBoardWorkGANB() : CKVBoardWorkGanFamily(kGanB) {}
+
+CKVBoardWorkGANC::CKVBoardWorkGANC() : CKVBoardWorkGanFamily(kGanC) {}
+
+// ---- GANCWZ ----
+
+CKVBoardWorkGANCWZ::CKVBoardWorkGANCWZ() : CKVBoardWorkGanFamily(kGanCwz) {}
+
+bool CKVBoardWorkGANCWZ::CheckReport() { return m_pData && DecodeGancwzReport(m_pData, m_iReadLen, m_frame); }
+
+// A 16-byte read is a key report; the report size, not byte 2, tells a key
+// state from a contact id.
+bool CKVBoardWorkGANCWZ::OrientUp() const
+{
+    return m_frame.keyState >= 0 ? m_frame.keyState == KEY_RELEASED : m_iStatus1 == CONTACT_UP;
+}
+
+void CKVBoardWorkGANCWZ::ReadStep()
+{
+    RunPosted();
+    if (!m_pData || WaitingForStop())
+        return;
+    const int n = ReadSized(GANCWZ_KEY_REPORT_LEN);
+    if (n == 0)
+        return;
+    Dump(REPORT_LEN);
+    if (!CheckReport() || !ParseReport())
+        return;
+    const bool key = n == GANCWZ_KEY_REPORT_LEN;
+    const int state = m_state.load();
+    // A screen calibration samples touch reports, a side-key calibration key reports.
+    if (state == STATE_SCREEN_CALIBRATION || state == STATE_SIDEKEY_CALIBRATION)
+    {
+        if (key == (state == STATE_SIDEKEY_CALIBRATION))
+            OnOrient();
+        return;
+    }
+    if (state != STATE_NORMAL)
+        return;
+    if (key)
+    {
+        HandleKeyReport();
+        return;
+    }
+    if (DropTail())
+        return;
+    if (m_bDualFull.load() || m_bDualSplit.load())
+        OnMultiTouch();
+    else
+        OnCommon();
+}
+
+bool CKVBoardWorkGANCWZ::HandleKeyReport()
+{
+    const int zone = m_pSidekey ? m_pSidekey->HitTest(m_iX1, m_iY1) : -1;
+    if (zone < 0)
+        return false;
+    ZoneKey(zone, m_frame.keyState == KEY_RELEASED, m_frame.keyState == KEY_PRESSED);
+    return true;
+}
+
+void CKVBoardWorkGANCWZ::OnMultiTouch()
+{
+    // Byte 1: contact 1's status, or contact 6's in a continuation.
+    const bool down = m_iStatus1 != CONTACT_UP;
+    if (!down)
+    {
+        m_bKeyLatch1 = 0;
+        m_bNewTouch = true;
+    }
+    const int announced = m_frame.frameCount;
+    int n = 0;
+    bool first = false;
+    if (announced != 0)
+    {
+        // Contacts of an earlier first report whose continuation never came are dropped.
+        m_vecPoints.clear();
+        if (announced > GANCWZ_MAX_FRAME)
+        {
+            // Not a count the board sends: the frame and its continuation are dropped.
+            m_iFrameCount = -1;
+            KVLog::Line("frame of %d contacts dropped", announced);
+            return;
+        }
+        m_iFrameCount = announced;
+        n = std::min(announced, static_cast<int>(GANCWZ_TOUCH_RECORDS));
+        first = true;
+    }
+    else
+    {
+        if (m_iFrameCount < 0)
+            return;
+        n = std::min(m_iFrameCount - GANCWZ_TOUCH_RECORDS, static_cast<int>(GANCWZ_TOUCH_RECORDS));
+    }
+    for (int i = 0; i < n; ++i)
+        TrackContact(m_frame.contacts[i]);
+    // A frame of six or more waits for its continuation.
+    const bool decides = first && announced <= GANCWZ_TOUCH_RECORDS;
+    if (first && !decides)
+        return;
+    m_tracker.Track(m_vecPoints);
+    m_pens.ChoosePointer(m_vecPoints);
+    if (decides && down)
+        DecideSize(SizeOf(m_frame.contacts[0]));
+    DispatchTracked();
+    m_vecPoints.clear();
+}

@@ -1,0 +1,189 @@
+#pragma once
+
+#include "BoardFrame.h"
+#include "HoldBack.h"
+#include "KVBoardWorkBase.h"
+#include "PenSlots.h"
+#include "PointD.h"
+#include "PointI.h"
+#include "SizeClassifier.h"
+#include "tracker/PointTracker.h"
+
+#include <atomic>
+#include <vector>
+
+enum GanCommonRule
+{
+    GAN_COMMON_CONTACT1,   // contact 1 down drives the pointer, anything else releases
+    GAN_COMMON_MIDPOINT,   // as that, two down contacts at their midpoint
+    GAN_COMMON_LONE,       // only contact 1 down with contact 2 up drives the pointer
+};
+
+// What tells the four GAN-family boards apart besides their reports.
+struct GanTraits
+{
+    int boardType;
+    int reportId;          // byte 0 of a report (GANCWZ decodes its own two)
+    int downStatus;        // status byte of a down contact
+    int commonRule;        // how the single-touch mode reads the contacts (GanCommonRule)
+    int touchSizeDivisor;  // single-touch size: ((width + height) / 2) / divisor
+    SizeGate touchGate;    // who hears the single-touch size class
+    double multiFactor;    // multi-touch size: (width + height) / 2 x factor, cut
+    bool touchBounds;      // single touches off the screen (x or y 0 or the full size) are dropped
+    bool multiBounds;      // multi-touch contacts off the screen (inclusive) are not tracked
+    bool sideKeysFirst;    // every report on a side-key zone goes to the key, not the touch
+    bool ssupOnLift;       // the lifted pointer contact of a multi-touch report sends "ssup"
+    int hexLineEnds;       // line ends after the dump of each report; 0: no dump
+    PenSlotsRow pens;      // multi-touch pens; 0 slots: the board has no multi-touch routine
+};
+
+// The GAN-family HID frames (GAN, GANB, GANC, GANCWZ): raw HID reads and
+// writes of 64-byte reports, a start report, a single-touch mode with the
+// held-back size decision, and either the GAN board's dual modes or the
+// multi-touch routine over the contact tracker.
+class CKVBoardWorkGanFamily : public CKVBoardWorkBase
+{
+public:
+    enum
+    {
+        REPORT_LEN = 64,
+        INIT_START_ATTEMPTS = 5,
+        INIT_START_PAUSE_MS = 100,
+    };
+
+    explicit CKVBoardWorkGanFamily(const GanTraits& traits);
+    ~CKVBoardWorkGanFamily() override;
+
+    ExitCode Entry() override;
+    bool Init(CDeviceBase* device) override;
+    bool CheckReport() override;
+    int ReportKind() override;
+    bool ParseReport() override;
+    int Read(unsigned char* buffer, int length) override;
+    int Write(const unsigned char* buffer, int length) override;
+    int SendStart() override;
+    int LoadConfig() override;
+    void OnOrient() override;
+    void OnCommon() override;
+    void OnTouchT() override;
+    void OnReleaseT() override;
+    bool SideKeyHit(int x, int y, int user) override;
+    bool OnCommand(int code, int value) override;
+
+    // The family's read loop without miss counting (GANB, GANC, GANCWZ):
+    // one pass reads, dumps, checks and routes one report.
+    void BeginLoop() override;
+    void ReadStep() override;
+
+    // True when the report was used by a soft side key (contact 1 on a zone).
+    bool HandleSideKeys();
+    // Both dual modes of the multi-touch boards.
+    virtual void OnMultiTouch();
+    // One size class per touch of contact 1 in the multi-touch routine.
+    void DecideSize(int v);
+
+    const GanTraits& Traits() const { return m_traits; }
+    const BoardFrame& Frame() const { return m_frame; }
+
+    // Written by the main thread (commands), read by the work thread.
+    std::atomic<int> m_bGesture{0};
+    std::atomic<bool> m_bSizeTest{false};
+    std::atomic<int> m_iValue1{0};
+    std::atomic<int> m_iValue2{0};
+    CHoldBack m_holdBack;   // m_iTouchCount and the two held points
+    int m_iX1 = 0;
+    int m_iX2 = 0;
+    int m_iY1 = 0;
+    int m_iY2 = 0;
+    int m_iStatus1 = 0;
+    int m_iStatus2 = 0;
+    int m_iScreenW = 0;
+    int m_iScreenH = 0;
+    bool m_bNewTouch = true;
+    std::vector<TrackPoint> m_vecPoints;
+    PointTracker m_tracker;
+    PenSlots m_pens;
+
+protected:
+    // Read step of a board whose reads come in two sizes: 0 when the read
+    // gave no report, else its length.
+    int ReadSized(int shortLength);
+    void Dump(int length);
+    // Drops the rest of the touch that ended a calibration.
+    bool DropTail();
+    bool AnyDown() const;
+    // Whether a calibration report shows its touch lifted.
+    virtual bool OrientUp() const;
+    // A side key takes the report that caller's touch would have moved: the
+    // touch is let go first, so no button stays down.
+    bool KeyTakes(int x, int y, TouchUser caller);
+    void ReleaseTaken(TouchUser caller);
+    // A down contact of this report into the tracker's input, as a screen point.
+    void TrackContact(const Contact& c);
+    // The multi-touch routine's output for the tracked points.
+    void DispatchTracked();
+    PointI ConvertRaw(double x, double y);
+    void Pointer(int x, int y, int action);
+    bool OnScreen(const PointI& p, bool inclusive) const;
+    // A zone's key for contact 1's key state: released clears the user's
+    // latch, pressed fires the key once per touch.
+    void ZoneKey(int zone, bool released, bool pressed);
+
+    const GanTraits& m_traits;
+    BoardFrame m_frame;
+    int m_iReadLen = REPORT_LEN;
+};
+
+// CKVBoardWorkGAN (BoardType 20): two contacts, the common mode and the dual
+// full and split modes; its loop counts missing reports.
+class CKVBoardWorkGAN : public CKVBoardWorkGanFamily
+{
+public:
+    CKVBoardWorkGAN();
+    void BeginLoop() override;
+    void ReadStep() override;
+    void OnDualFull() override;
+    void OnDualSplit() override;
+    void OnTouchS() override;
+    void OnReleaseS() override;
+    bool OnCommand(int code, int value) override;
+
+    PointD m_ptRaw2;
+    PointI m_ptScreen2;
+    std::atomic<int> m_iSide1{0};
+    std::atomic<int> m_iSide2{0};
+    std::atomic<int> m_iSplitMid{-1};
+};
+
+// CKVBoardWorkGANB (BoardType 21): two contacts; one dual pen.
+class CKVBoardWorkGANB : public CKVBoardWorkGanFamily
+{
+public:
+    CKVBoardWorkGANB();
+};
+
+// CKVBoardWorkGANC (BoardType 22): four contacts; three dual pens.
+class CKVBoardWorkGANC : public CKVBoardWorkGanFamily
+{
+public:
+    CKVBoardWorkGANC();
+};
+
+// CKVBoardWorkGANCWZ (BoardType 23): frames of up to ten contacts over one or
+// two touch reports, and 16-byte key reports; nine dual pens.
+class CKVBoardWorkGANCWZ : public CKVBoardWorkGanFamily
+{
+public:
+    CKVBoardWorkGANCWZ();
+    bool CheckReport() override;
+    void ReadStep() override;
+    void OnMultiTouch() override;
+    // Key reports: true when the report hit a key zone.
+    bool HandleKeyReport();
+
+    // Contacts of the frame last announced; -1 until one is.
+    int m_iFrameCount = -1;
+
+protected:
+    bool OrientUp() const override;
+};
