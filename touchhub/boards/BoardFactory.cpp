@@ -1,6 +1,7 @@
 #include "BoardFactory.h"
 
 #include "KVBoardWorkBase.h"
+#include "KVBoardWorkNU.h"
 #include "KVBoardWorkNUK.h"
 
 #include <iterator>
@@ -21,7 +22,7 @@ const BoardClassRow s_rows[] = {
     {1, "CKVBoardWorkOMML", "KVBoardWorkOMML", false, nullptr, 0, {}, 0, 0, 0.0},
     {2, "CKVBoardWorkFA", "KVBoardWorkFA", false, nullptr, 0, {}, 0, 0, 0.0},
     {4, "CKVBoardWorkFAL", "KVBoardWorkFAL", true, nullptr, 0, {}, 0, 0, 0.0},
-    {7, "CKVBoardWorkNU", "KVBoardWorkNU", false, nullptr, 0, {}, 0, 0, 0.0},
+    {7, "CKVBoardWorkNU", "KVBoardWorkNU", false, New<CKVBoardWorkNU>, 16, {0xEE, 0xCC, 0xF0}, 3, 1, 5.0},
     {10, "CKVBoardWorkNUK", "KVBoardWorkNUK", true, New<CKVBoardWorkNUK>, 64, {0x06, 0x01, 0x01, 0x1F}, 4, 2, 5.0},
     {11, "CKVBoardWorkNUK", "KVBoardWorkNUK", true, New<CKVBoardWorkNUK>, 64, {0x06, 0x01, 0x01, 0x1F}, 4, 2, 5.0},
     {12, "CKVBoardWorkNUC", "KVBoardWorkNUC", true, nullptr, 0, {}, 0, 0, 0.0},

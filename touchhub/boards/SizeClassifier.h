@@ -25,6 +25,7 @@ struct SizeRule
 {
     double factor = 1.0;   // measured size x factor, cut toward zero, meets the thresholds
     SizeGate gate = SIZE_GATE_ALWAYS;
+    bool penAtValue1 = false;   // a scaled size equal to value1 is a pen, not a mouse
 };
 
 struct BoardClassRow;
@@ -44,6 +45,8 @@ int ContactSizeSum(const unsigned char* report);
 // Below value1 pen, above value2 eraser, from value1 to value2 inclusive mouse
 // (signed comparisons).
 SizeClass ClassifySize(int scaled, int value1, int value2);
+// The same, where penAtValue1 moves value1 itself to the pen.
+SizeClass ClassifySize(int scaled, int value1, int value2, bool penAtValue1);
 int ScaleSize(int size, double factor);
 const char* SizeWord(SizeClass c);   // "pend", "moue", "earh"; nullptr for SIZE_NONE
 
