@@ -33,6 +33,9 @@ struct BoardRow
     // A recorded stroke of one contact (down, moves, up) under tests/data/.
     const char* strokeFile;
     bool dualModes;     // the board has the dual full and split modes
+    // Scripts what the board reads while it starts (a start-up exchange);
+    // its pauses then take no time.
+    void (*prepare)(th::FakeDevice& dev) = nullptr;
 };
 
 inline std::ostream& operator<<(std::ostream& out, const BoardRow& row) { return out << row.name; }

@@ -150,7 +150,16 @@ void CKVBoardWorkNU::OnTouchT()
     else if (Calibrating(state) && status == 0xB1)
     {
         if (m_pOrient && m_pOrient->AddSample(static_cast<int>(m_dRawX), static_cast<int>(m_dRawY)))
+        {
             CompleteCalibration(state);
+            // The rest of this touch, its release included, is dropped: the
+            // next touch starts fresh as after a release.
+            m_bKeyLatch1 = 0;
+            m_bMoving = false;
+            m_bFirstReport = true;
+            m_iAutoCount = 0;
+            return;
+        }
     }
     m_bFirstReport = false;
 }

@@ -26,8 +26,6 @@ bool CKVBoardWorkNU::DataHeadCheck()
 {
     // A frame that stops answering must not hold the caller (the hot-plug
     // thread, under the notifier's lock, or the read loop) for good.
-    if (!m_pData || m_iLen < REPORT_LEN)
-        return false;
     const std::uint64_t started = KVClock::NowMs();
     auto giveUp = [&](const char* why) {
         KVLog::Tagged("DataHeadCheck: %s", why);
@@ -42,6 +40,8 @@ bool CKVBoardWorkNU::DataHeadCheck()
     BuildCommand(parameters, OP_PARAMETERS);
     NuParameters chosen;
     CReadSorter reads;
+    // Its own buffer: a report the read loop holds is still handled after.
+    unsigned char frame[REPORT_LEN];
 
     // What the frame sent before we asked is of no use.
     for (;;)
@@ -50,8 +50,8 @@ bool CKVBoardWorkNU::DataHeadCheck()
             return giveUp("stopped");
         if (overdue())
             return giveUp("no end of the start-up frames in time");
-        std::memset(m_pData, 0, REPORT_LEN);
-        const ReadOutcome got = reads.Sort(Read(m_pData, REPORT_LEN), REPORT_LEN);
+        std::memset(frame, 0, REPORT_LEN);
+        const ReadOutcome got = reads.Sort(Read(frame, REPORT_LEN), REPORT_LEN);
         if (got == ReadOutcome::GONE)
             return giveUp("the device is gone");
         if (got != ReadOutcome::REPORT)
@@ -85,9 +85,9 @@ bool CKVBoardWorkNU::DataHeadCheck()
             if (wrote != REPORT_LEN)
                 break;
         }
-        std::memset(m_pData, 0, REPORT_LEN);
-        const int result = Read(m_pData, REPORT_LEN);
-        KVLog::Bytes(m_pData, REPORT_LEN);
+        std::memset(frame, 0, REPORT_LEN);
+        const int result = Read(frame, REPORT_LEN);
+        KVLog::Bytes(frame, REPORT_LEN);
         if (reads.Sort(result, REPORT_LEN) == ReadOutcome::GONE)
             return giveUp("the device is gone");
         if (result == 0)
@@ -101,12 +101,12 @@ bool CKVBoardWorkNU::DataHeadCheck()
         }
         if (result != REPORT_LEN)
             continue;
-        const bool valid = CheckReport();
+        const bool valid = NuCheckByte(frame, REPORT_LEN);
         KVLog::Line("DataHeadCheck():....%d", valid ? 1 : 0);
         empty = 0;
         if (!valid)
             continue;
-        const unsigned char* f = m_pData;
+        const unsigned char* f = frame;
         switch (f[2])
         {
         case ST_QUERY:
