@@ -8,7 +8,9 @@
 #include "UmockBoard.h"
 
 #include <gtest/gtest.h>
+#include <umockdev.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -214,15 +216,27 @@ TEST_F(NuEndToEnd, FrameUnpluggedMidExchangeLeavesDiscoveryFree)
     ASSERT_GE(hid, 0);
     ::fcntl(hid, F_SETFD, ::fcntl(hid, F_GETFD) | FD_CLOEXEC);
     StartService();
-    // The init command, behind the bridge's two header bytes.
-    Bytes init{0x02, 0x10};
-    const Bytes command = nu::Command(0x40);
-    init.insert(init.end(), command.begin(), command.end());
-    ASSERT_EQ(th::ReadExactly(hid, 18, 20000), init) << m_service->Tail();
+    ASSERT_TRUE(m_service->WaitFor("m_strWorkType: KVBoardWorkNU")) << m_service->Tail();
+    // The switch, then the init command, each behind the bridge's two header bytes.
+    Bytes expected;
+    for (int opcode : {0xAB, 0x40})
+    {
+        const Bytes command = nu::Command(opcode);
+        expected.insert(expected.end(), {0x02, 0x10});
+        expected.insert(expected.end(), command.begin(), command.end());
+    }
+    ASSERT_EQ(th::ReadExactly(hid, 36, 20000), expected) << m_service->Tail();
+    // Unplugged: the node's pty hangs up and every read of it fails. The
+    // emulator would give the next node the same pty number, so its map
+    // entry goes with it.
+    std::string pts = ::ptsname(hid) ? ::ptsname(hid) : "";
+    ASSERT_FALSE(pts.empty());
+    std::replace(pts.begin(), pts.end(), '/', '_');
     const int null = ::open("/dev/null", O_RDWR);
     ASSERT_GE(null, 0);
-    ::dup2(null, hid);   // unplugged: every read of the node fails
+    ::dup2(null, hid);
     ::close(null);
+    ::unlink((std::string(umockdev_testbed_get_root_dir(m_board->testbed())) + "/dev/.ptymap/" + pts).c_str());
     ASSERT_TRUE(m_service->WaitFor("**KVLog**DataHeadCheck: ", 1, 20000)) << m_service->Tail();
     // Reads fail ("gone") or the next start cannot be written: noticed, not waited out.
     EXPECT_EQ(m_service->Count("DataHeadCheck: the device is gone") + m_service->Count("DataHeadCheck: start command failed"), 1)
