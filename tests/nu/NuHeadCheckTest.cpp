@@ -10,11 +10,6 @@ using namespace nu;
 
 namespace
 {
-int CountOf(const std::vector<Bytes>& writes, const Bytes& command)
-{
-    return static_cast<int>(std::count(writes.begin(), writes.end(), command));
-}
-
 std::vector<Bytes> WithOpcode(const std::vector<Bytes>& writes, int opcode)
 {
     std::vector<Bytes> out;
