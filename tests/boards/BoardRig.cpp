@@ -1,6 +1,7 @@
 #include "BoardRig.h"
 
 #include "BoardFactory.h"
+#include "KVClock.h"
 #include "SidekeyProcess.h"
 #include "WorkCommand.h"
 
@@ -22,6 +23,31 @@ std::vector<Bytes> ReadSequence(const std::string& relative, int length)
     return out;
 }
 
+namespace
+{
+// Pauses that take no time, while it lives (when asked for).
+class NoWaitClock : public KVClock::Source
+{
+public:
+    explicit NoWaitClock(bool on) : m_bOn(on)
+    {
+        if (m_bOn)
+            KVClock::SetSource(this);
+    }
+    ~NoWaitClock() override
+    {
+        if (m_bOn)
+            KVClock::SetSource(nullptr);
+    }
+    void SleepMs(int ms) override { m_now += static_cast<std::uint64_t>(ms > 0 ? ms : 0); }
+    std::uint64_t NowMs() override { return m_now; }
+
+private:
+    bool m_bOn;
+    std::uint64_t m_now = 1000000;
+};
+}
+
 // As the board sends them (a board may ask for more than it sends).
 int BoardRig::ReportLength() const { return static_cast<int>(Row().down(0, 0, 0).size()); }
 
@@ -36,8 +62,14 @@ void BoardRig::Start(const th::BoardSettings& s)
     DeviceInfo info = th::FakeDevice::DefaultInfo();
     info.type = Row().boardType;
     dev = new th::FakeDevice(info);
-    const bool ok = board->Init(dev);
-    board->BeginLoop();
+    bool ok = false;
+    {
+        NoWaitClock clock(Row().prepare != nullptr);
+        if (Row().prepare)
+            Row().prepare(*dev);
+        ok = board->Init(dev);
+        board->BeginLoop();
+    }
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(ok);
     delete board->m_pMouse;

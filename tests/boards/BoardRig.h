@@ -45,6 +45,9 @@ struct BoardRow
     // Common-mode touches off the screen are ignored (the side-key zones lie
     // below the rig's screen).
     bool onScreenOnly = false;
+    // Scripts what the board reads while it starts (a start-up exchange);
+    // its pauses then take no time.
+    void (*prepare)(th::FakeDevice& dev) = nullptr;
 };
 
 inline std::ostream& operator<<(std::ostream& out, const BoardRow& row) { return out << row.name; }

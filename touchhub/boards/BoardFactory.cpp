@@ -5,6 +5,7 @@
 #include "KVBoardWorkFA.h"
 #include "KVBoardWorkFAL.h"
 #include "KVBoardWorkGanFamily.h"
+#include "KVBoardWorkNU.h"
 #include "KVBoardWorkNUK.h"
 #include "KVBoardWorkOMML.h"
 #include "KVBoardWorkWY.h"
@@ -29,7 +30,7 @@ const BoardClassRow s_rows[] = {
     {1, "CKVBoardWorkOMML", "KVBoardWorkOMML", false, New<CKVBoardWorkOMML>, 8, {}, 0, 1, 0.0},
     {2, "CKVBoardWorkFA", "KVBoardWorkFA", false, New<CKVBoardWorkFA>, 8, {}, 0, 1, 1.0},
     {4, "CKVBoardWorkFAL", "KVBoardWorkFAL", true, New<CKVBoardWorkFAL>, 8, {}, 0, 1, 1.0},
-    {7, "CKVBoardWorkNU", "KVBoardWorkNU", false, nullptr, 0, {}, 0, 0, 0.0},
+    {7, "CKVBoardWorkNU", "KVBoardWorkNU", false, New<CKVBoardWorkNU>, 16, {0xEE, 0xCC, 0xF0}, 3, 1, 5.0},
     {10, "CKVBoardWorkNUK", "KVBoardWorkNUK", true, New<CKVBoardWorkNUK>, 64, {0x06, 0x01, 0x01, 0x1F}, 4, 2, 5.0},
     {11, "CKVBoardWorkNUK", "KVBoardWorkNUK", true, New<CKVBoardWorkNUK>, 64, {0x06, 0x01, 0x01, 0x1F}, 4, 2, 5.0},
     {12, "CKVBoardWorkNUC", "KVBoardWorkNUC", true, New<CKVBoardWorkNUC>, 64, {0x06, 0x01, 0x01, 0x1F}, 4, 6, 10.0},

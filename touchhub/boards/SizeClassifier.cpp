@@ -30,9 +30,11 @@ int ContactSizeSum(const unsigned char* report)
     return ContactSizeSum(frame);
 }
 
-SizeClass ClassifySize(int scaled, int value1, int value2)
+SizeClass ClassifySize(int scaled, int value1, int value2) { return ClassifySize(scaled, value1, value2, false); }
+
+SizeClass ClassifySize(int scaled, int value1, int value2, bool penAtValue1)
 {
-    if (scaled < value1)
+    if (scaled < value1 || (penAtValue1 && scaled == value1))
         return SIZE_PEN;
     if (scaled > value2)
         return SIZE_ERASER;
@@ -99,7 +101,8 @@ SizeClass ReportSize(int size, bool sizeTest, int gesture, int value1, int value
     if (gesture == 0)
         return SIZE_NONE;
     const int scaled = ScaleSize(size, rule.factor);
-    const SizeClass c = rule.reversed ? ClassifySizeReversed(scaled, value1, value2) : ClassifySize(scaled, value1, value2);
+    const SizeClass c = rule.reversed ? ClassifySizeReversed(scaled, value1, value2)
+                                      : ClassifySize(scaled, value1, value2, rule.penAtValue1);
     SendSizeClass(c, rule.gate);
     return c;
 }

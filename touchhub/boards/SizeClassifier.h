@@ -28,6 +28,7 @@ struct SizeRule
     double factor = 1.0;   // measured size x factor, cut toward zero, meets the thresholds
     SizeGate gate = SIZE_GATE_ALWAYS;
     bool reversed = false;   // the board's own size reports: small is the eraser
+    bool penAtValue1 = false;   // a scaled size equal to value1 is a pen, not a mouse
 };
 
 struct BoardClassRow;
@@ -49,6 +50,8 @@ int ContactSizeSum(const unsigned char* report);
 SizeClass ClassifySize(int scaled, int value1, int value2);
 // The reversed order: up to value1 eraser, above value2 pen, between them mouse.
 SizeClass ClassifySizeReversed(int scaled, int value1, int value2);
+// The same, where penAtValue1 moves value1 itself to the pen.
+SizeClass ClassifySize(int scaled, int value1, int value2, bool penAtValue1);
 int ScaleSize(int size, double factor);
 const char* SizeWord(SizeClass c);   // "pend", "moue", "earh"; nullptr for SIZE_NONE
 

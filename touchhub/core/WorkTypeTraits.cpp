@@ -5,14 +5,14 @@
 
 namespace
 {
-// workType, sendsStart, countsMisses, headCheckOnReturn, cameraGrid, sideKeyTolX, calibrationSkip
+// workType, sendsStart, countsMisses, headCheckOnReturn, cameraGrid, sideKeyTolX, calibrationSkip[, wrapsRawX]
 const WorkTypeTraits s_default = {"", true, true, false, false, 9, 8};
 
 const WorkTypeTraits s_rows[] = {
     {"KVBoardWorkGAN", true, true, false, false, 13, 8},
     {"KVBoardWorkGANC", true, true, false, false, 13, 8},
     {"KVBoardWorkOMML", true, true, false, false, 9, 8},
-    {"KVBoardWorkNU", true, true, true, false, 9, 12},
+    {"KVBoardWorkNU", true, true, true, false, 9, 12, false},
     {"KVBoardWorkNUL", true, true, true, false, 9, 8},
     {"KVBoardWorkNUMOW", true, true, false, false, 9, 8},
     {"KVBoardWorkNUC", true, true, false, false, 9, 8},

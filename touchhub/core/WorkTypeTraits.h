@@ -14,10 +14,13 @@ struct WorkTypeTraits
     bool cameraGrid;          // camera board: the conversion builds the camera grid and maps by perspective cells
     int sideKeyTolX;          // side-key x tolerance, in 25ths of the key size
     int calibrationSkip;      // reports of a calibration touch the collector skips
+    // Raw x just below the 16-bit wrap stands left of the board's zero (side
+    // keys and their calibration); a board whose raw x really reaches 65535 has none.
+    bool wrapsRawX = true;
 };
 
 // The row of a work type; a work type without one gets the usual behaviour
-// (start command, miss counting, no head check, no camera grid, 9/25, 8).
+// (start command, miss counting, no head check, no camera grid, 9/25, 8, x wrap).
 const WorkTypeTraits& TraitsOfWorkType(const wxString& workType);
 // Every row, for tests.
 const WorkTypeTraits* WorkTypeTable(int& count);

@@ -10,7 +10,8 @@
 #include <iostream>
 
 COrientProcess::COrientProcess(const wxString& workType)
-    : m_strWorkType(workType), m_strKey("coordinate"), m_iSkip(TraitsOfWorkType(workType).calibrationSkip)
+    : m_strWorkType(workType), m_strKey("coordinate"), m_iSkip(TraitsOfWorkType(workType).calibrationSkip),
+      m_bWrapsRawX(TraitsOfWorkType(workType).wrapsRawX)
 {
 }
 
@@ -60,7 +61,10 @@ void COrientProcess::Start(int points, int mode)
     m_iMode = usable ? mode : 0;
 }
 
-int COrientProcess::UnwrapRawX(int x) { return x > 60000 ? x - 65535 : x; }
+int COrientProcess::UnwrapRawX(int x) const
+{
+    return m_bWrapsRawX && x > 60000 ? x - 65535 : x;
+}
 
 bool COrientProcess::AddSample(int x, int y)
 {

@@ -53,8 +53,9 @@ private:
     void Average();
     void BuildZones();
     void SaveCalibration(const Snapshot& done) const;
-    // Raw x just below the 16-bit wrap stands left of the board's zero.
-    static int UnwrapRawX(int x);
+    // Raw x just below the 16-bit wrap stands left of the board's zero
+    // (when the work type wraps at all).
+    int UnwrapRawX(int x) const;
 
     mutable std::mutex m_mutex;   // Start (main thread) against samples (work thread)
 
@@ -69,4 +70,5 @@ private:
     int m_iSkip = 0;
     int m_iCount = 0;
     int m_bPointDone = 0;
+    bool m_bWrapsRawX = true;   // of the work type
 };

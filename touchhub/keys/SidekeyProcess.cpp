@@ -45,7 +45,8 @@ bool TakesUserPrefix(const wxString& word)
 }
 
 CSidekeyProcess::CSidekeyProcess(bool hasHardKeys, const wxString& workType)
-    : m_strWorkType(workType), m_bHasHardKeys(hasHardKeys), m_strFrontCmd("elfc"), m_strBackCmd("elbc")
+    : m_strWorkType(workType), m_bHasHardKeys(hasHardKeys), m_strFrontCmd("elfc"), m_strBackCmd("elbc"),
+      m_bWrapsRawX(TraitsOfWorkType(workType).wrapsRawX)
 {
     for (int i = 0; i < KEY_COUNT; ++i)
         m_arrCommands[i] = kCommands[i];
@@ -115,8 +116,9 @@ int CSidekeyProcess::HitTest(int x, int y) const
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_bEnabled)
         return -1;
-    // Values just below the 16-bit wrap stand for points left of zero.
-    const double rx = x > 60000 ? x - 65535 : x;
+    // Values just below the 16-bit wrap stand for points left of zero, on
+    // the boards whose calibration stores them so.
+    const double rx = m_bWrapsRawX && x > 60000 ? x - 65535 : x;
     const double ry = y;
     for (int i = 0; i < ZONE_COUNT; ++i)
         if (std::fabs(m_ptZone[i].x - rx) < m_iTolX && std::fabs(m_ptZone[i].y - ry) < m_iTolY)

@@ -108,4 +108,5 @@ private:
     bool m_bWindowReplaced = false;    // opened by the press that closed the previous one
     std::uint64_t m_uWindowOpenedMs = 0;
     std::function<void()> m_fnRightClick;
+    bool m_bWrapsRawX = true;   // of the work type
 };

@@ -1,0 +1,178 @@
+#pragma once
+
+// What both fuzzers of the infrared frame share: a device that answers from
+// the fuzz input, a clock that never waits, a pointer that goes nowhere and
+// a private folder with the board's settings.
+#include "BoardDoubles.h"
+#include "DeviceBase.h"
+#include "KVClock.h"
+#include "MouseCtrlBase.h"
+
+#include <wx/init.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace nufuzz
+{
+class NoWaitClock : public KVClock::Source
+{
+public:
+    void SleepMs(int ms) override { now += static_cast<std::uint64_t>(ms > 0 ? ms : 0); }
+    std::uint64_t NowMs() override { return now; }
+    std::uint64_t now = 1;
+};
+
+inline NoWaitClock& Clock()
+{
+    static NoWaitClock clock;
+    return clock;
+}
+
+class SilentMouse : public CMouseCtrlBase
+{
+public:
+    SilentMouse() : CMouseCtrlBase("KVBoardWorkNU")
+    {
+        m_fRC1 = 0.4f;
+        m_fRC2 = 0.6f;
+        m_iLimitCount = 120;
+        m_iLimitMove = 3;
+    }
+    void LeftDown() override {}
+    void RightDown() override {}
+    void LeftUp() override {}
+    void RightUp() override {}
+    void LeftDownAlt() override {}
+    void MoveTo(int, int) override {}
+};
+
+// Reads take chunks of the input: a control byte, then 16 frame bytes.
+// Control bit 0 seals the frame with its check byte; bits 1-2 pick the read
+// result (full, full, a time-out, short or an error). A time-out takes the
+// read time-out on the clock, as on a real line. Past the input every read
+// times out. Never three errors in a row, unless errorsGone is set.
+class FuzzDevice : public CDeviceBase
+{
+public:
+    explicit FuzzDevice(const DeviceInfo& info) : CDeviceBase(info) {}
+    void Feed(const std::uint8_t* data, std::size_t size, bool errorsGone)
+    {
+        m_data = data;
+        m_size = size;
+        m_at = 0;
+        m_errors = 0;
+        m_bErrorsGone = errorsGone;
+        m_last = 0;
+    }
+    bool Exhausted() const { return m_at >= m_size; }
+    unsigned char LastControl() const { return m_last; }
+    // The next chunk's control byte without taking the chunk.
+    int PeekControl() const { return m_at < m_size ? m_data[m_at] : -1; }
+
+    bool Open() override { return true; }
+    bool Init() override { return true; }
+    void Close() override {}
+    int Read(unsigned char* buffer, int length) override
+    {
+        if (m_at >= m_size || length < 16)
+            return TimeOut();
+        const unsigned char control = m_data[m_at];
+        unsigned char frame[16] = {};
+        const std::size_t n = m_size - m_at - 1 < 16 ? m_size - m_at - 1 : 16;
+        std::memcpy(frame, m_data + m_at + 1, n);
+        m_at += 17;
+        m_last = control;
+        if (control & 1)
+        {
+            unsigned char x = 0;
+            for (int i = 0; i < 15; ++i)
+                x ^= frame[i];
+            frame[15] = x;
+        }
+        std::memcpy(buffer, frame, 16);
+        switch ((control >> 1) & 3)
+        {
+        case 2:
+            return TimeOut();
+        case 3:
+        {
+            const int r = (control >> 3) & 0x0F;
+            if (r == 15 && (m_bErrorsGone || m_errors < 2))
+            {
+                ++m_errors;
+                return -1;
+            }
+            m_errors = 0;
+            return r == 15 ? 0 : r;
+        }
+        default:
+            m_errors = 0;
+            return 16;
+        }
+    }
+    // Control bits 3-5 of the last chunk read: 6 writes short, 7 fails.
+    int Write(const unsigned char* data, int length) override
+    {
+        ++writes;
+        if (length == 16)
+            lastWrite.assign(data, data + 16);
+        const int pick = (m_last >> 3) & 7;
+        return pick == 7 ? -1 : pick == 6 ? length - 1 : length;
+    }
+    int writes = 0;
+    std::string lastWrite;
+
+private:
+    int TimeOut()
+    {
+        m_errors = 0;
+        Clock().now += 500;
+        return 0;
+    }
+    const std::uint8_t* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_at = 0;
+    int m_errors = 0;
+    bool m_bErrorsGone = false;
+    unsigned char m_last = 0;
+};
+
+// A private working folder with the settings file; removed at exit.
+inline void SetUpOnce(const char* name, int gesture)
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    static wxInitializer wx;
+    KVClock::SetSource(&Clock());
+    static std::string dir = std::string("/tmp/") + name + "_XXXXXX";
+    if (!mkdtemp(dir.data()) || chdir(dir.c_str()) != 0)
+        std::abort();
+    std::atexit([] {
+        std::remove((dir + "/Config/config.xml").c_str());
+        std::remove((dir + "/Config/config.xml.lock").c_str());
+        rmdir((dir + "/Config").c_str());
+        rmdir(dir.c_str());
+    });
+    mkdir((dir + "/Config").c_str(), 0700);
+    th::BoardSettings s;
+    s.gesture = gesture;
+    s.softKeys = 1;
+    s.recvSize = 3;
+    const std::string text = th::BoardConfigText("KVBoardWorkNU", s);
+    FILE* f = std::fopen("Config/config.xml", "w");
+    if (!f)
+        std::abort();
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    if (!std::freopen("/dev/null", "w", stdout))   // the board's console lines
+        std::abort();
+}
+}

@@ -1,0 +1,16 @@
+// The infrared frame's row of the shared board rig.
+#include "BoardRig.h"
+#include "NuFixture.h"
+
+namespace
+{
+rig::Bytes Down(int, int x, int y) { return nu::At(0xB1, x, y); }
+rig::Bytes Up(int, int, int) { return nu::Release(); }
+}
+
+namespace rig
+{
+INSTANTIATE_TEST_SUITE_P(Nu, BoardRig,
+                         ::testing::Values(BoardRow{"nu7", 7, Down, Up, "nu/stroke.bin", false, nu::ScriptShortExchange}),
+                         [](const auto& info) { return std::string(info.param.name); });
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "BoardFrame.h"
+
+// The infrared frame's 16-byte report: a status byte (2), two edges with a
+// weight per axis (bytes 3 to 14, big-endian) and an XOR check byte (15).
+enum
+{
+    NU_REPORT_LEN = 16,
+    NU_BOARD_TYPE = 7,
+    NU_STATUS_RELEASE = 0xAA,
+};
+
+// XOR of the first n bytes.
+unsigned char NuXor(const unsigned char* bytes, int n);
+// Byte 15 is the XOR of bytes 0 to 14 (and there are 16 bytes).
+bool NuCheckByte(const unsigned char* bytes, int length);
+
+// One axis from its two edges and their weights, in 1/256 of a board unit.
+// The X rule moves the point of an even-width touch half a unit back; Y has
+// no such correction.
+int NuRawX(int x1, int w1, int x2, int w2);
+int NuRawY(int y1, int w1, int y2, int w2);
+
+// Pure: false (frame untouched) when the check byte is wrong. Otherwise one
+// contact: status = byte 2, x and y the raw point, width and height the
+// touch box (|x2 - x1|, |y2 - y1|).
+bool DecodeNuReport(const unsigned char* bytes, int length, BoardFrame& frame);
+
+// The diagonal of a contact's touch box, cut to an integer: the touch's size.
+int NuDiameter(const Contact& c);

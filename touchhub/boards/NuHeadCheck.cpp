@@ -1,0 +1,145 @@
+// The infrared frame's start-up exchange: start it, answer its query, send
+// the parameters of its model, until it says it is done.
+#include "KVBoardWorkNU.h"
+
+#include "BoardServices.h"
+#include "DeviceBase.h"
+#include "KVClock.h"
+#include "KVLog.h"
+#include "NuParameters.h"
+#include "ReadOutcome.h"
+
+#include <cstring>
+
+namespace
+{
+enum : unsigned char
+{
+    ST_QUERY = 0xF8,    // byte 3: '5' query, ';' done
+    ST_RESTART = 0xC0,
+    ST_DONE = 0xCF,
+    ST_MODEL = 0xD0,    // byte 3: '[' model in byte 4, 'W' parameter request
+};
+}
+
+bool CKVBoardWorkNU::DataHeadCheck()
+{
+    // A frame that stops answering must not hold the caller (the hot-plug
+    // thread, under the notifier's lock, or the read loop) for good.
+    const std::uint64_t started = KVClock::NowMs();
+    auto giveUp = [&](const char* why) {
+        KVLog::Tagged("DataHeadCheck: %s", why);
+        return false;
+    };
+    auto overdue = [&] { return KVClock::NowMs() - started >= static_cast<std::uint64_t>(HEAD_CHECK_LIMIT_MS); };
+
+    BoardServices().PostCommand(CBoardServices::CMD_RUN_NOTTOUCH);
+    KVClock::SleepMs(1000);
+
+    unsigned char parameters[REPORT_LEN];
+    BuildCommand(parameters, OP_PARAMETERS);
+    NuParameters chosen;
+    CReadSorter reads;
+    // Its own buffer: a report the read loop holds is still handled after.
+    unsigned char frame[REPORT_LEN];
+
+    // What the frame sent before we asked is of no use.
+    for (;;)
+    {
+        if (StopRequested())
+            return giveUp("stopped");
+        if (overdue())
+            return giveUp("no end of the start-up frames in time");
+        std::memset(frame, 0, REPORT_LEN);
+        const ReadOutcome got = reads.Sort(Read(frame, REPORT_LEN), REPORT_LEN);
+        if (got == ReadOutcome::GONE)
+            return giveUp("the device is gone");
+        if (got != ReadOutcome::REPORT)
+            break;
+    }
+
+    if (m_pDev && m_pDev->m_info.kind == KIND_HID)
+    {
+        if (!WriteCommand(OP_INIT))
+            return giveUp("init command not written");
+        KVClock::SleepMs(100);
+    }
+
+    bool answered = false;
+    int empty = 0;
+    int model = 0;
+    for (bool done = false; !done;)
+    {
+        if (StopRequested())
+            return giveUp("stopped");
+        if (overdue())
+            return giveUp("no answer in time");
+        KVClock::SleepMs(1);
+        if (!answered)
+        {
+            unsigned char start[REPORT_LEN];
+            BuildCommand(start, OP_START);
+            const int wrote = Write(start, REPORT_LEN);
+            if (wrote < 0)
+                return giveUp("start command failed");
+            if (wrote != REPORT_LEN)
+                break;
+        }
+        std::memset(frame, 0, REPORT_LEN);
+        const int result = Read(frame, REPORT_LEN);
+        KVLog::Bytes(frame, REPORT_LEN);
+        if (reads.Sort(result, REPORT_LEN) == ReadOutcome::GONE)
+            return giveUp("the device is gone");
+        if (result == 0)
+        {
+            if (++empty % 3 == 0)
+            {
+                answered = false;
+                KVLog::Line("ggggggggg...");
+            }
+            continue;
+        }
+        if (result != REPORT_LEN)
+            continue;
+        const bool valid = NuCheckByte(frame, REPORT_LEN);
+        KVLog::Line("DataHeadCheck():....%d", valid ? 1 : 0);
+        empty = 0;
+        if (!valid)
+            continue;
+        const unsigned char* f = frame;
+        switch (f[2])
+        {
+        case ST_QUERY:
+            if (f[3] == 0x35 && !answered)
+                answered = WriteCommand(OP_ANSWER, 1);
+            else if (f[3] == 0x3B)
+                done = true;
+            break;
+        case ST_RESTART:
+            answered = false;
+            break;
+        case ST_DONE:
+            done = true;
+            break;
+        case ST_MODEL:
+            if (f[3] == 0x5B)
+                model = f[4];
+            else if (f[3] == 0x57 && model != 0 && ChooseNuParameters(model, f[4], f[5], chosen))
+            {
+                parameters[3] = chosen.b3;
+                parameters[4] = chosen.b4;
+                parameters[15] = NuXor(parameters, 15);
+                Write(parameters, REPORT_LEN);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    if (m_bGesture.load() == 1)
+        WriteCommand(OP_GESTURE_ON);
+    KVClock::SleepMs(2000);
+    BoardServices().PostCommand(CBoardServices::CMD_RUN_NOTTOUCH);
+    return true;
+}
