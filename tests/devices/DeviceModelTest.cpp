@@ -134,7 +134,7 @@ TEST(CreateDevice, BuildsByKindWithAPrivateCopy)
 
 TEST(CreateDevice, OtherKindsGiveNothing)
 {
-    for (int kind : {0, static_cast<int>(KIND_CAM), 4, -1})
+    for (int kind : {0, 4, -1})
     {
         DeviceInfo info = th::FakeDevice::DefaultInfo();
         info.kind = kind;

@@ -14,7 +14,7 @@ namespace rig
 // FAL's split mode is the board's own (the pens come apart by their heads),
 // so the rig's split cases do not apply; a key zone never sees a release.
 INSTANTIATE_TEST_SUITE_P(Fa, BoardRig,
-                         ::testing::Values(BoardRow{"fa2", 2, Down, Up, "fa/stroke.bin", false, 8, false},
-                                           BoardRow{"fal4", 4, Down, Up, "fa/stroke.bin", false, 8, false}),
+                         ::testing::Values(BoardRow{.name = "fa2", .boardType = 2, .down = Down, .up = Up, .strokeFile = "fa/stroke.bin", .dualModes = false, .rawDivisor = 8, .keyTakesTouch = false},
+                                           BoardRow{.name = "fal4", .boardType = 4, .down = Down, .up = Up, .strokeFile = "fa/stroke.bin", .dualModes = false, .rawDivisor = 8, .keyTakesTouch = false}),
                          [](const auto& info) { return std::string(info.param.name); });
 }

@@ -196,11 +196,12 @@ TEST_F(Board, AveragingCollectsThirtyHeldDiametersInItsWindow)
     {
         const int d = 3 + (i * 7) % 18;   // 3..20
         sum += d;
-        Feed(Sized(0xB1, d));
+        // Before the sample: any 0xB1 after the thirtieth sends the average.
         Feed(Sized(0xB1, i % 2 ? 2 : 21));   // outside the window: skipped
         Feed(Sized(0xB2, 10));               // not a held report
+        Feed(Sized(0xB1, d));
     }
-    EXPECT_TRUE(ClientTexts(rec).empty());
+    EXPECT_TRUE(ClientTexts(rec).empty()) << ::testing::PrintToString(ClientTexts(rec));
     Feed(Sized(0xB1, 50));
     EXPECT_EQ(ClientTexts(rec), (std::vector<std::string>{std::to_string(sum / 30)}));
     EXPECT_EQ(board->m_iAutoMode.load(), 0);

@@ -11,6 +11,6 @@ rig::Bytes Up(int, int, int) { return nu::Release(); }
 namespace rig
 {
 INSTANTIATE_TEST_SUITE_P(Nu, BoardRig,
-                         ::testing::Values(BoardRow{"nu7", 7, Down, Up, "nu/stroke.bin", false, nu::ScriptShortExchange}),
+                         ::testing::Values(BoardRow{.name = "nu7", .boardType = 7, .down = Down, .up = Up, .strokeFile = "nu/stroke.bin", .dualModes = false, .prepare = nu::ScriptShortExchange}),
                          [](const auto& info) { return std::string(info.param.name); });
 }

@@ -23,7 +23,7 @@ rig::Bytes Up(int n, int x, int y) { return Report(n, 0, x, y); }
 namespace rig
 {
 INSTANTIATE_TEST_SUITE_P(Nuc, BoardRig,
-                         ::testing::Values(BoardRow{"nuc", 12, Down, Up, "nuc/stroke.bin", true, true, true},
+                         ::testing::Values(BoardRow{.name = "nuc", .boardType = 12, .down = Down, .up = Up, .strokeFile = "nuc/stroke.bin", .dualModes = true, .downFiresKey = true, .onScreenOnly = true},
                                            BoardRow{"nucf", 13, Down, Up, "nuc/stroke.bin", true},
                                            BoardRow{"nucb", 14, Down, Up, "nuc/stroke.bin", true},
                                            BoardRow{"nuc16", 15, Down, Up, "nuc/stroke.bin", true}),

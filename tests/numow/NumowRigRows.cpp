@@ -23,6 +23,6 @@ namespace rig
 // Its split mode reads the 64-byte layout (status 7), which its reports never
 // carry; the side-key test counts status 7 as down.
 INSTANTIATE_TEST_SUITE_P(Numow, BoardRig,
-                         ::testing::Values(BoardRow{"numow", 27, Down, Up, "numow/stroke.bin", false, false}),
+                         ::testing::Values(BoardRow{.name = "numow", .boardType = 27, .down = Down, .up = Up, .strokeFile = "numow/stroke.bin", .dualModes = false, .downFiresKey = false}),
                          [](const auto& info) { return std::string(info.param.name); });
 }

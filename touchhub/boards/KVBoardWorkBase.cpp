@@ -145,7 +145,7 @@ void CKVBoardWorkBase::Dispatch(int kind)
     case REPORT_KIND7: OnReportKind7(); break;
     case REPORT_KIND8: OnReportKind8(); break;
     case REPORT_KIND9: OnReportKind9(); break;
-    case REPORT_OWN_LOOP: DispatchByState(); break;
+    case REPORT_BY_STATE: DispatchByState(); break;
     default:
         if (m_bLoopHardKeys)
             OnKeyCode();

@@ -83,7 +83,7 @@ bool CKVBoardWorkGanFamily::CheckReport()
     return m_pData && DecodeGanReport(m_pData, m_iReadLen, m_traits.reportId, Row()->contactSlots, m_frame);
 }
 
-int CKVBoardWorkGanFamily::ReportKind() { return REPORT_OWN_LOOP; }
+int CKVBoardWorkGanFamily::ReportKind() { return REPORT_BY_STATE; }
 
 bool CKVBoardWorkGanFamily::ParseReport()
 {
