@@ -2,6 +2,7 @@
 // TH_GAN_BOARD_TYPE), with commands between them, against the recording
 // services. Input: chunks of 1 control byte and 64 report bytes.
 #include "FakeDevice.h"
+#include "FuzzBoardSupport.h"
 #include "KVBoardWorkGanFamily.h"
 #include "KVClock.h"
 #include "MouseCtrlBase.h"
@@ -24,34 +25,8 @@
 
 namespace
 {
-class NoWaitClock : public KVClock::Source
-{
-public:
-    void SleepMs(int ms) override { m_now += static_cast<std::uint64_t>(ms > 0 ? ms : 0); }
-    std::uint64_t NowMs() override { return m_now; }
-
-private:
-    std::uint64_t m_now = 1;
-};
-
-// Never touches a real display, whatever DISPLAY says.
-class SilentMouse : public CMouseCtrlBase
-{
-public:
-    explicit SilentMouse(const wxString& workType) : CMouseCtrlBase(workType)
-    {
-        m_fRC1 = 0.4f;
-        m_fRC2 = 0.6f;
-        m_iLimitCount = 120;
-        m_iLimitMove = 3;
-    }
-    void LeftDown() override {}
-    void RightDown() override {}
-    void LeftUp() override {}
-    void RightUp() override {}
-    void LeftDownAlt() override {}
-    void MoveTo(int, int) override {}
-};
+using fuzzboard::NoWaitClock;
+using fuzzboard::SilentMouse;
 
 const char* WorkType() { return TH_GAN_BOARD_TYPE <= 21 ? "KVBoardWorkGAN" : "KVBoardWorkGANC"; }
 

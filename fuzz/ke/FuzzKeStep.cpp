@@ -4,6 +4,7 @@
 #include "CameraPenRecord.h"
 #include "ConfigXML.h"
 #include "FakeDevice.h"
+#include "FuzzBoardSupport.h"
 #include "KVBoardWorkKE.h"
 #include "KVClock.h"
 #include "KVGlobals.h"
@@ -28,15 +29,7 @@
 
 namespace
 {
-class NoWaitClock : public KVClock::Source
-{
-public:
-    void SleepMs(int ms) override { m_now += static_cast<std::uint64_t>(ms > 0 ? ms : 0); }
-    std::uint64_t NowMs() override { return m_now; }
-
-private:
-    std::uint64_t m_now = 1;
-};
+using fuzzboard::NoWaitClock;
 
 // Checks every pointer position it is given; never touches a display.
 class CheckingMouse : public CMouseCtrlBase

@@ -3,6 +3,7 @@
 // What both fuzzers of the infrared frame share: a device that answers from
 // the fuzz input, a clock that never waits, a pointer that goes nowhere and
 // a private folder with the board's settings.
+#include "FuzzBoardSupport.h"
 #include "BoardDoubles.h"
 #include "DeviceBase.h"
 #include "KVClock.h"
@@ -34,22 +35,10 @@ inline NoWaitClock& Clock()
     return clock;
 }
 
-class SilentMouse : public CMouseCtrlBase
+class SilentMouse : public fuzzboard::SilentMouse
 {
 public:
-    SilentMouse() : CMouseCtrlBase("KVBoardWorkNU")
-    {
-        m_fRC1 = 0.4f;
-        m_fRC2 = 0.6f;
-        m_iLimitCount = 120;
-        m_iLimitMove = 3;
-    }
-    void LeftDown() override {}
-    void RightDown() override {}
-    void LeftUp() override {}
-    void RightUp() override {}
-    void LeftDownAlt() override {}
-    void MoveTo(int, int) override {}
+    SilentMouse() : fuzzboard::SilentMouse("KVBoardWorkNU") {}
 };
 
 // Reads take chunks of the input: a control byte, then 16 frame bytes.

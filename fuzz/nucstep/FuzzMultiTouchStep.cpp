@@ -3,6 +3,7 @@
 // commands between them, against the recording services. Then chunks of 1
 // control byte and 64 report bytes.
 #include "FakeDevice.h"
+#include "FuzzBoardSupport.h"
 #include "KVBoardWorkMultiTouch.h"
 #include "KVClock.h"
 #include "MouseCtrlBase.h"
@@ -24,27 +25,8 @@
 
 namespace
 {
-class NoWaitClock : public KVClock::Source
-{
-public:
-    void SleepMs(int ms) override { m_now += static_cast<std::uint64_t>(ms > 0 ? ms : 0); }
-    std::uint64_t NowMs() override { return m_now; }
-
-private:
-    std::uint64_t m_now = 1;
-};
-
-class SilentMouse : public CMouseCtrlBase
-{
-public:
-    explicit SilentMouse(const char* workType) : CMouseCtrlBase(workType) {}
-    void LeftDown() override {}
-    void RightDown() override {}
-    void LeftUp() override {}
-    void RightUp() override {}
-    void LeftDownAlt() override {}
-    void MoveTo(int, int) override {}
-};
+using fuzzboard::NoWaitClock;
+using fuzzboard::SilentMouse;
 
 const int kTypes[] = {12, 13, 14, 15, 27};
 

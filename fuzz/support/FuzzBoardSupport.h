@@ -30,7 +30,7 @@ private:
 class SilentMouse : public CMouseCtrlBase
 {
 public:
-    explicit SilentMouse(const char* workType) : CMouseCtrlBase(workType)
+    explicit SilentMouse(const wxString& workType) : CMouseCtrlBase(workType)
     {
         m_fRC1 = 0.4f;
         m_fRC2 = 0.6f;
