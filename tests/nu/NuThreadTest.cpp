@@ -103,7 +103,9 @@ TEST(NuThreads, CommandsFromTheMainThreadNeverWriteTheDevice)
     board->OnCommand(SIZE_TEST, 0);
     board->OnCommand(SIZE_AUTO, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (GestureWrites(dev->writes(), before) < reloads && std::chrono::steady_clock::now() < deadline)
+    // Every reload told, and, with both modes off again, a later touch sorted.
+    while ((GestureWrites(dev->writes(), before) < reloads || rec.sentWords().empty()) &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     board->RequestStop();
     board->Wait();
