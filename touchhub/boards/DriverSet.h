@@ -13,5 +13,5 @@ struct DriverSetValues
 };
 
 // An attribute missing from the element keeps its value from start; without
-// the file all three are 0 (recognition off).
+// the file or the element all three are 0 (recognition off).
 DriverSetValues ReadDriverSet(const wxString& workType, DriverSetValues start = {});
