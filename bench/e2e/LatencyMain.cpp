@@ -1,26 +1,31 @@
 // Latency of the whole service: from a NUK report becoming readable on the
 // emulated board to the X pointer having moved to its converted point,
 // 1,000 reports at 200 reports/s, and touchhub's CPU time per report.
-// Its floor: the same board, X server and measurement, with the reports read
-// by a bare loop (hidapi read, decode, convert, one XTest motion, flush).
+// Its floor: the same emulation, X server and measurement, with the reports
+// of a second emulated board read by a bare loop in a process of its own, as
+// touchhub is (hidapi read, decode, the service's conversion and pointer
+// control: its smoothing, one XTest motion and a flush per report). The two
+// take turns report by report, so that the load of the machine falls on both.
+// A floor in the benchmark's own process would be unfairly light: the
+// emulated read then wakes a thread of the same process, not another one.
 //
 // Runs by itself: it adds the umockdev preload and re-executes when that is
 // missing, and starts a private Xvfb when no DISPLAY is set.
 #include "E2EHarness.h"
+#include "MouseCtrlBase.h"
 #include "NukDecoder.h"
 #include "UmockBoard.h"
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <hidapi/hidapi.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -65,7 +70,7 @@ pid_t StartXvfb()
         const pid_t pid = fork();
         if (pid == 0)
         {
-            execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+            execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset",
                    static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -100,46 +105,66 @@ struct Series
 {
     std::vector<double> us;
     int missed = 0;
-    double elapsed = 0;
 };
 
-// Writes each report when it is due and waits for the pointer at its point.
-Series Measure(int ptm, PointerProbe& x, const std::vector<std::pair<int, int>>& raw, const std::vector<PointI>& want)
+// One reader of an emulated board: where its reports go and where each must
+// put the pointer.
+struct Reader
 {
-    Series out;
-    const auto begin = Clock::now();
-    const auto period = std::chrono::microseconds(1000000 / kRatePerSecond);
-    for (int i = 0; i < kReports; ++i)
+    const char* name;
+    int ptm;
+    std::vector<std::pair<int, int>> raw;
+    std::vector<PointI> want;
+    Series series;
+};
+
+// Writes report i and waits for the pointer at its point.
+void MeasureOne(Reader& r, PointerProbe& x, size_t i)
+{
+    const Bytes report = Down(r.raw[i].first, r.raw[i].second);
+    const auto t0 = Clock::now();
+    if (write(r.ptm, report.data(), report.size()) != static_cast<ssize_t>(report.size()))
     {
-        std::this_thread::sleep_until(begin + i * period);
-        const Bytes report = Down(raw[static_cast<size_t>(i)].first, raw[static_cast<size_t>(i)].second);
-        const auto t0 = Clock::now();
-        if (write(ptm, report.data(), report.size()) != static_cast<ssize_t>(report.size()))
+        std::perror("report");
+        ++r.series.missed;
+        return;
+    }
+    const PointI target = r.want[i];
+    bool seen = false;
+    while (Clock::now() - t0 < std::chrono::seconds(1))
+    {
+        const PointerProbe::State s = x.Query();
+        if (s.x == target.x && s.y == target.y)
         {
-            std::perror("report");
-            out.missed += kReports - i;
+            seen = true;
             break;
         }
-        const PointI target = want[static_cast<size_t>(i)];
-        bool seen = false;
-        while (Clock::now() - t0 < std::chrono::seconds(1))
-        {
-            const PointerProbe::State s = x.Query();
-            if (s.x == target.x && s.y == target.y)
-            {
-                seen = true;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        }
-        const auto t1 = Clock::now();
-        if (seen)
-            out.us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        else
-            ++out.missed;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
-    out.elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
-    return out;
+    const auto t1 = Clock::now();
+    if (seen)
+        r.series.us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    else
+        ++r.series.missed;
+}
+
+// Both readers in turns, each at the rate (a due report is written once the
+// one before it has been seen), the first of each pair alternating, so that
+// what the rest of the machine does falls on both alike. Seconds taken.
+double Measure(Reader& a, Reader& b, PointerProbe& x)
+{
+    const auto begin = Clock::now();
+    const auto slot = std::chrono::microseconds(1000000 / kRatePerSecond / 2);
+    for (size_t i = 0; i < static_cast<size_t>(kReports); ++i)
+    {
+        Reader& first = i % 2 ? b : a;
+        Reader& second = i % 2 ? a : b;
+        std::this_thread::sleep_until(begin + static_cast<long>(2 * i) * slot);
+        MeasureOne(first, x, i);
+        std::this_thread::sleep_until(begin + static_cast<long>(2 * i + 1) * slot);
+        MeasureOne(second, x, i);
+    }
+    return std::chrono::duration<double>(Clock::now() - begin).count();
 }
 
 void Print(const char* who, const Series& s)
@@ -148,63 +173,37 @@ void Print(const char* who, const Series& s)
                 who, Percentile(s.us, 0.5), Percentile(s.us, 0.99), Percentile(s.us, 1.0), s.us.size(), s.missed);
 }
 
-// The least a driver must do per report, on its own thread.
-class BareLoop
+// The least a driver must do per report, in a process of its own like the
+// service: read, decode, the service's conversion and pointer control (its
+// smoothing and X calls), nothing else. Runs until it is killed.
+int FloorMain(const char* node)
 {
-public:
-    BareLoop(int w, int h) : m_map(w, h) {}
-    ~BareLoop()
+    std::signal(SIGHUP, SIG_IGN);
+    PointerProbe screen;
+    hid_device* dev = hid_open_path(node);
+    std::unique_ptr<CMouseCtrlBase> mouse(CreateMouseCtrl("KVBoardWorkNUK"));
+    if (!screen.ok() || !dev || !mouse)
     {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_dev)
-            hid_close(m_dev);
-        if (m_display)
-            XCloseDisplay(m_display);
+        std::printf("the floor loop could not open %s\n", screen.ok() ? node : "the display");
+        return 1;
     }
-    BareLoop(const BareLoop&) = delete;
-    BareLoop& operator=(const BareLoop&) = delete;
-
-    bool Start()
+    mouse->LoadConfig();
+    Mapping map(screen.Width(), screen.Height());
+    unsigned char buf[NUK_REPORT_LEN];
+    std::printf("floor ready\n");
+    std::fflush(stdout);
+    for (;;)
     {
-        m_display = XOpenDisplay(nullptr);
-        m_dev = hid_open_path("/dev/hidraw0");
-        if (!m_display || !m_dev)
-        {
-            std::fprintf(stderr, "the floor loop could not open %s\n", m_display ? "/dev/hidraw0" : "the display");
-            return false;
-        }
-        unsigned char buf[NUK_REPORT_LEN];
-        while (hid_read_timeout(m_dev, buf, sizeof(buf), 0) > 0)
-        {
-        }   // what touchhub left unread
-        m_thread = std::thread([this] { Loop(); });
-        return true;
+        const int n = hid_read_timeout(dev, buf, sizeof(buf), 500);
+        BoardFrame frame;
+        if (n <= 0 || !DecodeNukReport(buf, n, frame))
+            continue;
+        const ::Contact& c = frame.contacts[0];
+        const PointI p = map.Convert(c.x, c.y);
+        const int action = c.status == CONTACT_DOWN ? CMouseCtrlBase::ACTION_TOUCH : CMouseCtrlBase::ACTION_RELEASE;
+        mouse->MouseEvent(p.x, p.y, action);
     }
-
-private:
-    void Loop()
-    {
-        unsigned char buf[NUK_REPORT_LEN];
-        while (!m_stop)
-        {
-            const int n = hid_read_timeout(m_dev, buf, sizeof(buf), 100);
-            BoardFrame frame;
-            if (n <= 0 || !DecodeNukReport(buf, n, frame))
-                continue;
-            const PointI p = m_map.Convert(frame.contacts[0].x, frame.contacts[0].y);
-            XTestFakeMotionEvent(m_display, DefaultScreen(m_display), p.x, p.y, 0);
-            XFlush(m_display);
-        }
-    }
-
-    Mapping m_map;
-    Display* m_display = nullptr;
-    hid_device* m_dev = nullptr;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
+}
 
 int Run()
 {
@@ -230,67 +229,75 @@ int Run()
     WorkFolder folder(xml);
     UdpPeer udp;   // the whiteboard application's end; optional for the figures
 
+    // touchhub's board, and one whose ids it does not drive for the floor.
     th::UmockBoard board;
-    if (board.AddHidBoard(0x3F2A, 0x1103).empty())
+    if (board.AddHidBoard(0x3F2A, 0x1103).empty() || board.AddHidBoard(0x3F2A, 0x7FFF, "1-2", 1).empty())
         return 1;
-    const int ptm = board.DevFd("/dev/hidraw0");
     Process service({TH_TOUCHHUB_PROGRAM});
     if (!service.WaitFor("nuk entry"))
     {
         std::fprintf(stderr, "touchhub did not start the NUK board:\n%s\n", service.Tail().c_str());
         return 1;
     }
-    th::ReadExactly(ptm, 64, 2000);   // the start report
+    Reader hub{"touchhub", board.DevFd("/dev/hidraw0"), {}, {}, {}};
+    th::ReadExactly(hub.ptm, 64, 2000);   // the start report
+    Process floorLoop({"/proc/self/exe", "--floor", "/dev/hidraw1"});
+    if (!floorLoop.WaitFor("floor ready"))
+    {
+        std::fprintf(stderr, "the floor loop did not start:\n%s\n", floorLoop.Tail().c_str());
+        return 1;
+    }
+    Reader floor{"floor   ", board.DevFd("/dev/hidraw1"), {}, {}, {}};
 
-    // A zig-zag whose consecutive screen points all differ.
+    // Zig-zags whose consecutive screen points all differ, in bands of
+    // their own, so that neither reader finds the pointer already there.
     Mapping map(x.Width(), x.Height());
-    std::vector<std::pair<int, int>> raw;
-    std::vector<PointI> want;
-    for (int i = 0; i < kReports; ++i)
+    auto zigzag = [&map](Reader& r, int y0) {
+        for (int i = 0; i < kReports; ++i)
+        {
+            int rx = 3000 + (i % 500) * 50;
+            int ry = y0 + (i / 500) * 6000 + (i % 2) * 40;
+            PointI p = map.Convert(rx, ry);
+            while (!r.want.empty() && p == r.want.back())
+                p = map.Convert(rx += 20, ry);
+            r.raw.emplace_back(rx, ry);
+            r.want.push_back(p);
+        }
+    };
+    zigzag(hub, 8000);
+    zigzag(floor, 11000);
+
+    const long hub0 = service.CpuTicks();
+    const long floor0 = floorLoop.CpuTicks();
+    const double elapsed = Measure(hub, floor, x);
+    const long hubTicks = service.CpuTicks() - hub0;
+    const long floorTicks = floorLoop.CpuTicks() - floor0;
+    for (const Reader* r : {&hub, &floor})
     {
-        int rx = 3000 + (i % 500) * 50;
-        int ry = 8000 + (i / 500) * 6000 + (i % 2) * 40;
-        PointI p = map.Convert(rx, ry);
-        while (!want.empty() && p == want.back())
-            p = map.Convert(rx += 20, ry);
-        raw.emplace_back(rx, ry);
-        want.push_back(p);
+        const Bytes up = Up(r->raw.back().first, r->raw.back().second);
+        if (write(r->ptm, up.data(), up.size()) < 0)
+            std::perror("lift");
     }
 
-    const long ticks0 = service.CpuTicks();
-    const Series hub = Measure(ptm, x, raw, want);
-    const long ticks1 = service.CpuTicks();
-    const Bytes up = Up(raw.back().first, raw.back().second);
-    if (write(ptm, up.data(), up.size()) < 0)
-        std::perror("lift");
-    const double cpuUsPerReport =
-        static_cast<double>(ticks1 - ticks0) * 1e6 / static_cast<double>(sysconf(_SC_CLK_TCK)) / kReports;
-    service.Terminate();
-
-    // The floor, on the device touchhub has let go.
-    Series floor;
-    {
-        BareLoop loop(x.Width(), x.Height());
-        if (!loop.Start())
-            return 1;
-        floor = Measure(ptm, x, raw, want);
-    }
-
-    std::printf("reports: %d at %d/s (%.2f s)\n", kReports, kRatePerSecond, hub.elapsed);
-    Print("touchhub", hub);
-    Print("floor   ", floor);
-    std::printf("touchhub / floor: median %.2f, p99 %.2f\n", Percentile(hub.us, 0.5) / Percentile(floor.us, 0.5),
-                Percentile(hub.us, 0.99) / Percentile(floor.us, 0.99));
-    std::printf("touchhub CPU time per report: %.1f us (user + system, %ld ticks of 1/%ld s)\n", cpuUsPerReport,
-                ticks1 - ticks0, sysconf(_SC_CLK_TCK));
-    return hub.missed == 0 && floor.missed == 0 ? 0 : 2;
+    const double tick = 1e6 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    std::printf("reports: %d to each reader at %d/s, in turns (%.2f s)\n", kReports, kRatePerSecond, elapsed);
+    Print(hub.name, hub.series);
+    Print(floor.name, floor.series);
+    std::printf("touchhub / floor: median %.2f, p99 %.2f\n",
+                Percentile(hub.series.us, 0.5) / Percentile(floor.series.us, 0.5),
+                Percentile(hub.series.us, 0.99) / Percentile(floor.series.us, 0.99));
+    std::printf("CPU time per report (user + system, in ticks of %.0f us): touchhub %.0f us, floor %.0f us\n", tick,
+                static_cast<double>(hubTicks) * tick / kReports, static_cast<double>(floorTicks) * tick / kReports);
+    return hub.series.missed == 0 && floor.series.missed == 0 ? 0 : 2;
 }
 }
 
-int main(int, char** argv)
+int main(int argc, char** argv)
 {
     if (!EnsurePreload(argv))
         return 1;
+    if (argc > 1 && std::strcmp(argv[1], "--floor") == 0)
+        return FloorMain(argc > 2 ? argv[2] : "/dev/hidraw1");
     const pid_t xvfb = StartXvfb();
     if (xvfb < 0)
     {
