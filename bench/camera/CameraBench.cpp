@@ -2,6 +2,7 @@
 // two pens and a hand, beside the camera's frame period, and beside a floor
 // measured in the same run: one pass that only reads every pixel's sum and
 // compares it with the background's.
+#include "CameraScene.h"
 #include "ProcessImage.h"
 #include "RatioReporter.h"
 
@@ -15,41 +16,11 @@ namespace
 {
 constexpr double FRAME_PERIOD_US = 1e6 / 90.0;   // 90 frames per second
 
-struct Scene
-{
-    std::vector<unsigned char> background = std::vector<unsigned char>(CProcessImage::IMAGE_BYTES, 20);
-    std::vector<std::vector<unsigned char>> frames;
-
-    static void Rect(std::vector<unsigned char>& f, int x0, int y0, int w, int h, int v)
-    {
-        for (int y = y0; y < y0 + h; ++y)
-            std::memset(&f[(y * CProcessImage::WIDTH + x0) * 3], v, static_cast<size_t>(w) * 3);
-    }
-    Scene()
-    {
-        // Two pens moving across, a hand resting at the lower edge.
-        for (int i = 0; i < 64; ++i)
-        {
-            std::vector<unsigned char> f = background;
-            Rect(f, 40 + i * 3, 40 + i, 11, 12, 220);
-            Rect(f, 260 - i * 3, 60 + i, 10, 11, 210);
-            Rect(f, 120, 170, 70, 60, 180);
-            frames.push_back(std::move(f));
-        }
-    }
-};
-
-const Scene& TheScene()
-{
-    static const Scene scene;
-    return scene;
-}
-
 // What the image thread does per frame once it detects: take the frame,
 // search, classify, measure, queue; the work thread's read of the result.
 void BM_ProcessFrame(benchmark::State& state)
 {
-    const Scene& s = TheScene();
+    const CameraScene& s = CameraScene::Get();
     CProcessImage proc(nullptr);
     std::vector<unsigned char> current(CProcessImage::IMAGE_BYTES);
     size_t i = 0;
@@ -67,7 +38,7 @@ void BM_ProcessFrame(benchmark::State& state)
 // The floor: one read of every pixel of frame and background.
 void BM_Floor(benchmark::State& state)
 {
-    const Scene& s = TheScene();
+    const CameraScene& s = CameraScene::Get();
     std::vector<unsigned char> current(CProcessImage::IMAGE_BYTES);
     size_t i = 0;
     for (auto _ : state)

@@ -181,6 +181,37 @@ TEST_F(Process, LitNeedsMoreThan400AndMoreThanTheBackgroundPlus150)
     }
 }
 
+// The search on a lit mask (the benchmark's entry) finds what the search on
+// frame and background finds: spots, a hand, pixels joined across the gap,
+// a bright pixel that the background hides.
+TEST_F(Process, SearchOnTheLitMaskFindsTheSameBoxes)
+{
+    const RgbImage frame = RgbImage().Fill(20).Spot(40, 40).Spot(56, 44, 3, 3).Spot(200, 60, 10, 11)
+                               .Rect(120, 170, 189, 229, 180).Rect(300, 10, 300, 10, 250);
+    const RgbImage bg = RgbImage().Fill(20).Rect(300, 10, 300, 10, 250);
+    std::vector<unsigned char> mask(CProcessImage::WIDTH * CProcessImage::HEIGHT);
+    for (size_t i = 0; i < mask.size(); ++i)
+    {
+        const unsigned char* f = frame.data() + i * 3;
+        const unsigned char* b = bg.data() + i * 3;
+        const int sf = f[0] + f[1] + f[2], sb = b[0] + b[1] + b[2];
+        mask[i] = sf > 400 && sf - sb > 150;
+    }
+    std::vector<CamBox> fromFrame, fromMask;
+    m_proc.FindBlobs(frame.data(), bg.data(), fromFrame);
+    CProcessImage::FindBoxes(mask.data(), m_proc.m_set.SqrV, fromMask);
+    ASSERT_EQ(fromFrame.size(), 3u);
+    ASSERT_EQ(fromMask.size(), fromFrame.size());
+    for (size_t i = 0; i < fromFrame.size(); ++i)
+    {
+        EXPECT_EQ(fromMask[i].xMin, fromFrame[i].xMin) << i;
+        EXPECT_EQ(fromMask[i].xMax, fromFrame[i].xMax) << i;
+        EXPECT_EQ(fromMask[i].yMin, fromFrame[i].yMin) << i;
+        EXPECT_EQ(fromMask[i].yMax, fromFrame[i].yMax) << i;
+    }
+    EXPECT_EQ(fromFrame[0].xMax, 58);   // the small spot 6 pixels off joined the first
+}
+
 TEST_F(Process, BoxesArePenSpotsLargeObjectsOrIgnored)
 {
     enum Kind { PEN, LARGE, IGNORED };

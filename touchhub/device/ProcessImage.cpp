@@ -84,6 +84,37 @@ void Advance(CamTrack& t, int x, int y)
 
 void End(CamTrack& t) { t.state = 2; }
 
+// Raster scan of the box search: a lit pixel joins the first box within sq
+// pixels of it, else starts a box. lit takes the pixel's index.
+template <class Lit>
+void SearchBoxes(int left, int right, int top, int bottom, int sq, std::vector<CamBox>& boxes, Lit lit)
+{
+    for (int y = top; y < bottom; ++y)
+    {
+        const int row = y * CProcessImage::WIDTH;
+        for (int x = left; x < right; ++x)
+        {
+            if (!lit(row + x))
+                continue;
+            bool taken = false;
+            for (CamBox& b : boxes)
+            {
+                if (x >= b.xMin - sq && x <= b.xMax + sq && y >= b.yMin - sq && y <= b.yMax + sq)
+                {
+                    b.xMin = std::min(b.xMin, x);
+                    b.xMax = std::max(b.xMax, x);
+                    b.yMin = std::min(b.yMin, y);
+                    b.yMax = std::max(b.yMax, y);
+                    taken = true;
+                    break;
+                }
+            }
+            if (!taken)
+                boxes.push_back(CamBox{x, x, y, y});
+        }
+    }
+}
+
 // Two points: the track t whose prediction decides takes the nearer point
 // (point 1 on a tie), the other track the other point.
 void PairFrom(CamTrack& t, CamTrack& other, int x1, int y1, int x2, int y2)
@@ -279,33 +310,15 @@ void CProcessImage::FindBlobs(const unsigned char* frame, const unsigned char* b
     const int left = std::clamp(m_iLeft.load(std::memory_order_relaxed), 0, WIDTH);
     const int top = std::clamp(m_iTop.load(std::memory_order_relaxed), 0, HEIGHT);
     const int bottom = std::clamp(m_iBottom.load(std::memory_order_relaxed), 0, HEIGHT);
-    const int sq = m_set.SqrV;
-    for (int y = top; y < bottom; ++y)
-    {
-        const int row = y * WIDTH * 3;
-        for (int x = left; x < right; ++x)
-        {
-            const int i = row + x * 3;
-            const int f = Sum(frame + i);
-            if (f <= m_set.NewV || f - Sum(background + i) <= m_set.BkUpV)
-                continue;
-            bool taken = false;
-            for (CamBox& b : boxes)
-            {
-                if (x >= b.xMin - sq && x <= b.xMax + sq && y >= b.yMin - sq && y <= b.yMax + sq)
-                {
-                    b.xMin = std::min(b.xMin, x);
-                    b.xMax = std::max(b.xMax, x);
-                    b.yMin = std::min(b.yMin, y);
-                    b.yMax = std::max(b.yMax, y);
-                    taken = true;
-                    break;
-                }
-            }
-            if (!taken)
-                boxes.push_back(CamBox{x, x, y, y});
-        }
-    }
+    SearchBoxes(left, right, top, bottom, m_set.SqrV, boxes, [&](int i) {
+        const int f = Sum(frame + i * 3);
+        return f > m_set.NewV && f - Sum(background + i * 3) > m_set.BkUpV;
+    });
+}
+
+void CProcessImage::FindBoxes(const unsigned char* mask, int sq, std::vector<CamBox>& boxes)
+{
+    SearchBoxes(0, WIDTH, 0, HEIGHT, sq, boxes, [mask](int i) { return mask[i] != 0; });
 }
 
 void CProcessImage::ClassifyBlobs(const unsigned char* frame, CamResult& result, const std::vector<CamBox>& boxes)

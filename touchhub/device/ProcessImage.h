@@ -88,6 +88,9 @@ public:
     // The steps, public for tests, the fuzzer and the benchmark.
     void DetectPens(const unsigned char* frame, const unsigned char* background);
     void FindBlobs(const unsigned char* frame, const unsigned char* background, std::vector<CamBox>& boxes);
+    // The same box search over the whole image on a mask of WIDTH x HEIGHT
+    // bytes, non-zero where lit; sq is the joining distance (SqrV).
+    static void FindBoxes(const unsigned char* mask, int sq, std::vector<CamBox>& boxes);
     void ClassifyBlobs(const unsigned char* frame, CamResult& result, const std::vector<CamBox>& boxes);
     void Centroid(const unsigned char* frame, const CamBox& box, double& x, double& y) const;
     static int MeanBrightness(const unsigned char* image);
