@@ -44,6 +44,18 @@ void FakeCameraSys::QueueFrame(const std::vector<unsigned char>& yuyv)
     m_frames.push_back(yuyv);
 }
 
+void FakeCameraSys::QueueFrames(const std::vector<std::vector<unsigned char>>& frames)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_frames.insert(m_frames.end(), frames.begin(), frames.end());
+}
+
+void FakeCameraSys::SetScene(const std::vector<unsigned char>& yuyv)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_scene = yuyv;
+}
+
 std::vector<unsigned char> FakeCameraSys::Uniform(int w, int h, unsigned char y0, unsigned char u, unsigned char y1,
                                                   unsigned char v)
 {
@@ -173,20 +185,22 @@ int FakeCameraSys::Ioctl(int fd, unsigned long request, void* arg)
     case VIDIOC_DQBUF:
     {
         auto* b = static_cast<v4l2_buffer*>(arg);
-        if (!m_streaming || m_frames.empty() || m_queued.empty())
+        if (!m_streaming || (m_frames.empty() && m_scene.empty()) || m_queued.empty())
         {
             errno = EAGAIN;
             return -1;
         }
         const int index = m_queued.front();
         m_queued.pop_front();
-        const std::vector<unsigned char>& frame = m_frames.front();
+        const bool fromScene = m_frames.empty();
+        const std::vector<unsigned char>& frame = fromScene ? m_scene : m_frames.front();
         if (index < static_cast<int>(m_bufferStart.size()) && m_bufferStart[index])
         {
             auto* mem = static_cast<unsigned char*>(m_bufferStart[index]);
             std::memcpy(mem, frame.data(), std::min(frame.size(), bufferLength));
         }
-        m_frames.pop_front();
+        if (!fromScene)
+            m_frames.pop_front();
         b->index = static_cast<uint32_t>(index);
         b->bytesused = static_cast<uint32_t>(bufferLength);
         return 0;
@@ -254,7 +268,7 @@ int FakeCameraSys::Select(int fd, timeval* timeout)
             errno = EBADF;
             return -1;
         }
-        if (!m_frames.empty() && m_streaming)
+        if ((!m_frames.empty() || !m_scene.empty()) && m_streaming)
             return 1;
         m_waitedUs += us;
         ++m_selecting;

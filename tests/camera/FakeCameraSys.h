@@ -42,6 +42,11 @@ public:
 
     // Queues a frame (bytes copied into the next dequeued buffer).
     void QueueFrame(const std::vector<unsigned char>& yuyv);
+    // Queues a sequence at once: none of the scene comes between its frames.
+    void QueueFrames(const std::vector<std::vector<unsigned char>>& frames);
+    // What the camera sees when no frame is queued: like a real camera it
+    // then delivers this frame on and on (empty: nothing, as before).
+    void SetScene(const std::vector<unsigned char>& yuyv);
     // A frame of w x h with every group Y0 U Y1 V.
     static std::vector<unsigned char> Uniform(int w, int h, unsigned char y0, unsigned char u, unsigned char y1,
                                               unsigned char v);
@@ -82,6 +87,7 @@ private:
     std::vector<void*> m_bufferStart;
     std::deque<int> m_queued;   // buffer indexes given to the driver
     std::deque<std::vector<unsigned char>> m_frames;
+    std::vector<unsigned char> m_scene;
     int m_doubleUnmaps = 0;
     int m_closes = 0;
     int m_openFds = 0;

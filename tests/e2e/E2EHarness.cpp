@@ -534,6 +534,15 @@ bool DualPeer::AllPointerRecords()
     return true;
 }
 
+std::vector<std::vector<std::int32_t>> DualPeer::RecordList()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<std::vector<std::int32_t>> out;
+    for (size_t i = 0; i + 5 <= m_fields.size(); i += 5)
+        out.emplace_back(m_fields.begin() + static_cast<std::ptrdiff_t>(i), m_fields.begin() + static_cast<std::ptrdiff_t>(i + 5));
+    return out;
+}
+
 // ---- PointerProbe ---------------------------------------------------------
 
 PointerProbe::PointerProbe()

@@ -141,6 +141,8 @@ public:
     // At least `connections` were accepted and every one has been closed.
     bool WaitAllClosed(int connections, int ms = 20000);
     bool AllPointerRecords();   // every record starts with -1, -1 and a command 0..3
+    // Every record so far, five fields each.
+    std::vector<std::vector<std::int32_t>> RecordList();
 
 private:
     void Loop();

@@ -215,14 +215,7 @@ TEST_F(KeBoard, ScreenCalibrationSearchesTheWholeImageThenTheNewArea)
     Feed(Empty());
     EXPECT_EQ(dev->regions().back(), (std::array<int, 4>{320, 0, 0, 240}));
     // A smaller calibrated area: targets of the 4-point grid seen at these raw points.
-    const CameraPenRecord points[4] = {Pens(800, 600, 1), Pens(800, 1800, 1), Pens(2400, 600, 1), Pens(2400, 1800, 1)};
-    const int perPoint = board->m_pOrient->SkipCount() + board->m_pOrient->RecvSize();
-    for (const CameraPenRecord& p : points)
-    {
-        for (int i = 0; i <= perPoint; ++i)
-            Feed(p);
-        Feed(Empty());
-    }
+    FeedFourPointCalibration();
     EXPECT_EQ(board->m_state.load(), 0);
     int r[4];
     board->m_pConversion->GetRegion(r[0], r[1], r[2], r[3]);
@@ -254,6 +247,31 @@ TEST_F(KeBoard, EndOrientZeroRestoresTheCalibratedRegion)
     Feed(Empty());
     EXPECT_EQ(board->m_state.load(), 0);
     EXPECT_EQ(dev->regions().back(), calibrated);
+}
+
+// A side-key calibration started while the screen calibration ends (during
+// its pauses on the work thread) is neither undone by that end nor left
+// with the calibrated region: it runs, over the whole image.
+TEST_F(KeBoard, CalibrationStartedDuringTheEndOfAnotherRuns)
+{
+    Start();
+    HookClock clock;
+    bool sent = false;
+    clock.onSleep = [&](int ms) {
+        if (ms == 1000 && !sent)
+        {
+            sent = true;
+            board->OnCommand(START_KEY_ORIENT, 4);
+        }
+    };
+    ASSERT_TRUE(board->OnCommand(START_ORIENT, 4));
+    Feed(Empty());
+    FeedFourPointCalibration();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(board->m_pConversion->m_DotNum, 4);
+    EXPECT_EQ(board->m_state.load(), 2);
+    EXPECT_TRUE(board->m_pOrient->IsCollecting());
+    EXPECT_EQ(dev->regions().back(), (std::array<int, 4>{320, 0, 0, 240}));
 }
 
 TEST_F(KeBoard, OnlyWholeRecordsAreUsed)

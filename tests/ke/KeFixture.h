@@ -7,6 +7,8 @@
 #include "BoardDoubles.h"
 #include "CameraPenRecord.h"
 #include "FakeDevice.h"
+#include "KeConfig.h"
+#include "OrientProcess.h"
 #include "KVBoardWorkKE.h"
 #include "KVClock.h"
 #include "KVGlobals.h"
@@ -26,34 +28,6 @@
 namespace ke
 {
 using Log = std::vector<std::string>;
-
-inline double RawX(double sx) { return 100 + 1.5 * sx; }
-inline double RawY(double sy) { return 100 + 2 * sy; }
-
-// Soft side keys on the frame, off the screen: zones 0..13 at screen x -20,
-// 14..27 at x 1940, y 50 + 70 i. Key size 43, so a key takes 15 x 20 pixels each way.
-inline std::string KeConfigText(const th::BoardSettings& s)
-{
-    std::string text = th::BoardConfigText("KVBoardWorkKE", s);
-    auto replace = [&](const std::string& element, const std::string& with) {
-        const size_t at = text.find("<" + element + " ");
-        const size_t end = text.find("/>", at) + 2;
-        text.replace(at, end - at, with);
-    };
-    std::string coordinate = "<coordinate dotNum=\"9\"";
-    const int xs[3] = {76, 960, 1843}, ys[3] = {43, 540, 1036};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            coordinate += " dot" + std::to_string(i * 3 + j) + "=\"(" + std::to_string(RawX(xs[i])) + "," +
-                          std::to_string(RawY(ys[j])) + ")\"";
-    replace("coordinate", coordinate + " />");
-    std::string keys = "<HOTKEY";
-    for (int i = 0; i < 28; ++i)
-        keys += " key" + std::to_string(i) + "=\"(" + std::to_string(i < 14 ? -20 : 1940) + ".000000," +
-                std::to_string(50 + 70 * (i % 14)) + ".000000)\"";
-    replace("HOTKEY", keys + " />");
-    return text;
-}
 
 // The camera device as the board sees it: records, and the regions set.
 class FakeCamera : public th::FakeDevice
@@ -99,6 +73,12 @@ public:
     std::function<void(int)> onSleep;
 };
 
+inline CameraPenRecord Pens(int x1, int y1, int s1, int x2 = 0, int y2 = 0, int s2 = 0)
+{
+    return CameraPenRecord{x1, y1, s1, x2, y2, s2};
+}
+inline CameraPenRecord Empty() { return CameraPenRecord{}; }
+
 class KeBoard : public ::testing::Test
 {
 protected:
@@ -124,6 +104,20 @@ protected:
     {
         dev->script(Bytes(r), result);
         board->KeStep();
+    }
+    // One touch per target of a running 4-point calibration, each long
+    // enough for its point and lifted: a smaller area than the fixture's.
+    void FeedFourPointCalibration()
+    {
+        const CameraPenRecord points[4] = {Pens(800, 600, 1), Pens(800, 1800, 1), Pens(2400, 600, 1),
+                                           Pens(2400, 1800, 1)};
+        const int perPoint = board->m_pOrient->SkipCount() + board->m_pOrient->RecvSize();
+        for (const CameraPenRecord& p : points)
+        {
+            for (int i = 0; i <= perPoint; ++i)
+                Feed(p);
+            Feed(Empty());
+        }
     }
     // "move" at the conversion of a raw point, as the pointer logs it.
     std::string MoveAt(double rx, double ry) const
@@ -151,13 +145,8 @@ protected:
     th::RecordingMouse* mouse = nullptr;
 };
 
-inline CameraPenRecord Pens(int x1, int y1, int s1, int x2 = 0, int y2 = 0, int s2 = 0)
-{
-    return CameraPenRecord{x1, y1, s1, x2, y2, s2};
-}
 inline CameraPenRecord Pen1(double sx, double sy, int s = CAM_PEN_DOWN)
 {
     return Pens(int(RawX(sx)), int(RawY(sy)), s);
 }
-inline CameraPenRecord Empty() { return CameraPenRecord{}; }
 }

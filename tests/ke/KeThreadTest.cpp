@@ -26,12 +26,13 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_GE(dev->reads(), until);
     }
-    // Waits until the camera's last region is r.
-    void WaitRegion(const std::array<int, 4>& r)
+    // Waits until the camera has been given n regions: every region change
+    // asked for so far has been made, and the last one is r.
+    void WaitRegions(size_t n, const std::array<int, 4>& r)
     {
-        for (int i = 0; i < 20000 && !(dev->regions().size() && dev->regions().back() == r); ++i)
+        for (int i = 0; i < 20000 && dev->regions().size() < n; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_FALSE(dev->regions().empty());
+        ASSERT_EQ(dev->regions().size(), n);
         ASSERT_EQ(dev->regions().back(), r);
     }
 };
@@ -40,6 +41,9 @@ TEST_F(KeThread, CommandsWhileRecordsFlow)
 {
     Start();
     const std::array<int, 4> calibrated = dev->regions().back();
+    const std::array<int, 4> whole{320, 0, 0, 240};
+    // The loop sets the region once more as it starts.
+    size_t regions = dev->regions().size() + 1;
     // Two pens down on every read: all three modes have work to do.
     dev->setIdle(Bytes(Pens(551, 601, 1, 2351, 1601, 1)));
     RunLoop();
@@ -52,15 +56,19 @@ TEST_F(KeThread, CommandsWhileRecordsFlow)
         {
             board->OnCommand(START_KEY_ORIENT, 4);
             board->OnCommand(END_ORIENT, 0);
+            regions += 2;
         }
         if (i % 4 == 3)
             board->OnCommand(STOP_DUAL, 0);
     }
-    WaitRegion(calibrated);
+    WaitRegions(regions, calibrated);
+    EXPECT_EQ(board->m_state.load(), 0);
     board->OnCommand(START_ORIENT, 4);
-    WaitRegion({320, 0, 0, 240});
+    WaitRegions(++regions, whole);
+    EXPECT_EQ(board->m_state.load(), 1);
     board->OnCommand(END_ORIENT, 0);
-    WaitRegion(calibrated);
+    WaitRegions(++regions, calibrated);
+    EXPECT_EQ(board->m_state.load(), 0);
     board->OnCommand(START_DUAL, 7000);
     WaitReads(25);
     board->RequestStop();

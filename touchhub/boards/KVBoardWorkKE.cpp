@@ -105,18 +105,17 @@ void CKVBoardWorkKE::ApplyRegion()
     SetDeviceRegion(xMax, xMin, yMin, yMax);
 }
 
-void CKVBoardWorkKE::PostRegion(bool wholeImage)
+void CKVBoardWorkKE::RunOrientCommand(int code, int value)
 {
-    PostToWork([this, wholeImage] {
-        if (wholeImage)
-        {
-            SetDeviceRegion(FULL_FRAME_W, 0, 0, FULL_FRAME_H);
-            return;
-        }
+    CKVBoardWorkBase::OnCommand(code, value);
+    if (code == START_ORIENT || code == START_KEY_ORIENT)
+        SetDeviceRegion(FULL_FRAME_W, 0, 0, FULL_FRAME_H);
+    else if (value == 0)
+    {
         ApplyRegion();
         if (m_pSidekey)
             m_pSidekey->ComputeKeySize();
-    });
+    }
 }
 
 PointI CKVBoardWorkKE::ConvertRaw(double x, double y)
@@ -392,44 +391,31 @@ bool CKVBoardWorkKE::OnCommand(int code, int value)
     switch (code)
     {
     case END_ORIENT:
-        CKVBoardWorkBase::OnCommand(code, value);
-        if (value == 0)
-            PostRegion(false);
-        return true;
     case START_ORIENT:
     case START_KEY_ORIENT:
-        CKVBoardWorkBase::OnCommand(code, value);
-        PostRegion(true);
+        // The state, the collector and the camera's region change together,
+        // on the work thread and in the order the commands came: no pass sees
+        // a calibration state with the old region, and a calibration ending
+        // there cannot undo a command that arrived during its pauses.
+        PostToWork([this, code, value] { RunOrientCommand(code, value); });
         return true;
     case RELOAD_PENSET:
         LoadPenKeys();
         return true;
     case START_DUAL:
-        ++m_uDualStarts;
-        m_bDualFull = true;
-        BoardServices().CreateDualSock(value);
+        StartDual(true, value);
         return true;
     case START_DUAL_SPLIT:
-        ++m_uDualStarts;
-        m_bDualSplit = true;
-        BoardServices().CreateDualSock(value);
+        StartDual(false, value);
         return true;
     case STOP_DUAL:
-    {
-        m_bDualFull = false;
-        m_bDualSplit = false;
         m_iSplitMid = -1;
-        // Pen 2 is lifted on the work thread, over the link it was drawn on;
-        // a session started meanwhile keeps its new link.
-        const unsigned starts = m_uDualStarts.load();
-        PostToWork([this, starts] {
+        // Pen 2 is lifted on the work thread, over the link it was drawn on.
+        StopDual([this] {
             if (Touch(TOUCH_PEN2).is)
                 OnReleaseS();
-            if (m_uDualStarts.load() == starts)
-                BoardServices().DestroyDualSock();
         });
         return true;
-    }
     case SET_SPLIT_MID:
         m_iSplitMid = value;
         KVLog::Line("mid = %d", value);

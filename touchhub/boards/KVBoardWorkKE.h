@@ -61,10 +61,8 @@ protected:
     // The camera searches the region of the calibrated area.
     void ApplyRegion();
     void SetDeviceRegion(int right, int left, int top, int bottom);
-    // A command's region change runs on the work thread, which owns the
-    // conversion and the side-key sizes.
-    void PostRegion(bool wholeImage);
+    // Work thread: a calibration start or end with its camera region (the
+    // conversion and the side-key sizes belong to this thread).
+    void RunOrientCommand(int code, int value);
     PointI ConvertRaw(double x, double y);
-
-    std::atomic<unsigned> m_uDualStarts{0};   // START_DUAL and START_DUAL_SPLIT so far
 };
