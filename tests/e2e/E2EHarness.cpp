@@ -462,6 +462,7 @@ void DualPeer::Loop()
                 std::lock_guard<std::mutex> lock(m_mutex);
                 ++m_connections;
                 ++m_open;
+                m_cv.notify_all();
             }
         }
         for (size_t i = 0; i < polled; ++i)
@@ -532,6 +533,21 @@ bool DualPeer::AllPointerRecords()
         if (m_fields[i] != -1 || m_fields[i + 1] != -1 || m_fields[i + 2] < 0 || m_fields[i + 2] > 3)
             return false;
     return true;
+}
+
+bool DualPeer::WaitConnections(int n, int ms)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_connections >= n; });
+}
+
+std::vector<DualPeer::Record> DualPeer::RecordList()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<Record> out;
+    for (size_t i = 0; i + 5 <= m_fields.size(); i += 5)
+        out.push_back({m_fields[i], m_fields[i + 1], m_fields[i + 2], m_fields[i + 3], m_fields[i + 4]});
+    return out;
 }
 
 // ---- PointerProbe ---------------------------------------------------------
