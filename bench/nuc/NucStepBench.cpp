@@ -8,6 +8,7 @@
 #include "PointTracker.h"
 #include "RatioReporter.h"
 #include "RecordingServices.h"
+#include "TestSupport.h"
 #include "WorkCommand.h"
 
 #include <benchmark/benchmark.h>
@@ -107,6 +108,9 @@ BENCHMARK(BM_TrackerAlone)->Unit(benchmark::kNanosecond);
 int main(int argc, char** argv)
 {
     wxInitializer wx;
+    // The board reads and writes Config/config.xml in the current folder:
+    // a copy of the shipped file in a folder of its own.
+    th::ConfigFolder folder;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

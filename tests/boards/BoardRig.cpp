@@ -6,23 +6,9 @@
 #include "WorkCommand.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 namespace rig
 {
-std::vector<Bytes> ReadSequence(const std::string& relative, int length)
-{
-    const char* dir = std::getenv("TH_TEST_DATA");
-    std::ifstream in(std::string(dir ? dir : "tests/data") + "/" + relative, std::ios::binary);
-    const Bytes all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<Bytes> out;
-    for (size_t at = 0; length > 0 && at + static_cast<size_t>(length) <= all.size(); at += static_cast<size_t>(length))
-        out.emplace_back(all.begin() + static_cast<long>(at), all.begin() + static_cast<long>(at) + length);
-    return out;
-}
-
 namespace
 {
 // Pauses that take no time, while it lives (when asked for).
@@ -93,6 +79,14 @@ void BoardRig::Stroke(int n, std::initializer_list<std::pair<int, int>> points)
         Feed(Row().down(n, p.first, p.second));
     const auto& last = *(points.end() - 1);
     Feed(Row().up(n, last.first, last.second));
+}
+
+void BoardRig::DualStroke(int n, std::initializer_list<std::pair<int, int>> points)
+{
+    for (const auto& p : points)
+        Feed(DualDown(n, p.first, p.second));
+    const auto& last = *(points.end() - 1);
+    Feed(DualUp(n, last.first, last.second));
 }
 
 int BoardRig::Count(const std::string& what) const
@@ -193,11 +187,11 @@ TEST_P(BoardRig, SplitAroundTheMiddle)
         GTEST_SKIP() << "no dual modes";
     Start();
     ASSERT_TRUE(board->OnCommand(START_DUAL_SPLIT, 7000));
-    Stroke(0, {{9000, 5000}});
+    DualStroke(0, {{9000, 5000}});
     EXPECT_EQ(mouse->log(), (Log{"move 900,500", "down", "up"}));
     EXPECT_TRUE(Dual().empty());
     mouse->clear();
-    Stroke(0, {{12000, 6000}});
+    DualStroke(0, {{12000, 6000}});
     EXPECT_TRUE(mouse->log().empty());
     EXPECT_EQ(Dual(), (std::vector<std::string>{"1 1200,600", "0 1200,600", "2 1200,600"}));
 }
@@ -209,7 +203,7 @@ TEST_P(BoardRig, StopDualLiftsTheSecondPen)
         GTEST_SKIP() << "no dual modes";
     Start();
     ASSERT_TRUE(board->OnCommand(START_DUAL_SPLIT, 7000));
-    Feed(Row().down(0, 12000, 6000));
+    Feed(DualDown(0, 12000, 6000));
     ASSERT_EQ(Dual().size(), 2u);
     ASSERT_TRUE(board->OnCommand(STOP_DUAL, 0));
     Feed(Bytes(static_cast<size_t>(ReportLength()), 0), 0);   // the work thread's next pass

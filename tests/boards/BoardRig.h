@@ -48,12 +48,15 @@ struct BoardRow
     // Scripts what the board reads while it starts (a start-up exchange);
     // its pauses then take no time.
     void (*prepare)(th::FakeDevice& dev) = nullptr;
+    // The dual modes' reports, for boards whose dual modes read their
+    // contacts elsewhere in the report (nullptr: down and up).
+    Bytes (*dualDown)(int n, int x, int y) = nullptr;
+    Bytes (*dualUp)(int n, int x, int y) = nullptr;
 };
 
 inline std::ostream& operator<<(std::ostream& out, const BoardRow& row) { return out << row.name; }
 
-// The reports of a sequence file under tests/data/, each length bytes.
-std::vector<Bytes> ReadSequence(const std::string& relative, int length);
+using th::ReadSequence;
 
 class BoardRig : public ::testing::TestWithParam<BoardRow>
 {
@@ -67,6 +70,10 @@ protected:
     void Feed(const Bytes& bytes, int result);
     void Feed(const Bytes& bytes) { Feed(bytes, static_cast<int>(bytes.size())); }
     void Stroke(int n, std::initializer_list<std::pair<int, int>> points);
+    // As Stroke, with the reports of the dual modes.
+    void DualStroke(int n, std::initializer_list<std::pair<int, int>> points);
+    Bytes DualDown(int n, int x, int y) const { return (Row().dualDown ? Row().dualDown : Row().down)(n, x, y); }
+    Bytes DualUp(int n, int x, int y) const { return (Row().dualUp ? Row().dualUp : Row().up)(n, x, y); }
 
     int Count(const std::string& what) const;
     // Second-pen records on the dual link, as "cmd x,y".

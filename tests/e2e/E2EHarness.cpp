@@ -462,6 +462,7 @@ void DualPeer::Loop()
                 std::lock_guard<std::mutex> lock(m_mutex);
                 ++m_connections;
                 ++m_open;
+                m_cv.notify_all();
             }
         }
         for (size_t i = 0; i < polled; ++i)
@@ -534,12 +535,18 @@ bool DualPeer::AllPointerRecords()
     return true;
 }
 
-std::vector<std::vector<std::int32_t>> DualPeer::RecordList()
+bool DualPeer::WaitConnections(int n, int ms)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_connections >= n; });
+}
+
+std::vector<DualPeer::Record> DualPeer::RecordList()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    std::vector<std::vector<std::int32_t>> out;
+    std::vector<Record> out;
     for (size_t i = 0; i + 5 <= m_fields.size(); i += 5)
-        out.emplace_back(m_fields.begin() + static_cast<std::ptrdiff_t>(i), m_fields.begin() + static_cast<std::ptrdiff_t>(i + 5));
+        out.push_back({m_fields[i], m_fields[i + 1], m_fields[i + 2], m_fields[i + 3], m_fields[i + 4]});
     return out;
 }
 

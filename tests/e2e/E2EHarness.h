@@ -6,6 +6,7 @@
 // benchmark; it needs no test framework.
 #include "PointI.h"
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -141,8 +142,9 @@ public:
     // At least `connections` were accepted and every one has been closed.
     bool WaitAllClosed(int connections, int ms = 20000);
     bool AllPointerRecords();   // every record starts with -1, -1 and a command 0..3
-    // Every record so far, five fields each.
-    std::vector<std::vector<std::int32_t>> RecordList();
+    bool WaitConnections(int n, int ms = 20000);
+    using Record = std::array<std::int32_t, 5>;
+    std::vector<Record> RecordList();   // every record so far, in arrival order
 
 private:
     void Loop();

@@ -1,12 +1,10 @@
 // The NUK report decoder on its own, and the recorded report sequences in
 // tests/data/nuk (also the decoder fuzzer's seeds).
 #include "NukDecoder.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,16 +12,7 @@ namespace
 {
 using Bytes = std::vector<unsigned char>;
 
-std::vector<Bytes> Sequence(const std::string& name)
-{
-    const char* dir = std::getenv("TH_TEST_DATA");
-    std::ifstream in(std::string(dir ? dir : "tests/data") + "/nuk/" + name, std::ios::binary);
-    const Bytes all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<Bytes> reports;
-    for (size_t at = 0; at + NUK_REPORT_LEN <= all.size(); at += NUK_REPORT_LEN)
-        reports.emplace_back(all.begin() + static_cast<long>(at), all.begin() + static_cast<long>(at + NUK_REPORT_LEN));
-    return reports;
-}
+std::vector<Bytes> Sequence(const std::string& name) { return th::ReadSequence("nuk/" + name, NUK_REPORT_LEN); }
 
 Bytes Report(int id = NUK_REPORT_ID)
 {

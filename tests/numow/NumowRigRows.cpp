@@ -4,25 +4,32 @@
 
 namespace
 {
-rig::Bytes Report(int status, int x, int y)
+// Status in byte 1; x and y, 16 bits each, from byte at on.
+rig::Bytes Report(int status, int x, int y, size_t at = 2)
 {
-    return rig::Bytes{1,
-                      static_cast<unsigned char>(status),
-                      static_cast<unsigned char>(x & 0xFF),
-                      static_cast<unsigned char>(x >> 8),
-                      static_cast<unsigned char>(y & 0xFF),
-                      static_cast<unsigned char>(y >> 8),
-                      0};
+    rig::Bytes r(7, 0);
+    r[0] = 1;
+    r[1] = static_cast<unsigned char>(status);
+    const int v[2] = {x, y};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        r[at + 2 * i] = static_cast<unsigned char>(v[i] & 0xFF);
+        r[at + 2 * i + 1] = static_cast<unsigned char>(v[i] >> 8);
+    }
+    return r;
 }
 rig::Bytes Down(int, int x, int y) { return Report(1, x, y); }
 rig::Bytes Up(int, int x, int y) { return Report(0, x, y); }
+// The dual modes read the multi-contact record layout: status 7 at byte 1,
+// x at bytes 3-4, y at 5-6.
+rig::Bytes DualDown(int, int x, int y) { return Report(7, x, y, 3); }
+rig::Bytes DualUp(int, int x, int y) { return Report(0, x, y, 3); }
 }
 
 namespace rig
 {
-// Its split mode reads the 64-byte layout (status 7), which its reports never
-// carry; the side-key test counts status 7 as down.
+// The side-key test counts status 7 as down.
 INSTANTIATE_TEST_SUITE_P(Numow, BoardRig,
-                         ::testing::Values(BoardRow{.name = "numow", .boardType = 27, .down = Down, .up = Up, .strokeFile = "numow/stroke.bin", .dualModes = false, .downFiresKey = false}),
+                         ::testing::Values(BoardRow{.name = "numow", .boardType = 27, .down = Down, .up = Up, .strokeFile = "numow/stroke.bin", .dualModes = true, .downFiresKey = false, .dualDown = DualDown, .dualUp = DualUp}),
                          [](const auto& info) { return std::string(info.param.name); });
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <unistd.h>
@@ -82,5 +83,17 @@ int OpenFdCount()
         ++n;
     }
     return n;
+}
+
+std::vector<std::vector<unsigned char>> ReadSequence(const std::string& relative, int length)
+{
+    using Bytes = std::vector<unsigned char>;
+    const char* dir = std::getenv("TH_TEST_DATA");
+    std::ifstream in(std::string(dir ? dir : "tests/data") + "/" + relative, std::ios::binary);
+    const Bytes all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<Bytes> out;
+    for (size_t at = 0; length > 0 && at + static_cast<size_t>(length) <= all.size(); at += static_cast<size_t>(length))
+        out.emplace_back(all.begin() + static_cast<long>(at), all.begin() + static_cast<long>(at) + length);
+    return out;
 }
 }

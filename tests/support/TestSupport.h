@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace th
 {
@@ -58,4 +59,8 @@ void WriteFile(const std::string& path, const std::string& text);
 bool FileExists(const std::string& path);
 
 int OpenFdCount();                 // descriptors open in this process
+
+// The reports of a recorded sequence under tests/data/ (relative path), each
+// length bytes; a partial report at the end is left out.
+std::vector<std::vector<unsigned char>> ReadSequence(const std::string& relative, int length);
 }

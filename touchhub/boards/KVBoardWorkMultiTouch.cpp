@@ -56,15 +56,18 @@ bool CKVBoardWorkMultiTouch::ParseReport()
                                                        : DecodeNucReport(m_pData, m_row.acceptLen, m_frame);
     if (!ok)
         return false;
-    const Contact& c1 = m_frame.contacts[0];
-    const Contact& c2 = m_frame.contacts[1];
+    TakeContacts(m_frame.contacts[0], m_frame.contacts[1]);
+    return true;
+}
+
+void CKVBoardWorkMultiTouch::TakeContacts(const Contact& c1, const Contact& c2)
+{
     m_iStatus1 = c1.status;
     m_iX1 = c1.x;
     m_iY1 = c1.y;
     m_iStatus2 = c2.status;
     m_iX2 = c2.x;
     m_iY2 = c2.y;
-    return true;
 }
 
 bool CKVBoardWorkMultiTouch::AnyContactDown() const
@@ -105,6 +108,14 @@ void CKVBoardWorkMultiTouch::OnCommon()
     }
     else
         OnReleaseT();
+}
+
+void CKVBoardWorkMultiTouch::OnDualSplit()
+{
+    // The split mode reads its two contacts at the record positions; on
+    // NUMOW they are not where its short report keeps its contact.
+    TakeContacts(m_frame.slots[0], m_frame.slots[1]);
+    CKVBoardWorkNUK::OnDualSplit();
 }
 
 void CKVBoardWorkMultiTouch::OnTouchT()

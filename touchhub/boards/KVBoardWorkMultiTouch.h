@@ -70,6 +70,7 @@ public:
     void OnTouchT() override;
     void OnReleaseT() override;
     void OnDualFull() override { OnMultiTouch(); }
+    void OnDualSplit() override;
 
     void OnMultiTouch();
     const MultiTouchRow& Variant() const { return m_row; }
@@ -91,6 +92,8 @@ protected:
     // routine ends here (a frame that is not complete yet, or dropped).
     bool CollectSlots(int& size);
     void AddSlot(const Contact& c);
+    // Contacts 1 and 2 as the NUK routines read them.
+    void TakeContacts(const Contact& c1, const Contact& c2);
 
 private:
     void PointerMove(int x, int y) override;
