@@ -5,6 +5,8 @@
 
 #include <wx/thread.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -36,25 +38,25 @@ constexpr int kLoadAttempts = 15;
 constexpr std::size_t kParsePadding = 8;
 
 // The parse TinyXML's file reader makes (the text ends at its first NUL; CR
-// LF and a lone CR become LF), over a padded copy of the text.
-bool ParseText(TiXmlDocument& doc, const char* text, std::size_t size)
+// LF and a lone CR become LF), over the text padded in its own buffer.
+bool ParseText(TiXmlDocument& doc, std::string& text)
 {
-    std::string buf;
-    buf.reserve(size + kParsePadding);
-    for (std::size_t i = 0; i < size && text[i]; ++i)
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < text.size() && text[i]; ++i)
     {
         if (text[i] != '\r')
-            buf += text[i];
+            text[out++] = text[i];
         else
         {
-            buf += '\n';
-            if (i + 1 < size && text[i + 1] == '\n')
+            text[out++] = '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n')
                 ++i;
         }
     }
-    buf.append(kParsePadding, '\0');
+    text.resize(out);
+    text.append(kParsePadding, '\0');
     doc.Clear();
-    doc.Parse(buf.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     return !doc.Error();
 }
 
@@ -64,6 +66,12 @@ bool ReadWholeFile(const char* path, std::string& out)
     FILE* f = std::fopen(path, "rb");
     if (!f)
         return false;
+    // Unbuffered, straight into the text: the stream's own buffer would be
+    // one more allocation per load.
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    struct stat st;
+    if (::fstat(::fileno(f), &st) == 0 && st.st_size > 0)
+        out.reserve(static_cast<std::size_t>(st.st_size) + kParsePadding);
     char chunk[8192];
     std::size_t n;
     while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0)
@@ -101,7 +109,7 @@ bool CConfigXML::Load(const char* path)
     std::string text;
     for (int attempt = 0; attempt < kLoadAttempts; ++attempt)
     {
-        if (ReadWholeFile(path, text) && ParseText(*m_pDoc, text.data(), text.size()))
+        if (ReadWholeFile(path, text) && ParseText(*m_pDoc, text))
         {
             m_pDoc->SetValue(path);   // where Save writes
             m_bLoaded = true;
@@ -121,7 +129,10 @@ bool CConfigXML::LoadText(const char* text, std::size_t size)
     m_bLoaded = false;
     if (!text)
         return false;
-    m_bLoaded = ParseText(*m_pDoc, text, size);
+    std::string copy;
+    copy.reserve(size + kParsePadding);
+    copy.assign(text, size);
+    m_bLoaded = ParseText(*m_pDoc, copy);
     return m_bLoaded;
 }
 

@@ -1,35 +1,21 @@
 // Random camera pen records through the KE board's loop step, with commands
-// between them, against the recording services and the real camera
-// conversion. Input: chunks of 1 control byte and 24 record bytes.
+// between them, against the real camera conversion. Input: chunks of 1
+// control byte and 24 record bytes.
 #include "CameraPenRecord.h"
-#include "ConfigXML.h"
-#include "FakeDevice.h"
+#include "Conversion.h"
 #include "FuzzBoardSupport.h"
 #include "KVBoardWorkKE.h"
-#include "KVClock.h"
 #include "KVGlobals.h"
-#include "Conversion.h"
-#include "MouseCtrlBase.h"
-#include "OrientProcess.h"
-#include "SidekeyProcess.h"
-#include "RecordingServices.h"
-#include "WorkCommand.h"
-
-#include <wx/init.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
 namespace
 {
-using fuzzboard::NoWaitClock;
+using namespace fuzzboard;
 
 // Checks every pointer position it is given; never touches a display.
 class CheckingMouse : public CMouseCtrlBase
@@ -69,93 +55,47 @@ std::string ConfigText()
            "</KVBoardWorkKE>\n</Config>\n";
 }
 
-void WriteConfig()
+using KeRig = Rig<CKVBoardWorkKE, CheckingMouse>;
+
+// Back to the state every input begins from.
+void Reset(KeRig& rig)
 {
-    static const std::string text = ConfigText();
-    FILE* f = std::fopen("Config/config.xml", "w");
-    if (!f)
-        std::abort();
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+    CKVBoardWorkKE& board = *rig.board;
+    board.RunPosted();
+    board.m_iSplitMid = -1;
+    board.m_ptRaw2 = PointD{};
+    board.OnReleaseT();
+    board.OnReleaseS();
+    board.m_ptScreen2 = PointI{};
+    g_bSoftStarted = false;
+    ResetBase(board, rig.mouse);
 }
 
-// A private working folder with the settings file; the collector may save into it.
-void SetUpOnce()
+KeRig& TheRig()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    static wxInitializer wx;
-    static NoWaitClock clock;
-    KVClock::SetSource(&clock);
-    CConfigXML::SetLoadPause(0);
-    static char dir[] = "/tmp/fuzz_ke_XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0)
-        std::abort();
-    std::atexit([] {
-        std::string base = dir;
-        std::remove((base + "/Config/config.xml").c_str());
-        rmdir((base + "/Config").c_str());
-        rmdir(dir);
-    });
-    mkdir((std::string(dir) + "/Config").c_str(), 0700);
-    WriteConfig();
-    if (!std::freopen("/dev/null", "w", stdout))   // the board's console lines
-        std::abort();
+    static KeRig* s_rig = [] {
+        auto* rig = MakeRig<CKVBoardWorkKE>(ConfigText(), [] { return new CKVBoardWorkKE; }, new CheckingMouse);
+        rig->board->BeginKeLoop();
+        Reset(*rig);
+        return rig;
+    }();
+    return *s_rig;
 }
+
+// This board's picks of the control byte's high nibble: the usual ones
+// from 2 on, then its own.
+enum { RELOAD_PENS = 10, SOFT_STARTED = 11 };
+const int kPicks[16] = {0, 2, 3, 4, 5, 6, 7, 8, RELOAD_PENS, 9, SOFT_STARTED, 0, 0, 0, 0, 0};
 
 void Command(CKVBoardWorkKE& board, unsigned char control, int value)
 {
-    switch (control >> 4)
-    {
-    case 1: board.OnCommand(START_DUAL, value); break;
-    case 2: board.OnCommand(START_DUAL_SPLIT, value); break;
-    case 3: board.OnCommand(STOP_DUAL, 0); break;
-    case 4: board.OnCommand(SET_SPLIT_MID, static_cast<int16_t>(value)); break;
-    case 5: board.OnCommand(START_ORIENT, value % 32); break;
-    case 6: board.OnCommand(START_KEY_ORIENT, 4); break;
-    case 7: board.OnCommand(END_ORIENT, control & 1); break;
-    case 8: board.OnCommand(RELOAD_PENSET, 0); break;
-    case 9: board.OnTimerEvent(CBoardServices::TIMER_SIDEKEY); break;
-    case 10: g_bSoftStarted = !g_bSoftStarted; break;
-    default: break;
-    }
-}
-
-// One board for the whole run (its start-up writes the settings file); each
-// input begins from the same state.
-CKVBoardWorkKE* Board()
-{
-    static th::RecordingServices s_services;
-    static CKVBoardWorkKE* s_board = [] {
-        auto* board = new CKVBoardWorkKE;
-        if (!board->Init(new th::FakeDevice))
-            std::abort();
-        delete board->m_pMouse;
-        board->m_pMouse = new CheckingMouse;
-        board->BeginKeLoop();
-        return board;
-    }();
-    return s_board;
-}
-
-void Reset(CKVBoardWorkKE& board)
-{
-    board.m_state = 0;
-    board.m_bDualFull = false;
-    board.m_bDualSplit = false;
-    board.m_iSplitMid = -1;
-    board.m_dRawX = board.m_dRawY = 0;
-    board.m_ptRaw2 = PointD{};
-    delete board.m_pOrient;
-    board.m_pOrient = new COrientProcess("KVBoardWorkKE");
-    board.OnReleaseT();
-    board.OnReleaseS();
-    board.m_iScreenX = board.m_iScreenY = 0;
-    board.m_ptScreen2 = PointI{};
-    g_bSoftStarted = false;
-    static_cast<th::RecordingServices&>(BoardServices()).clear();
+    const int pick = kPicks[control >> 4];
+    if (pick == RELOAD_PENS)
+        fuzzboard::Command(board, RELOAD_PENSET, 0);
+    else if (pick == SOFT_STARTED)
+        g_bSoftStarted = !g_bSoftStarted;
+    else
+        UsualCommand(board, pick, control, value);
 }
 
 // Statuses the image thread gives, chosen by two bits; otherwise any value.
@@ -168,17 +108,15 @@ int32_t Status(int32_t raw, unsigned bits)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    SetUpOnce();
-    CKVBoardWorkKE& board = *Board();
-    Reset(board);
-    auto* dev = static_cast<th::FakeDevice*>(board.m_pDev);
+    KeRig& rig = TheRig();
+    CKVBoardWorkKE& board = *rig.board;
     for (size_t at = 0; at < size; at += 25)
     {
         const unsigned char control = data[at];
-        std::vector<unsigned char> bytes(data + at + 1, data + std::min(size, at + 25));
-        bytes.resize(sizeof(CameraPenRecord), 0);
+        unsigned char bytes[sizeof(CameraPenRecord)] = {};
+        std::memcpy(bytes, data + at + 1, std::min(sizeof(bytes), size - at - 1));
         CameraPenRecord r;
-        std::memcpy(&r, bytes.data(), sizeof(r));
+        std::memcpy(&r, bytes, sizeof(r));
         // Mostly coordinates inside the camera frame, so that cells are reached.
         if (control & 0x01)
         {
@@ -189,20 +127,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         r.s1 = Status(r.s1, (control >> 1) & 3);
         r.s2 = Status(r.s2, (control >> 3) & 3);
-        std::memcpy(bytes.data(), &r, sizeof(r));
+        std::memcpy(bytes, &r, sizeof(r));
         Command(board, control, r.x1 & 0xFFFF);
         // Bits 5 to 7 all set: a short read or an error instead of a record.
         const int result = (control & 0xE0) == 0xE0 ? static_cast<int>(control & 0x1F) - 1 : 24;
-        dev->script(bytes, result);
+        rig.dev->Set(bytes, sizeof(bytes), result);
         board.KeStep();
     }
-    // A finished calibration saved into the file: put the file and what was read from it back.
-    if (!static_cast<th::RecordingServices&>(BoardServices()).callsOf("ReloadConversion").empty() ||
-        board.m_pConversion->m_DotNum != 9)
-    {
-        WriteConfig();
-        board.m_pSidekey->Load();
-        board.m_pConversion->Update();
-    }
+    // Also when a calibration of another point count was taken.
+    static const std::string s_config = ConfigText();
+    RestoreSettings(board, s_config, board.m_pConversion->m_DotNum != 9);
+    Reset(rig);
     return 0;
 }

@@ -8,7 +8,6 @@
 
 #include "KVBoardWorkNU.h"
 #include "NuDecoder.h"
-#include "RecordingServices.h"
 #include "WorkCommand.h"
 
 namespace
@@ -57,7 +56,6 @@ public:
 // A board already set up, whose exchange each input runs again.
 CKVBoardWorkNU* Board(bool hid)
 {
-    static th::RecordingServices s_services;
     static const unsigned char startUp[] = {
         0x06, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
         0x01, 0, 0, 0xCF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -78,24 +76,24 @@ CKVBoardWorkNU* Board(bool hid)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    nufuzz::SetUpOnce("fuzz_nu_exchange", 1);
+    nufuzz::SetUpOnce(1);
     if (size < 1)
         return 0;
     CKVBoardWorkNU& board = *Board(data[0] & 1);
     board.m_bGesture = (data[0] >> 1) & 1;
     auto* dev = static_cast<CheckedDevice*>(board.m_pDev);
     dev->Feed(data + 1, size - 1, true);
-    auto& services = static_cast<th::RecordingServices&>(BoardServices());
-    services.clear();
-    const std::uint64_t t0 = nufuzz::Clock().now;
+    auto& services = fuzzboard::Services();
+    services.Clear();
+    const std::uint64_t t0 = nufuzz::Clock().NowMs();
     const bool ok = board.OnCommand(HEAD_CHECK, 0);
-    const std::uint64_t spent = nufuzz::Clock().now - t0;
-    const auto posts = services.callsOf("PostCommand");
-    if (posts.size() != (ok ? 2u : 1u))
+    const std::uint64_t spent = nufuzz::Clock().NowMs() - t0;
+    // The launcher: every post runs it.
+    int posts = 0;
+    for (int n : services.posts)
+        posts += n;
+    if (posts != (ok ? 2 : 1) || services.posts[CBoardServices::CMD_RUN_NOTTOUCH] != posts)
         std::abort();
-    for (const auto& p : posts)
-        if (p.args.empty() || p.args[0] != 4)
-            std::abort();
     // The limit, plus one read past it and the closing pause.
     if (spent > static_cast<std::uint64_t>(CKVBoardWorkNU::HEAD_CHECK_LIMIT_MS) + 500 + 2000 + 1)
         std::abort();

@@ -7,10 +7,7 @@
 #include "BoardDoubles.h"
 #include "Conversion.h"
 #include "KVBoardWorkNU.h"
-#include "OrientProcess.h"
-#include "RecordingServices.h"
 #include "SidekeyProcess.h"
-#include "WorkCommand.h"
 
 namespace
 {
@@ -30,9 +27,10 @@ const unsigned char kStartUp[] = {
     0x01, 0, 0, 0xCF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,      // done
 };
 
+void Reset(CKVBoardWorkNU& board);
+
 CKVBoardWorkNU* Board()
 {
-    static th::RecordingServices s_services;
     static CKVBoardWorkNU* s_board = [] {
         auto* board = new CKVBoardWorkNU;
         auto* dev = new nufuzz::FuzzDevice(Info());
@@ -41,6 +39,9 @@ CKVBoardWorkNU* Board()
             std::abort();
         delete board->m_pConversion;
         board->m_pConversion = new th::ScaledConversion("KVBoardWorkNU");
+        delete board->m_pMouse;
+        board->m_pMouse = new nufuzz::SilentMouse;
+        Reset(*board);
         return board;
     }();
     return s_board;
@@ -53,56 +54,38 @@ void Command(CKVBoardWorkNU& board, unsigned char control)
     case 1: board.OnCommand(SIZE_TEST, (control >> 1) & 1); break;
     case 2: board.OnCommand(SIZE_AUTO, (control >> 1) & 3); break;
     case 3: board.OnCommand(SIZE_AUTO, 0); break;
-    case 4: board.OnCommand(START_ORIENT, 4); break;
-    case 5: board.OnCommand(START_KEY_ORIENT, 4); break;
+    case 4: fuzzboard::Command(board, START_ORIENT, 4); break;
+    case 5: fuzzboard::Command(board, START_KEY_ORIENT, 4); break;
     case 6: board.OnCommand(END_ORIENT, 0); break;
-    case 7: board.OnCommand(RELOAD_DRIVERSET, 0); break;
+    case 7: fuzzboard::Command(board, RELOAD_DRIVERSET, 0); break;
     case 8: board.OnTimerEvent(0); break;
     case 9: board.OnTimerEvent(1); break;
     default: break;
     }
 }
 
+// Back to the state every input begins from.
 void Reset(CKVBoardWorkNU& board)
 {
-    board.m_state = 0;
+    auto* dev = static_cast<nufuzz::FuzzDevice*>(board.m_pDev);
+    dev->Feed(nullptr, 0, false);
+    board.RunPosted();
     board.m_bSizeTest = false;
     board.OnCommand(SIZE_AUTO, 0);
     board.RunPosted();
     CKVBoardWorkNU::s_iB2Count = 0;
-    board.m_dRawX = board.m_dRawY = 0;
-    delete board.m_pMouse;
-    board.m_pMouse = new nufuzz::SilentMouse;
-    delete board.m_pOrient;
-    board.m_pOrient = new COrientProcess("KVBoardWorkNU");
     board.OnReleaseT();
-    board.m_iScreenX = board.m_iScreenY = 0;
+    fuzzboard::ResetBase(board, static_cast<nufuzz::SilentMouse*>(board.m_pMouse));
     board.BeginLoop();   // misses counted afresh
-    static_cast<th::RecordingServices&>(BoardServices()).clear();
-}
-
-void RestoreConfig()
-{
-    th::BoardSettings s;
-    s.gesture = 1;
-    s.softKeys = 1;
-    s.recvSize = 3;
-    const std::string text = th::BoardConfigText("KVBoardWorkNU", s);
-    FILE* f = std::fopen("Config/config.xml", "w");
-    if (!f)
-        return;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
 }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    nufuzz::SetUpOnce("fuzz_nu_step", 1);
+    nufuzz::SetUpOnce(1);
     CKVBoardWorkNU& board = *Board();
     auto* dev = static_cast<nufuzz::FuzzDevice*>(board.m_pDev);
     dev->Feed(data, size, false);
-    Reset(board);
     // Each pass takes a chunk, unless a start-up exchange (a frame back after
     // a silence) took the following ones.
     for (int passes = 0; !dev->Exhausted() && passes < 4096; ++passes)
@@ -112,11 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Command(board, static_cast<unsigned char>(control));
         board.ReadStep();
     }
-    if (!static_cast<th::RecordingServices&>(BoardServices()).callsOf("ReloadConversion").empty())
+    // A finished calibration saved into the file: put the file and what was read from it back.
+    if (fuzzboard::Services().reloads)
     {
-        RestoreConfig();
+        fuzzboard::WriteConfig(nufuzz::ConfigText(1));
         board.m_pSidekey->Load();
         board.m_pConversion->Update();
     }
+    Reset(board);
     return 0;
 }

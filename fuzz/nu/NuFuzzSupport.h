@@ -21,17 +21,9 @@
 
 namespace nufuzz
 {
-class NoWaitClock : public KVClock::Source
+inline fuzzboard::NoWaitClock& Clock()
 {
-public:
-    void SleepMs(int ms) override { now += static_cast<std::uint64_t>(ms > 0 ? ms : 0); }
-    std::uint64_t NowMs() override { return now; }
-    std::uint64_t now = 1;
-};
-
-inline NoWaitClock& Clock()
-{
-    static NoWaitClock clock;
+    static fuzzboard::NoWaitClock clock;
     return clock;
 }
 
@@ -121,7 +113,7 @@ private:
     int TimeOut()
     {
         m_errors = 0;
-        Clock().now += 500;
+        Clock().Advance(500);
         return 0;
     }
     const std::uint8_t* m_data = nullptr;
@@ -132,36 +124,25 @@ private:
     unsigned char m_last = 0;
 };
 
-// A private working folder with the settings file; removed at exit.
-inline void SetUpOnce(const char* name, int gesture)
+// The settings file of the frame.
+inline std::string ConfigText(int gesture)
+{
+    th::BoardSettings s;
+    s.gesture = gesture;
+    s.softKeys = 1;
+    s.recvSize = 3;
+    return th::BoardConfigText("KVBoardWorkNU", s);
+}
+
+// Once per process: a private working folder with the settings file.
+inline void SetUpOnce(int gesture)
 {
     static bool done = false;
     if (done)
         return;
     done = true;
     static wxInitializer wx;
-    KVClock::SetSource(&Clock());
-    static std::string dir = std::string("/tmp/") + name + "_XXXXXX";
-    if (!mkdtemp(dir.data()) || chdir(dir.c_str()) != 0)
-        std::abort();
-    std::atexit([] {
-        std::remove((dir + "/Config/config.xml").c_str());
-        std::remove((dir + "/Config/config.xml.lock").c_str());
-        rmdir((dir + "/Config").c_str());
-        rmdir(dir.c_str());
-    });
-    mkdir((dir + "/Config").c_str(), 0700);
-    th::BoardSettings s;
-    s.gesture = gesture;
-    s.softKeys = 1;
-    s.recvSize = 3;
-    const std::string text = th::BoardConfigText("KVBoardWorkNU", s);
-    FILE* f = std::fopen("Config/config.xml", "w");
-    if (!f)
-        std::abort();
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-    if (!std::freopen("/dev/null", "w", stdout))   // the board's console lines
-        std::abort();
+    fuzzboard::EnterFolder(Clock(), ConfigText(gesture));
+    fuzzboard::Services();
 }
 }

@@ -1,24 +1,48 @@
 #pragma once
 
 // What the board step fuzzers share: a clock whose sleeps cost nothing, a
-// pointer control that never reaches a display, and a private working folder
-// with the settings file the board reads (and its collector may save into).
+// pointer control that never reaches a display, services and a device that
+// allocate nothing per input, a private working folder with the settings
+// file the board reads (and its collector may save into), the commands a
+// control byte picks, and the reset that puts a board back to the state
+// every input begins from.
+//
+// An input's allocations are freed before it ends (the reset runs at its
+// end), so libFuzzer's leak check has nothing to look again at; and an
+// input reads the settings file at most once (a calibration start or a
+// reload), the costliest thing a board does.
+#include "BoardServices.h"
+#include "ConfigXML.h"
+#include "DeviceBase.h"
+#include "KVBoardWorkBase.h"
 #include "KVClock.h"
 #include "MouseCtrlBase.h"
+#include "OrientProcess.h"
+#include "WorkCommand.h"
+#include "Conversion.h"
+#include "SidekeyProcess.h"
+#include "FakeDevice.h"
 
+#include <wx/init.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace fuzzboard
 {
 class NoWaitClock : public KVClock::Source
 {
 public:
-    void SleepMs(int ms) override { m_now += static_cast<std::uint64_t>(ms > 0 ? ms : 0); }
+    void SleepMs(int ms) override { Advance(ms); }
     std::uint64_t NowMs() override { return m_now; }
     void Advance(int ms) { m_now += static_cast<std::uint64_t>(ms > 0 ? ms : 0); }
 
@@ -45,6 +69,83 @@ public:
     void MoveTo(int, int) override {}
 };
 
+// Puts an object back to the state it was made in, in its own storage, so
+// that a reset per input allocates nothing for it. object's type is T itself.
+template <class T, class... Args>
+void Remake(T* object, Args&&... args)
+{
+    object->~T();
+    new (object) T(std::forward<Args>(args)...);
+}
+
+// A 1920 x 1080 screen and a dual link that opens; counts only what the
+// fuzzers look at. Installs itself.
+class CountingServices : public CFixedScreenServices
+{
+public:
+    CountingServices() : CFixedScreenServices(1920, 1080) { SetBoardServices(this); }
+    ~CountingServices() override { SetBoardServices(nullptr); }
+    void PostCommand(int kind) override { ++posts[kind >= 0 && kind < 7 ? kind : 7]; }
+    void SendToClient(const wxString& text) override { fins += text == "fin"; }
+    bool CreateDualSock(int) override { return true; }
+    void ReloadConversion() override { ++reloads; }
+    void Clear()
+    {
+        std::fill(std::begin(posts), std::end(posts), 0);
+        fins = reloads = 0;
+    }
+
+    int posts[8] = {};   // by kind; [7]: a kind that does not exist
+    int fins = 0;
+    int reloads = 0;
+};
+
+inline CountingServices& Services()
+{
+    static CountingServices s_services;
+    return s_services;
+}
+
+// Answers a read with the bytes the fuzzer set last and its result, once;
+// then with time-outs. Writes and feature reports go nowhere.
+class ChunkDevice : public CDeviceBase
+{
+public:
+    explicit ChunkDevice(const DeviceInfo& info) : CDeviceBase(info) {}
+    void Set(const unsigned char* bytes, int size, int result)
+    {
+        std::memset(m_bytes, 0, sizeof(m_bytes));
+        std::memcpy(m_bytes, bytes, static_cast<std::size_t>(std::clamp(size, 0, int(sizeof(m_bytes)))));
+        m_iResult = result;
+        m_bSet = true;
+    }
+    bool Open() override { return true; }
+    bool Init() override
+    {
+        m_bOpened = 1;
+        return true;
+    }
+    void Close() override { m_bOpened = 0; }
+    int Read(unsigned char* buffer, int length) override
+    {
+        if (!m_bSet)
+            return 0;
+        m_bSet = false;
+        if (buffer && length > 0)
+            std::memcpy(buffer, m_bytes, static_cast<std::size_t>(std::min(length, int(sizeof(m_bytes)))));
+        return m_iResult;
+    }
+    int ReadRaw(unsigned char* buffer, int length) override { return Read(buffer, length); }
+    int Write(const unsigned char*, int length) override { return length; }
+    int WriteRaw(const unsigned char* data, int length) override { return Write(data, length); }
+    int SendFeatureReport(const unsigned char*, int length) override { return length; }
+
+private:
+    unsigned char m_bytes[64] = {};
+    int m_iResult = 0;
+    bool m_bSet = false;
+};
+
 // Writes Config/config.xml in the current folder.
 inline bool WriteConfig(const std::string& text)
 {
@@ -57,22 +158,171 @@ inline bool WriteConfig(const std::string& text)
 }
 
 // Once per process: the clock, a fresh folder under /tmp (removed at exit)
-// as the working folder with the settings text, and the console silenced.
+// as the working folder with the settings text (none when empty: a load
+// then fails at once), and the console silenced.
 inline void EnterFolder(NoWaitClock& clock, const std::string& config)
 {
     KVClock::SetSource(&clock);
+    CConfigXML::SetLoadPause(0);
     static char dir[] = "/tmp/fuzz_board_XXXXXX";
     if (!mkdtemp(dir) || chdir(dir) != 0)
         std::abort();
     std::atexit([] {
         std::string base = dir;
         std::remove((base + "/Config/config.xml").c_str());
+        std::remove((base + "/Config/config.xml.lock").c_str());
         rmdir((base + "/Config").c_str());
         rmdir(dir);
     });
-    mkdir((std::string(dir) + "/Config").c_str(), 0700);
-    if (!WriteConfig(config))
+    if (!config.empty())
+    {
+        mkdir((std::string(dir) + "/Config").c_str(), 0700);
+        if (!WriteConfig(config))
+            std::abort();
+    }
+    if (!std::freopen("/dev/null", "w", stdout))   // the board's console lines
         std::abort();
-    std::freopen("/dev/null", "w", stdout);   // the board's console lines
+}
+
+// What this input has done that costs most.
+struct InputCosts
+{
+    int readsLeft = 1;          // settings reads left to it
+    bool calibrated = false;    // a calibration was started
+};
+
+inline InputCosts& Costs()
+{
+    static InputCosts s_costs;
+    return s_costs;
+}
+
+// Timer ends, beside the WorkCommand codes.
+enum
+{
+    SIDEKEY_TIMER_END = 100,   // the side-key window's timer, at once
+    RELEASE_TIMER_END = 101,
+};
+
+// One command as the service hands it to the work thread. A command that
+// reads the settings file is skipped once this input has read it.
+inline void Command(CKVBoardWorkBase& board, int code, int value)
+{
+    switch (code)
+    {
+    case START_ORIENT:
+    case START_KEY_ORIENT:
+    case RELOAD_SIDEKEY:
+    case RELOAD_PENSET:
+    case RELOAD_DRIVERSET:
+        if (Costs().readsLeft <= 0)
+            return;
+        --Costs().readsLeft;
+        Costs().calibrated = Costs().calibrated || code == START_ORIENT || code == START_KEY_ORIENT;
+        break;
+    case SIDEKEY_TIMER_END:
+        board.OnTimerEvent(CBoardServices::TIMER_SIDEKEY);
+        return;
+    case RELEASE_TIMER_END:
+        board.OnTimerEvent(CBoardServices::TIMER_RELEASE);
+        return;
+    default:
+        break;
+    }
+    board.OnCommand(code, value);
+}
+
+// The usual picks of a control byte's high nibble, 1 to 9; value is taken
+// from the input. False for a pick that is not one of them.
+inline bool UsualCommand(CKVBoardWorkBase& board, int pick, unsigned char control, int value)
+{
+    switch (pick)
+    {
+    case 1: Command(board, SIZE_TEST, control & 1); break;
+    case 2: Command(board, START_DUAL, value); break;
+    case 3: Command(board, START_DUAL_SPLIT, value); break;
+    case 4: Command(board, STOP_DUAL, 0); break;
+    case 5: Command(board, SET_SPLIT_MID, static_cast<int16_t>(value)); break;
+    case 6: Command(board, START_ORIENT, value % 32); break;
+    case 7: Command(board, START_KEY_ORIENT, 4); break;
+    case 8: Command(board, END_ORIENT, control & 1); break;
+    case 9: Command(board, SIDEKEY_TIMER_END, 0); break;
+    default: return false;
+    }
+    return true;
+}
+
+// The read sorter of a board: once it has taken the device for gone, a
+// board reads no more, so each input begins with a device that is there.
+struct ReadsOf : CKVBoardWorkBase
+{
+    static CReadSorter& Of(CKVBoardWorkBase& board) { return board.*(&ReadsOf::m_reads); }
+};
+
+// The base's part of the reset: the device there again, no mode, no
+// calibration (nor its tail), no touch, a fresh pointer control (made from
+// args) and collector (when a calibration started), no calls counted; the
+// next input may read the settings again. The board's own part (its
+// releases, what the input posted) comes first.
+template <class Mouse, class... Args>
+void ResetBase(CKVBoardWorkBase& board, Mouse* mouse, Args&&... args)
+{
+    ReadsOf::Of(board) = CReadSorter{};
+    board.m_state = CKVBoardWorkBase::STATE_NORMAL;
+    board.m_bDualFull = false;
+    board.m_bDualSplit = false;
+    board.DropCalibrationTail(false);
+    board.m_dRawX = board.m_dRawY = 0;
+    board.m_iScreenX = board.m_iScreenY = 0;
+    board.m_bKeyLatch1 = board.m_bKeyLatch2 = 0;
+    for (int u = 0; u < TOUCH_USERS; ++u)
+        board.Touch(static_cast<TouchUser>(u)) = TouchPair{};
+    Remake(mouse, std::forward<Args>(args)...);
+    if (Costs().calibrated)
+        Remake(board.m_pOrient, board.m_strWorkType);
+    Services().Clear();
+    Costs() = InputCosts{};
+}
+
+// One board for the whole run, with its device and pointer control.
+template <class Board, class Mouse = SilentMouse>
+struct Rig
+{
+    NoWaitClock clock;
+    Board* board = nullptr;
+    ChunkDevice* dev = nullptr;
+    Mouse* mouse = nullptr;
+};
+
+// Once per process: the folder with the settings text, then the board that
+// make() gives, bound to a device (with hard keys or not) and the pointer
+// control mouse. Its start-up may write the settings file.
+template <class Board, class Mouse, class Make>
+Rig<Board, Mouse>* MakeRig(const std::string& config, Make make, Mouse* mouse, bool hardKeys = false)
+{
+    static wxInitializer s_wx;
+    auto* rig = new Rig<Board, Mouse>;
+    EnterFolder(rig->clock, config);
+    Services();
+    rig->board = make();
+    rig->dev = new ChunkDevice(th::FakeDevice::DefaultInfo());
+    rig->dev->m_bHardKeys = hardKeys ? 1 : 0;
+    if (!rig->board || !rig->board->Init(rig->dev))
+        std::abort();
+    delete rig->board->m_pMouse;
+    rig->board->m_pMouse = rig->mouse = mouse;
+    return rig;
+}
+
+// A finished calibration saved into the file (or again is set): the file
+// and what the board read from it back as they were.
+inline void RestoreSettings(CKVBoardWorkBase& board, const std::string& config, bool again = false)
+{
+    if (!Services().reloads && !again)
+        return;
+    WriteConfig(config);
+    board.m_pSidekey->Load();
+    if (board.m_pConversion)
+        board.m_pConversion->Update();
 }
 }

@@ -7,17 +7,6 @@ namespace th
 {
 std::atomic<int> FakeDevice::s_destroyed{0};
 
-DeviceInfo FakeDevice::DefaultInfo()
-{
-    DeviceInfo info;
-    info.vid = 0x3F2A;
-    info.pid = 0x1103;
-    info.kind = KIND_HID;
-    info.type = 11;
-    info.pDevPath = "/devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0";
-    return info;
-}
-
 FakeDevice::FakeDevice(const DeviceInfo& info) : CDeviceBase(info) {}
 
 FakeDevice::~FakeDevice() { ++s_destroyed; }

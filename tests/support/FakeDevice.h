@@ -18,7 +18,17 @@ public:
     explicit FakeDevice(const DeviceInfo& info = DefaultInfo());
     ~FakeDevice() override;
 
-    static DeviceInfo DefaultInfo();   // 3f2a:1103, HID, type 11, a path
+    // 3f2a:1103, HID, type 11, a path.
+    static DeviceInfo DefaultInfo()
+    {
+        DeviceInfo info;
+        info.vid = 0x3F2A;
+        info.pid = 0x1103;
+        info.kind = KIND_HID;
+        info.type = 11;
+        info.pDevPath = "/devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0";
+        return info;
+    }
 
     // Queues one answer for Read/ReadRaw: the bytes copied out and the result.
     void script(std::vector<unsigned char> bytes, int result);
