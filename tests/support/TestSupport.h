@@ -1,9 +1,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace th
 {
+// Bytes as the service prints a report: "%02X " per byte.
+std::string HexBytes(const std::vector<unsigned char>& bytes);
+
 // A fresh folder under $TMPDIR, removed with everything in it.
 class TempDir
 {

@@ -56,14 +56,7 @@ bool CKVBoardWorkMultiTouch::ParseReport()
                                                        : DecodeNucReport(m_pData, m_row.acceptLen, m_frame);
     if (!ok)
         return false;
-    const Contact& c1 = m_frame.contacts[0];
-    const Contact& c2 = m_frame.contacts[1];
-    m_iStatus1 = c1.status;
-    m_iX1 = c1.x;
-    m_iY1 = c1.y;
-    m_iStatus2 = c2.status;
-    m_iX2 = c2.x;
-    m_iY2 = c2.y;
+    TakeContacts(m_frame);
     return true;
 }
 
