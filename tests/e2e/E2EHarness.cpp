@@ -2,6 +2,7 @@
 
 #include "BoardServices.h"
 #include "Conversion.h"
+#include "TestSupport.h"
 
 #include <X11/Xlib.h>
 
@@ -74,17 +75,7 @@ Bytes NukReport(const Contact& c1, const Contact& c2)
     return b;
 }
 
-std::string Hex(const Bytes& bytes)
-{
-    std::string out;
-    char h[4];
-    for (unsigned char c : bytes)
-    {
-        std::snprintf(h, sizeof(h), "%02X ", c);
-        out += h;
-    }
-    return out;
-}
+std::string Hex(const Bytes& bytes) { return th::HexBytes(bytes); }
 
 std::string SetAttribute(const std::string& xml, const std::string& section, const std::string& key,
                          const std::string& attr, const std::string& value)

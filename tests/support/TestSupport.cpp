@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,18 @@ namespace fs = std::filesystem;
 
 namespace th
 {
+std::string HexBytes(const std::vector<unsigned char>& bytes)
+{
+    std::string out;
+    char h[4];
+    for (unsigned char c : bytes)
+    {
+        std::snprintf(h, sizeof(h), "%02X ", c);
+        out += h;
+    }
+    return out;
+}
+
 TempDir::TempDir()
 {
     std::string tmpl = (fs::temp_directory_path() / "thtest.XXXXXX").string();

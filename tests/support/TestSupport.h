@@ -5,6 +5,9 @@
 
 namespace th
 {
+// Bytes as the service prints a report: "%02X " per byte.
+std::string HexBytes(const std::vector<unsigned char>& bytes);
+
 // A fresh folder under $TMPDIR, removed with everything in it.
 class TempDir
 {

@@ -1,6 +1,7 @@
 #include "KVBoardWorkBase.h"
 
 #include "BoardFactory.h"
+#include "BoardFrame.h"
 #include "BoardServices.h"
 #include "ConfigPath.h"
 #include "ConfigXML.h"
@@ -11,6 +12,7 @@
 #include "KVLog.h"
 #include "MouseCtrlBase.h"
 #include "OrientProcess.h"
+#include "RowStart.h"
 #include "SidekeyProcess.h"
 #include "WorkCommand.h"
 #include "WorkTypeTraits.h"
@@ -45,17 +47,24 @@ wxThread::ExitCode CKVBoardWorkBase::Entry()
     return 0;
 }
 
-void CKVBoardWorkBase::BeginLoop()
+int CKVBoardWorkBase::KeepMissLimit(const CDeviceBase* device)
 {
     if (s_iMissLimit.load() == 0)
     {
         // A device without a time-out would divide by zero: count it as the usual 500 ms.
-        int timeout = m_pDev && m_pDev->m_iReadTimeout > 0 ? m_pDev->m_iReadTimeout : 500;
+        int timeout = device && device->m_iReadTimeout > 0 ? device->m_iReadTimeout : 500;
         int limit = 2000 / timeout - 1;
         int expected = 0;
         s_iMissLimit.compare_exchange_strong(expected, limit);
     }
-    KVLog::Tagged("WorkBase::Entry()>>%d", s_iMissLimit.load());
+    return s_iMissLimit.load();
+}
+
+void CKVBoardWorkBase::BeginLoop()
+{
+    const int limit = KeepMissLimit(m_pDev);
+    if (m_bLoopLines)
+        KVLog::Tagged("WorkBase::Entry()>>%d", limit);
     m_bLoopHardKeys = m_pDev && m_pDev->m_bHardKeys;
     m_pLoopTraits = &TraitsOfWorkType(m_strWorkType);
     if (m_pLoopTraits->sendsStart)
@@ -87,7 +96,8 @@ void CKVBoardWorkBase::ReadStep()
             if (m_iMisses == 3 * limit)
             {
                 BoardServices().SendConnectToSoft(false);
-                KVLog::Line("TIME_LIMIT");
+                if (m_bLoopLines)
+                    KVLog::Line("TIME_LIMIT");
                 g_bSoftStarted = false;
                 m_bConnected = false;
             }
@@ -328,13 +338,32 @@ int CKVBoardWorkBase::ReportKind() { return REPORT_NONE; }
 
 bool CKVBoardWorkBase::ParseReport() { return false; }
 
+void CKVBoardWorkBase::TakeContacts(const BoardFrame& frame)
+{
+    TakeContacts(frame.contacts[0], frame.contacts[1]);
+}
+
+void CKVBoardWorkBase::TakeContacts(const Contact& c1, const Contact& c2)
+{
+    m_iStatus1 = c1.status;
+    m_iX1 = c1.x;
+    m_iY1 = c1.y;
+    m_iStatus2 = c2.status;
+    m_iX2 = c2.x;
+    m_iY2 = c2.y;
+}
+
 int CKVBoardWorkBase::Read(unsigned char* buffer, int length)
 {
-    return m_pDev ? m_pDev->Read(buffer, length) : -1;
+    if (!m_pDev)
+        return -1;
+    return m_bRawReports ? m_pDev->ReadRaw(buffer, length) : m_pDev->Read(buffer, length);
 }
 
 int CKVBoardWorkBase::Write(const unsigned char* buffer, int length)
 {
+    if (m_bRawReports)
+        return m_pDev ? m_pDev->WriteRaw(buffer, length) : -1;
     if (!m_pDev)
     {
         KVLog::Line("m_pDev = NULL");
@@ -343,7 +372,12 @@ int CKVBoardWorkBase::Write(const unsigned char* buffer, int length)
     return m_pDev->Write(buffer, length);
 }
 
-int CKVBoardWorkBase::SendStart() { return m_pDev ? m_pDev->SendQuery() : -1; }
+int CKVBoardWorkBase::SendStart()
+{
+    if (m_bRawReports && m_pRow)
+        return WriteRowStart(m_pDev, *m_pRow, m_iLen);
+    return m_pDev ? m_pDev->SendQuery() : -1;
+}
 
 int CKVBoardWorkBase::LoadConfig() { return 0; }
 int CKVBoardWorkBase::LoadPenKeys() { return 0; }

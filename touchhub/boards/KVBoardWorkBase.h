@@ -19,6 +19,7 @@ class CConversionBase;
 class COrientProcess;
 class CSidekeyProcess;
 struct BoardClassRow;
+struct BoardFrame;
 struct WorkTypeTraits;
 
 // What ReportKind tells the base loop's dispatch; any other value is a key code.
@@ -152,6 +153,9 @@ public:
 
     // Reads without full reports before the start command is repeated.
     static int MissLimit() { return s_iMissLimit.load(); }
+    // The limit from the device's read time-out, computed by the first
+    // thread that asks and kept for the process.
+    static int KeepMissLimit(const CDeviceBase* device);
 
     // The board's row in the board table; null for a base without a class.
     const BoardClassRow* Row() const { return m_pRow; }
@@ -176,8 +180,19 @@ public:
     wxString m_strWorkType;
     std::atomic<bool> m_bDualFull{false};
     std::atomic<bool> m_bDualSplit{false};
+    // Status, x and y of contacts 1 and 2 of the last parsed report (the
+    // two-contact HID boards).
+    int m_iX1 = 0;
+    int m_iX2 = 0;
+    int m_iY1 = 0;
+    int m_iY2 = 0;
+    int m_iStatus1 = 0;
+    int m_iStatus2 = 0;
 
 protected:
+    // Contacts 1 and 2 of a decoded report into the fields above.
+    void TakeContacts(const BoardFrame& frame);
+    void TakeContacts(const Contact& c1, const Contact& c2);
     // Every touch's was becomes its is: the start of a report's routing.
     void NextReport();
     // The dual modes of the boards with a second pen. A start sets its own
@@ -192,6 +207,12 @@ protected:
     void LiftPointerForKey();
 
     const BoardClassRow* m_pRow = nullptr;
+    // The HID boards that read and write raw reports: Read and Write are the
+    // device's raw transfers (-1 without a device) and SendStart writes the
+    // row's start report.
+    bool m_bRawReports = false;
+    // The base loop prints its start line and "TIME_LIMIT".
+    bool m_bLoopLines = true;
     TouchPair m_touch[TOUCH_USERS];
     // Read-loop state of the base loop.
     int m_iMisses = 0;

@@ -2,9 +2,9 @@
 
 #include "BoardFactory.h"
 #include "BoardServices.h"
+#include "ConfigPath.h"
 #include "Contact.h"
 #include "Conversion.h"
-#include "DeviceBase.h"
 #include "DriverSet.h"
 #include "GanDecoder.h"
 #include "GanSplitRouter.h"
@@ -12,7 +12,6 @@
 #include "KVLog.h"
 #include "MouseCtrlBase.h"
 #include "OrientProcess.h"
-#include "RowStart.h"
 #include "SidekeyProcess.h"
 #include "SplitRouter.h"
 #include "WorkCommand.h"
@@ -22,16 +21,33 @@
 
 namespace
 {
-// boardType, reportId, downStatus, commonRule, touchSizeDivisor, touchGate, multiFactor,
-// touchBounds, multiBounds, sideKeysFirst, ssupOnLift, hexLineEnds, pens
-const GanTraits kGan = {20, 0x01, CONTACT_DOWN, GAN_COMMON_CONTACT1, 10, SIZE_GATE_SOFT_STARTED, 0.1,
-                        true, false, false, false, 0, {0, PointerRule::FIRST_ONLY}};
-const GanTraits kGanB = {21, 0x0B, CONTACT_DOWN, GAN_COMMON_CONTACT1, 1, SIZE_GATE_SOFT_STARTED, 1.5,
-                         true, false, true, false, 1, {1, PointerRule::FIRST_ONLY}};
-const GanTraits kGanC = {22, 0x01, CONTACT_DOWN, GAN_COMMON_MIDPOINT, 10, SIZE_GATE_ALWAYS, 0.1,
-                         false, true, true, true, 2, {3, PointerRule::FIRST_ONLY}};
-const GanTraits kGanCwz = {23, 0x0A, 1, GAN_COMMON_LONE, 10, SIZE_GATE_ALWAYS, 0.1,
-                           false, false, false, true, 2, {9, PointerRule::FIRST_ONLY}};
+const GanTraits kGan = {.boardType = 20, .reportId = 0x01, .downStatus = CONTACT_DOWN,
+                        .commonRule = GAN_COMMON_CONTACT1, .touchSizeDivisor = 10,
+                        .touchGate = SIZE_GATE_SOFT_STARTED, .multiFactor = 0.1, .touchBounds = true,
+                        .multiBounds = false, .sideKeysFirst = false, .ssupOnLift = false, .hexLineEnds = 0,
+                        .pens = {0, PointerRule::FIRST_ONLY}, .entryLine = nullptr, .traceLines = false,
+                        .commonLine = false, .idLines = false, .returnLine = true, .liftLine = false};
+const GanTraits kGanB = {.boardType = 21, .reportId = 0x0B, .downStatus = CONTACT_DOWN,
+                         .commonRule = GAN_COMMON_CONTACT1, .touchSizeDivisor = 1,
+                         .touchGate = SIZE_GATE_SOFT_STARTED, .multiFactor = 1.5, .touchBounds = true,
+                         .multiBounds = false, .sideKeysFirst = true, .ssupOnLift = false, .hexLineEnds = 1,
+                         .pens = {1, PointerRule::FIRST_ONLY}, .entryLine = "GAN B Entry", .traceLines = false,
+                         .commonLine = false, .idLines = true, .returnLine = false, .liftLine = false};
+const GanTraits kGanC = {.boardType = 22, .reportId = 0x01, .downStatus = CONTACT_DOWN,
+                         .commonRule = GAN_COMMON_MIDPOINT, .touchSizeDivisor = 10,
+                         .touchGate = SIZE_GATE_ALWAYS, .multiFactor = 0.1, .touchBounds = false,
+                         .multiBounds = true, .sideKeysFirst = true, .ssupOnLift = true, .hexLineEnds = 2,
+                         .pens = {3, PointerRule::FIRST_ONLY}, .entryLine = nullptr, .traceLines = true,
+                         .commonLine = true, .idLines = false, .returnLine = false, .liftLine = false};
+const GanTraits kGanCwz = {.boardType = 23, .reportId = 0x0A, .downStatus = 1, .commonRule = GAN_COMMON_LONE,
+                           .touchSizeDivisor = 10, .touchGate = SIZE_GATE_ALWAYS, .multiFactor = 0.1,
+                           .touchBounds = false, .multiBounds = false, .sideKeysFirst = false,
+                           .ssupOnLift = true, .hexLineEnds = 2, .pens = {9, PointerRule::FIRST_ONLY},
+                           .entryLine = nullptr, .traceLines = true, .commonLine = false, .idLines = false,
+                           .returnLine = false, .liftLine = true};
+
+constexpr const char* kMultiTouchLine = "onfull................";
+constexpr const char* kCommonLine = "oncommon................";
 
 constexpr int ZONES_PER_USER = 14;   // zones 0-13 are user 1's, 14-27 user 2's
 constexpr int KEY_PRESSED = 0xFF;
@@ -43,6 +59,7 @@ int SizeOf(const Contact& c) { return (c.width + c.height) / 2; }
 CKVBoardWorkGanFamily::CKVBoardWorkGanFamily(const GanTraits& traits)
     : CKVBoardWorkBase(FindBoardClass(traits.boardType)), m_pens(traits.pens), m_traits(traits)
 {
+    m_bRawReports = true;
     BoardServices().GetScreenSize(m_iScreenW, m_iScreenH);
     m_vecPoints.reserve(PointTracker::MAX_POINTS * 2);
 }
@@ -85,33 +102,11 @@ bool CKVBoardWorkGanFamily::CheckReport()
 
 int CKVBoardWorkGanFamily::ReportKind() { return REPORT_BY_STATE; }
 
+// A key report decodes one record: its contact 2 reads as up at (0, 0).
 bool CKVBoardWorkGanFamily::ParseReport()
 {
-    const Contact none;
-    const Contact& c1 = m_frame.contacts[0];
-    const Contact& c2 = m_frame.count > 1 ? m_frame.contacts[1] : none;
-    m_iStatus1 = c1.status;
-    m_iX1 = c1.x;
-    m_iY1 = c1.y;
-    m_iStatus2 = c2.status;
-    m_iX2 = c2.x;
-    m_iY2 = c2.y;
+    TakeContacts(m_frame);
     return true;
-}
-
-int CKVBoardWorkGanFamily::Read(unsigned char* buffer, int length)
-{
-    return m_pDev ? m_pDev->ReadRaw(buffer, length) : -1;
-}
-
-int CKVBoardWorkGanFamily::Write(const unsigned char* buffer, int length)
-{
-    return m_pDev ? m_pDev->WriteRaw(buffer, length) : -1;
-}
-
-int CKVBoardWorkGanFamily::SendStart()
-{
-    return WriteRowStart(m_pDev, *Row(), REPORT_LEN);
 }
 
 int CKVBoardWorkGanFamily::LoadConfig()
@@ -124,13 +119,23 @@ int CKVBoardWorkGanFamily::LoadConfig()
     m_iValue1 = v.value1;
     m_iValue2 = v.value2;
     m_bGesture = v.gesture;
-    KVLog::Tarvoquen("VALUE1>>%d  VALUE2>>%d  m_bGesture>>%d", v.value1, v.value2, v.gesture);
+    if (m_traits.traceLines)
+    {
+        KVLog::Line("%s", kConfigPath);
+        KVLog::Line("%s", static_cast<const char*>(m_strWorkType.utf8_str()));
+        KVLog::Line("VALUE1=%d VALUE2=%d m_bGesture=%d", v.value1, v.value2, v.gesture);
+    }
+    else
+        KVLog::Tarvoquen("VALUE1>>%d  VALUE2>>%d  m_bGesture>>%d", v.value1, v.value2, v.gesture);
     return 1;
 }
 
 void CKVBoardWorkGanFamily::BeginLoop()
 {
-    KVLog::Line("%s Entry", Row()->className);
+    if (m_traits.entryLine)
+        KVLog::Line("%s", m_traits.entryLine);
+    else
+        KVLog::Line("ggg:%d", KeepMissLimit(m_pDev));
     SendStart();
 }
 
@@ -158,6 +163,8 @@ void CKVBoardWorkGanFamily::ReadStep()
     const int state = m_state.load();
     if (Calibrating(state))
     {
+        if (m_traits.traceLines)
+            KVLog::Line("ONORIENT");
         OnOrient();
         return;
     }
@@ -166,9 +173,17 @@ void CKVBoardWorkGanFamily::ReadStep()
     if (m_traits.sideKeysFirst && HandleSideKeys())
         return;
     if (m_bDualFull.load() || m_bDualSplit.load())
+    {
         OnMultiTouch();
+        if (m_traits.traceLines)
+            KVLog::Line("%s", kMultiTouchLine);
+    }
     else
+    {
         OnCommon();
+        if (m_traits.commonLine)
+            KVLog::Line("%s", kCommonLine);
+    }
 }
 
 int CKVBoardWorkGanFamily::ReadSized(int shortLength)
@@ -201,17 +216,28 @@ void CKVBoardWorkGanFamily::OnOrient()
     // Which calibration this is must be known before the waits below: the
     // tool exits on its last "fin" and its disconnect clears m_state.
     const int mode = m_state.load();
+    const bool trace = m_traits.traceLines;
+    if (trace)
+        KVLog::Line("x=%d,y=%d,s=%x", m_iX1, m_iY1, static_cast<unsigned>(m_iStatus1));
     if (OrientUp())
     {
+        if (trace)
+            KVLog::Line("m_is[0] == 0x00...");
         if (m_pOrient)
             m_pOrient->ResetTouch();
         return;
     }
+    if (trace)
+        KVLog::Line("orient ing...");
     m_dRawX = m_iX1;
     m_dRawY = m_iY1;
+    if (trace)
+        KVLog::Line("x=%d,y=%d", m_iX1, m_iY1);
     if (!Calibrating(mode) || !m_pOrient || !m_pOrient->AddSample(m_iX1, m_iY1))
         return;
-    CompleteCalibration(mode);
+    if (trace)
+        KVLog::Line("m_state ==%d....return true", m_state.load());
+    CompleteCalibration(mode, m_traits.returnLine);
 }
 
 void CKVBoardWorkGanFamily::OnCommon()
@@ -385,6 +411,8 @@ void CKVBoardWorkGanFamily::OnMultiTouch()
     for (int i = 0; i < m_frame.count; ++i)
         TrackContact(m_frame.contacts[i]);
     m_tracker.Track(m_vecPoints);
+    if (m_traits.idLines)
+        KVLog::Line("mouseid: %d----%d", m_pens.PointerId(), m_pens.PenId(1));
     m_pens.ChoosePointer(m_vecPoints);
     if (down)
         DecideSize(SizeOf(m_frame.contacts[0]));
@@ -425,10 +453,14 @@ void CKVBoardWorkGanFamily::DispatchTracked()
             b.OnReleaseT();
             if (b.m_traits.ssupOnLift)
                 BoardServices().OnSend("ssup", 4);
+            if (b.m_traits.liftLine)
+                KVLog::Line("OnReleaseT();----------------------------------------");
         }
         void PenRecord(int slot, int record, int x, int y) override
         {
             BoardServices().SendDualValues(slot, record, x, y);
+            if (b.m_traits.idLines)
+                KVLog::Line("*******ID: %d  st: %d  x: %d  y: %d", slot, record, x, y);
         }
     } sink(*this);
     m_pens.Dispatch(m_vecPoints, sink);
@@ -453,12 +485,10 @@ bool CKVBoardWorkGanFamily::OnCommand(int code, int value)
         }
         return false;
     case START_DUAL:
-        m_bDualFull = true;
-        BoardServices().CreateDualSock(value);
+        StartDual(true, value);
         return true;
     case START_DUAL_SPLIT:
-        m_bDualSplit = true;
-        BoardServices().CreateDualSock(value);
+        StartDual(false, value);
         return true;
     case STOP_DUAL:
         m_bDualSplit = false;
@@ -475,7 +505,7 @@ bool CKVBoardWorkGanFamily::OnCommand(int code, int value)
 
 // ---- GAN ----
 
-CKVBoardWorkGAN::CKVBoardWorkGAN() : CKVBoardWorkGanFamily(kGan) {}
+CKVBoardWorkGAN::CKVBoardWorkGAN() : CKVBoardWorkGanFamily(kGan) { m_bLoopLines = false; }
 
 // The usual loop: miss counting, the start report repeated, the board
 // reported lost and back; reports are routed by state (ReportKind).
@@ -489,6 +519,7 @@ void CKVBoardWorkGAN::ReadStep()
 
 void CKVBoardWorkGAN::OnDualFull()
 {
+    KVLog::Line("OnDualFull");
     if (DropTail())
         return;
     if (m_iStatus1 == CONTACT_UP || m_iStatus1 == CONTACT_DOWN)
@@ -512,6 +543,7 @@ void CKVBoardWorkGAN::OnDualFull()
 
 void CKVBoardWorkGAN::OnDualSplit()
 {
+    KVLog::Line("OnDualSplit");
     if (DropTail())
         return;
     const int mid = SplitMiddle(m_iSplitMid.load(), m_pConversion ? m_pConversion->GetScreenW() : 0);
@@ -578,8 +610,16 @@ bool CKVBoardWorkGAN::OnCommand(int code, int value)
     switch (code)
     {
     case START_DUAL_SPLIT:
-    case STOP_DUAL:
         CKVBoardWorkGanFamily::OnCommand(code, value);
+        m_iSide1 = GAN_SIDE_NONE;
+        m_iSide2 = GAN_SIDE_NONE;
+        return true;
+    case STOP_DUAL:
+        // Pen 2 is lifted so that the next session starts with a press.
+        StopDual([this] {
+            if (Touch(TOUCH_PEN2).is)
+                OnReleaseS();
+        });
         m_iSide1 = GAN_SIDE_NONE;
         m_iSide2 = GAN_SIDE_NONE;
         return true;
@@ -619,15 +659,20 @@ void CKVBoardWorkGANCWZ::ReadStep()
     if (n == 0)
         return;
     Dump(REPORT_LEN);
+    const bool key = n == GANCWZ_KEY_REPORT_LEN;
+    if (key)
+        KVLog::Line("x=%d,y=%d", m_iX1, m_iY1);   // the previous report's contact
     if (!CheckReport() || !ParseReport())
         return;
-    const bool key = n == GANCWZ_KEY_REPORT_LEN;
     const int state = m_state.load();
     // A screen calibration samples touch reports, a side-key calibration key reports.
     if (state == STATE_SCREEN_CALIBRATION || state == STATE_SIDEKEY_CALIBRATION)
     {
         if (key == (state == STATE_SIDEKEY_CALIBRATION))
+        {
+            KVLog::Line("ONORIENT");
             OnOrient();
+        }
         return;
     }
     if (state != STATE_NORMAL)
@@ -640,7 +685,10 @@ void CKVBoardWorkGANCWZ::ReadStep()
     if (DropTail())
         return;
     if (m_bDualFull.load() || m_bDualSplit.load())
+    {
         OnMultiTouch();
+        KVLog::Line("%s", kMultiTouchLine);
+    }
     else
         OnCommon();
 }

@@ -35,6 +35,13 @@ struct GanTraits
     bool ssupOnLift;       // the lifted pointer contact of a multi-touch report sends "ssup"
     int hexLineEnds;       // line ends after the dump of each report; 0: no dump
     PenSlotsRow pens;      // multi-touch pens; 0 slots: the board has no multi-touch routine
+    // Console lines besides the dump.
+    const char* entryLine; // the own loop's first line; null: "ggg:" and the miss limit
+    bool traceLines;       // "ONORIENT", "onfull...", the calibration's trace, the plain settings lines
+    bool commonLine;       // "oncommon..." after each common-mode report
+    bool idLines;          // "mouseid:" per multi-touch report and "*******ID:" per pen record
+    bool returnLine;       // "....return true" when a calibration completes
+    bool liftLine;         // "OnReleaseT();---..." when the pointer contact lifts
 };
 
 // The GAN-family HID frames (GAN, GANB, GANC, GANCWZ): raw HID reads and
@@ -59,9 +66,6 @@ public:
     bool CheckReport() override;
     int ReportKind() override;
     bool ParseReport() override;
-    int Read(unsigned char* buffer, int length) override;
-    int Write(const unsigned char* buffer, int length) override;
-    int SendStart() override;
     int LoadConfig() override;
     void OnOrient() override;
     void OnCommon() override;
@@ -91,12 +95,6 @@ public:
     std::atomic<int> m_iValue1{0};
     std::atomic<int> m_iValue2{0};
     CHoldBack m_holdBack;   // m_iTouchCount and the two held points
-    int m_iX1 = 0;
-    int m_iX2 = 0;
-    int m_iY1 = 0;
-    int m_iY2 = 0;
-    int m_iStatus1 = 0;
-    int m_iStatus2 = 0;
     int m_iScreenW = 0;
     int m_iScreenH = 0;
     bool m_bNewTouch = true;

@@ -56,18 +56,8 @@ bool CKVBoardWorkMultiTouch::ParseReport()
                                                        : DecodeNucReport(m_pData, m_row.acceptLen, m_frame);
     if (!ok)
         return false;
-    TakeContacts(m_frame.contacts[0], m_frame.contacts[1]);
+    TakeContacts(m_frame);
     return true;
-}
-
-void CKVBoardWorkMultiTouch::TakeContacts(const Contact& c1, const Contact& c2)
-{
-    m_iStatus1 = c1.status;
-    m_iX1 = c1.x;
-    m_iY1 = c1.y;
-    m_iStatus2 = c2.status;
-    m_iX2 = c2.x;
-    m_iY2 = c2.y;
 }
 
 bool CKVBoardWorkMultiTouch::AnyContactDown() const

@@ -92,8 +92,6 @@ protected:
     // routine ends here (a frame that is not complete yet, or dropped).
     bool CollectSlots(int& size);
     void AddSlot(const Contact& c);
-    // Contacts 1 and 2 as the NUK routines read them.
-    void TakeContacts(const Contact& c1, const Contact& c2);
 
 private:
     void PointerMove(int x, int y) override;

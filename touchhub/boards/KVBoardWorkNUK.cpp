@@ -6,7 +6,6 @@
 #include "ConfigXML.h"
 #include "Contact.h"
 #include "Conversion.h"
-#include "DeviceBase.h"
 #include "DriverSet.h"
 #include "KVClock.h"
 #include "KVLog.h"
@@ -14,7 +13,6 @@
 #include "NukDecoder.h"
 #include "OrientProcess.h"
 #include "PenTrayWords.h"
-#include "RowStart.h"
 #include "SidekeyProcess.h"
 #include "SizeClassifier.h"
 #include "SplitRouter.h"
@@ -22,9 +20,9 @@
 
 #include <cstring>
 
-CKVBoardWorkNUK::CKVBoardWorkNUK() : CKVBoardWorkBase(FindBoardClass(BOARD_TYPE)) {}
+CKVBoardWorkNUK::CKVBoardWorkNUK() : CKVBoardWorkNUK(FindBoardClass(BOARD_TYPE)) {}
 
-CKVBoardWorkNUK::CKVBoardWorkNUK(const BoardClassRow* row) : CKVBoardWorkBase(row) {}
+CKVBoardWorkNUK::CKVBoardWorkNUK(const BoardClassRow* row) : CKVBoardWorkBase(row) { m_bRawReports = true; }
 
 CKVBoardWorkNUK::~CKVBoardWorkNUK() = default;
 
@@ -129,30 +127,8 @@ bool CKVBoardWorkNUK::ParseReport()
 {
     if (!DecodeNukReport(m_pData, m_iLen, m_frame))
         return false;
-    const Contact& c1 = m_frame.contacts[0];
-    const Contact& c2 = m_frame.contacts[1];
-    m_iStatus1 = c1.status;
-    m_iX1 = c1.x;
-    m_iY1 = c1.y;
-    m_iStatus2 = c2.status;
-    m_iX2 = c2.x;
-    m_iY2 = c2.y;
+    TakeContacts(m_frame);
     return true;
-}
-
-int CKVBoardWorkNUK::Read(unsigned char* buffer, int length)
-{
-    return m_pDev ? m_pDev->ReadRaw(buffer, length) : -1;
-}
-
-int CKVBoardWorkNUK::Write(const unsigned char* buffer, int length)
-{
-    return m_pDev ? m_pDev->WriteRaw(buffer, length) : -1;
-}
-
-int CKVBoardWorkNUK::SendStart()
-{
-    return WriteRowStart(m_pDev, *Row(), REPORT_LEN);
 }
 
 bool CKVBoardWorkNUK::HandlePenTray()

@@ -24,9 +24,6 @@ public:
     bool CheckReport() override;
     int ReportKind() override;
     bool ParseReport() override;
-    int Read(unsigned char* buffer, int length) override;
-    int Write(const unsigned char* buffer, int length) override;
-    int SendStart() override;
     int LoadConfig() override;
     void OnOrient() override;
     void OnCommon() override;
@@ -55,12 +52,6 @@ public:
     std::atomic<int> m_iValue2{0};
     // m_iTouchCount and the two held points of a new touch.
     CHoldBack m_holdBack;
-    int m_iX1 = 0;
-    int m_iX2 = 0;
-    int m_iY1 = 0;
-    int m_iY2 = 0;
-    int m_iStatus1 = 0;
-    int m_iStatus2 = 0;
     PointD m_ptRaw2;
     PointI m_ptScreen2;
     std::atomic<int> m_iSplitMid{-1};
