@@ -1,4 +1,4 @@
-# Precompiled headers: the wx and gtest headers take most of each compile.
+# Precompiled headers (TH_PCH): the wx and gtest headers take much of each compile.
 # One header is built per kind of target and reused by the others, which
 # share its compile flags.
 set(TH_PCH_STD <algorithm> <atomic> <chrono> <cstdio> <cstring> <functional> <memory> <mutex> <string>

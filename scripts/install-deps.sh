@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PKGS=(
-  cmake g++ clang
+  cmake ninja-build g++ clang lld
   libwxgtk3.2-dev libtinyxml-dev libudev-dev libxtst-dev libxfixes-dev libx11-dev libhidapi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils umockdev libumockdev-dev iproute2 libxrandr-dev

@@ -44,7 +44,10 @@ run_ctest() { # name builddir
 build() { # builddir target cmake-args...
   local dir=$1 target=$2; shift 2
   local ok=0
-  cmake -S . -B "$dir" "$@" >/dev/null && cmake --build "$dir" -j"$jobs" --target "$target" || ok=1
+  # Ninja for a new tree; a tree made earlier keeps its own generator.
+  local gen=()
+  [ -f "$dir/CMakeCache.txt" ] || gen=(-G Ninja)
+  cmake -S . -B "$dir" "${gen[@]}" "$@" >/dev/null && cmake --build "$dir" -j"$jobs" --target "$target" || ok=1
   phase_end "build $(basename "$dir")"
   [ $ok -eq 0 ] || { echo "== build of $dir failed"; status=1; return 1; }
 }
@@ -54,24 +57,41 @@ tree() { # name cmake-args...
   if build "build/$name" th_tests "$@"; then run_ctest "$name" "build/$name"; phase_end "test $name"; fi
 }
 
-tree release -DCMAKE_BUILD_TYPE=RelWithDebInfo
-tree asan -DCMAKE_BUILD_TYPE=Debug -DTH_SANITIZE=address
-tree tsan -DCMAKE_BUILD_TYPE=Debug -DTH_SANITIZE=thread
+# Line tables (-g1) are all a sanitizer report or a backtrace needs; full
+# debug information would double the objects and the link time.
+tree release -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+tree asan -DCMAKE_BUILD_TYPE=Debug -DTH_SANITIZE=address -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
+tree tsan -DCMAKE_BUILD_TYPE=Debug -DTH_SANITIZE=thread -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 
-if CC=clang CXX=clang++ build build/fuzz th_fuzzers -DCMAKE_BUILD_TYPE=Debug -DTH_FUZZ=ON -DTH_TESTS=OFF; then
-  for f in build/fuzz/fuzz/*/fuzz_*; do
-    [ -x "$f" ] || continue
-    name=$(basename "$f")
-    # Absolute: some targets change the working directory.
-    corpus=$PWD/build/fuzz/corpus/$name
-    mkdir -p "$corpus"
-    seeds=$PWD/fuzz/$(basename "$(dirname "$f")")/corpus/$name
-    if "$PWD/$f" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ) >build/fuzz/$name.log 2>&1; then
-      echo "fuzz $name: ok"; passed=$((passed + 1))
-    else
-      echo "fuzz $name: FAILED"; tail -n 40 build/fuzz/$name.log; failed=$((failed + 1)); status=1
-    fi
+# The fuzzers run side by side, one per core, each for fuzz_seconds.
+fuzz_one() { # fuzzer binary (absolute)
+  local f=$1 name corpus seeds
+  name=$(basename "$f")
+  corpus=$PWD/build/fuzz/corpus/$name
+  mkdir -p "$corpus"
+  seeds=$PWD/fuzz/$(basename "$(dirname "$f")")/corpus/$name
+  # Absolute paths: some targets change the working directory.
+  if "$f" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ) >build/fuzz/$name.log 2>&1; then
+    echo "fuzz $name: ok"
+  else
+    echo "fuzz $name: FAILED"
+  fi
+}
+export -f fuzz_one
+export fuzz_seconds
+
+if CC=clang CXX=clang++ build build/fuzz th_fuzzers -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DTH_FUZZ=ON -DTH_TESTS=OFF; then
+  ls build/fuzz/fuzz/*/fuzz_* | while read -r f; do [ -f "$f" ] && [ -x "$f" ] && echo "$PWD/$f"; done \
+    | xargs -r -P "$jobs" -I{} bash -c 'fuzz_one "$1"' _ {} >build/fuzz/results.txt
+  sort build/fuzz/results.txt
+  # The logs of failed targets, one after the other.
+  sed -n 's/^fuzz \(.*\): FAILED$/\1/p' build/fuzz/results.txt | while read -r name; do
+    echo "== fuzz $name log (end)"; tail -n 40 "build/fuzz/$name.log"
   done
+  ok=$(grep -c ': ok$' build/fuzz/results.txt)
+  bad=$(grep -c ': FAILED$' build/fuzz/results.txt)
+  passed=$((passed + ok)); failed=$((failed + bad))
+  [ "$bad" -eq 0 ] || status=1
   phase_end fuzz
 fi
 

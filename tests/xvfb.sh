@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # start|stop STATEDIR: one private Xvfb (1920x1080x24) for the tests of a build
 # tree. It takes the first free display number and writes it to
-# STATEDIR/display; tests/isolate.sh shows it to each test under the number
+# STATEDIR/display; th_isolate shows it to each test under the number
 # the tree was configured with.
 set -u
 cmd=$1 state=$2

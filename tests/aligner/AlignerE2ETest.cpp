@@ -62,7 +62,7 @@ protected:
         std::error_code ec;
         if (!std::getenv("TH_ISOLATED") || !fs::is_directory(kRoot) || !fs::is_empty(kRoot, ec))
         {
-            ADD_FAILURE() << kRoot << " must be the test's private, empty folder (tests/isolate.sh)";
+            ADD_FAILURE() << kRoot << " must be the test's private, empty folder (th_isolate)";
             return false;
         }
         m_laidOut = true;

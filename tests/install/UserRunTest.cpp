@@ -2,7 +2,7 @@
 // group runs the programs from the installed folders: touchhub opens the
 // board and saves its settings, each tool saves what it sets, and the file
 // keeps the mode and group the install gave it. Runs as root in the test's
-// own namespaces (isolate.sh), where /usr/share/Morvane is private.
+// own namespaces (th_isolate), where /usr/share/Morvane is private.
 #include "AlignerFixture.h"
 #include "ConfigXML.h"
 #include "PentunerView.h"
@@ -89,7 +89,7 @@ protected:
     void LayOut(const std::string&) override
     {
         ASSERT_TRUE(std::getenv("TH_ISOLATED") && fs::exists(kRoot) && fs::is_empty(kRoot))
-            << kRoot << " must be the test's private, empty folder (tests/isolate.sh)";
+            << kRoot << " must be the test's private, empty folder (th_isolate)";
         m_laidOut = true;
         ASSERT_EQ(Shell("DESTDIR=" + m_stage.path() + " cmake --install " + th::BinaryDir() + " >/dev/null"), 0);
         ASSERT_EQ(Shell("cp -a " + m_stage.path() + kRoot + "/. " + kRoot), 0);

@@ -1,6 +1,7 @@
 #pragma once
 
 // Reports of the OM family's serial pen boards, as the boards send them.
+#include <cstddef>
 #include <vector>
 
 namespace om

@@ -5,6 +5,9 @@
 // Every wait polls for a state, bounded.
 #include "ToolHarness.h"
 
+// gtest before Xlib: Xlib's None and Bool macros break gtest's own names.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 
