@@ -20,6 +20,7 @@ class COrientProcess;
 class CSidekeyProcess;
 struct BoardClassRow;
 struct BoardFrame;
+struct Contact;
 struct WorkTypeTraits;
 
 // What ReportKind tells the base loop's dispatch; any other value is a key code.
