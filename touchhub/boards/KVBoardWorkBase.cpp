@@ -403,17 +403,39 @@ bool CKVBoardWorkBase::SideKeyHit(int x, int y, int user)
     int zone = m_pSidekey->HitTest(x, y);
     if (zone < 0)
         return false;
-    if (user == 1 && !m_bKeyLatch1)
-    {
-        m_pSidekey->PressKey(zone, 1);
-        m_bKeyLatch1 = 1;
-    }
-    else if (user == 2 && !m_bKeyLatch2)
-    {
-        m_pSidekey->PressKey(zone, 2);
-        m_bKeyLatch2 = 1;
-    }
+    if (user == 1 || user == 2)
+        PressKeyOnce(zone, user);
     return true;
+}
+
+bool CKVBoardWorkBase::PressKeyOnce(int zone, int user)
+{
+    int& latch = KeyLatch(user);
+    if (latch || !m_pSidekey)
+        return false;
+    m_pSidekey->PressKey(zone, user);
+    latch = 1;
+    return true;
+}
+
+void CKVBoardWorkBase::ZoneKeyReport(int zone, int user, bool lifted, bool touched)
+{
+    if (lifted)
+        KeyLatch(user) = 0;
+    else if (touched)
+        PressKeyOnce(zone, user);
+}
+
+void CKVBoardWorkBase::ReleaseForKey(bool pointer, bool pen2)
+{
+    const int latch1 = m_bKeyLatch1;
+    const int latch2 = m_bKeyLatch2;
+    if (pointer)
+        OnReleaseT();
+    if (pen2)
+        OnReleaseS();
+    m_bKeyLatch1 = latch1;
+    m_bKeyLatch2 = latch2;
 }
 
 bool CKVBoardWorkBase::OnCommand(int code, int value)

@@ -206,6 +206,17 @@ protected:
     // A side key takes the local pointer's touch: its button is let go at the
     // last screen point, so that it does not stay down while the key fires.
     void LiftPointerForKey();
+    // The latch of user 2, or else of user 1.
+    int& KeyLatch(int user) { return user == 2 ? m_bKeyLatch2 : m_bKeyLatch1; }
+    // Presses zone for user unless a key fired during this touch already;
+    // true when it pressed.
+    bool PressKeyOnce(int zone, int user);
+    // A report on zone: its lift ends user's touch (the latch clears), its
+    // touch presses once.
+    void ZoneKeyReport(int zone, int user, bool lifted, bool touched);
+    // A key takes the touches named: their release handlers run, and the
+    // latches stay as they were, so that the key still fires once.
+    void ReleaseForKey(bool pointer, bool pen2);
 
     const BoardClassRow* m_pRow = nullptr;
     // The HID boards that read and write raw reports: Read and Write are the

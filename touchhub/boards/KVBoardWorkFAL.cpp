@@ -213,13 +213,8 @@ bool CKVBoardWorkFAL::SideKeyHit(int x, int y, int user)
     // The zone's column decides the user, whichever pen touched it; the
     // latch is this pen's to clear.
     const int keyUser = zone >= CSidekeyProcess::KEY_COUNT ? 2 : 1;
-    int& latch = keyUser == 2 ? m_bKeyLatch2 : m_bKeyLatch1;
-    if (!latch)
-    {
-        m_pSidekey->PressKey(zone, keyUser);
-        latch = 1;
+    if (PressKeyOnce(zone, keyUser))
         m_iPenLatches[pen] |= keyUser;
-    }
     return true;
 }
 

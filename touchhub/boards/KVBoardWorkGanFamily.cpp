@@ -325,16 +325,8 @@ bool CKVBoardWorkGanFamily::SideKeyHit(int x, int y, int) { return KeyTakes(x, y
 
 void CKVBoardWorkGanFamily::ReleaseTaken(TouchUser caller)
 {
-    if (!Touch(caller).is)
-        return;
-    const int latch1 = m_bKeyLatch1;
-    const int latch2 = m_bKeyLatch2;
-    if (caller == TOUCH_POINTER)
-        OnReleaseT();
-    else
-        OnReleaseS();
-    m_bKeyLatch1 = latch1;
-    m_bKeyLatch2 = latch2;
+    if (Touch(caller).is)
+        ReleaseForKey(caller == TOUCH_POINTER, caller != TOUCH_POINTER);
 }
 
 bool CKVBoardWorkGanFamily::KeyTakes(int x, int y, TouchUser caller)
@@ -359,15 +351,7 @@ bool CKVBoardWorkGanFamily::KeyTakes(int x, int y, TouchUser caller)
 
 void CKVBoardWorkGanFamily::ZoneKey(int zone, bool released, bool pressed)
 {
-    const int user = m_bDualSplit.load() && zone >= ZONES_PER_USER ? 2 : 1;
-    int& latch = user == 2 ? m_bKeyLatch2 : m_bKeyLatch1;
-    if (released)
-        latch = 0;
-    else if (pressed && !latch && m_pSidekey)
-    {
-        m_pSidekey->PressKey(zone, user);
-        latch = 1;
-    }
+    ZoneKeyReport(zone, m_bDualSplit.load() && zone >= ZONES_PER_USER ? 2 : 1, released, pressed);
 }
 
 bool CKVBoardWorkGanFamily::HandleSideKeys()

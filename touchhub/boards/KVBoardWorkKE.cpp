@@ -141,14 +141,7 @@ bool CKVBoardWorkKE::SideKeyTest()
         if (zone < 0)
             continue;
         const int user = m_bDualSplit.load() && zone >= CSidekeyProcess::KEY_COUNT ? 2 : 1;
-        int& latch = user == 2 ? m_bKeyLatch2 : m_bKeyLatch1;
-        if (pen.s == CAM_PEN_LIFTED)
-            latch = 0;
-        else if (!latch)
-        {
-            m_pSidekey->PressKey(zone, user);
-            latch = 1;
-        }
+        ZoneKeyReport(zone, user, pen.s == CAM_PEN_LIFTED, true);
         return true;
     }
     return false;

@@ -160,14 +160,7 @@ bool CKVBoardWorkNUK::HandleSideKeys()
         return false;
     const int user = m_bDualSplit.load() && zone >= 14 ? 2 : 1;
     ReleaseTakenTouch(user, contactId);
-    int& latch = user == 2 ? m_bKeyLatch2 : m_bKeyLatch1;
-    if (status == CONTACT_UP)
-        latch = 0;
-    else if (status == CONTACT_DOWN && !latch)
-    {
-        m_pSidekey->PressKey(zone, user);
-        latch = 1;
-    }
+    ZoneKeyReport(zone, user, status == CONTACT_UP, status == CONTACT_DOWN);
     return true;
 }
 
@@ -188,14 +181,7 @@ void CKVBoardWorkNUK::ReleaseTakenTouch(int user, int contactId)
     }
     else
         pointer = Touch(TOUCH_POINTER).is;
-    const int latch1 = m_bKeyLatch1;
-    const int latch2 = m_bKeyLatch2;
-    if (pointer)
-        OnReleaseT();
-    if (pen2)
-        OnReleaseS();
-    m_bKeyLatch1 = latch1;
-    m_bKeyLatch2 = latch2;
+    ReleaseForKey(pointer, pen2);
 }
 
 PointI CKVBoardWorkNUK::ConvertRaw(double x, double y)

@@ -188,27 +188,11 @@ bool CKVBoardWorkOMML::SideKeyHit(int x, int y, int user)
         LiftPen2();
     else if (user != 2)
         LiftPointerForKey();
+    // In dual full mode each pen has its own zones; a zone of the other pen does nothing.
     if (!m_bDualFull.load())
-    {
-        if (!m_bKeyLatch1)
-        {
-            m_pSidekey->PressKey(zone, 1);
-            m_bKeyLatch1 = 1;
-        }
-    }
-    else if (zone >= kFirstPen2Zone)
-    {
-        if (user == 2 && !m_bKeyLatch2)
-        {
-            m_pSidekey->PressKey(zone, 2);
-            m_bKeyLatch2 = 1;
-        }
-    }
-    else if (user == 1 && !m_bKeyLatch1)
-    {
-        m_pSidekey->PressKey(zone, 1);
-        m_bKeyLatch1 = 1;
-    }
+        PressKeyOnce(zone, 1);
+    else if (zone >= kFirstPen2Zone ? user == 2 : user == 1)
+        PressKeyOnce(zone, user);
     return true;
 }
 
