@@ -600,11 +600,25 @@ protected:
             n += p == colour;
         return n;
     }
-    // The tool of value, once the area's cursor shows it.
+    // The tool takes X input in order, but a size report may overtake input
+    // that GTK still holds: a stroke that leaves nothing is through once a
+    // later hover over a button shows.
+    void SeenThrough()
+    {
+        const auto [bx, by] = ButtonAt(m_l, RESTORE);
+        auto look = [&] { return m_x.Grab(bx - 20, by - 6, 40, 12).px; };
+        const auto before = look();
+        EXPECT_TRUE(MoveUntil(m_x, bx, by, [&] { return look() != before; }));
+    }
+    // The tool of value, once the area's cursor and the result label show
+    // it (each call here changes the tool). The new label may repaint the
+    // area, which wipes what was drawn before: a stroke begins after it.
     void Tool(int value, const std::string& cursor)
     {
         PointerInArea();
+        const std::size_t before = ResultRow(m_x, m_l);
         ReportSize(Server(), *m_tool, m_l, value, cursor);
+        LabelOtherThan(m_l, before);
     }
 };
 
@@ -618,6 +632,7 @@ TEST_F(PentunerDrawing, PenRedEraserWhiteMouseNothing)
     EXPECT_GE(all, m_l.aw * m_l.ah - 16);
     PointerInArea();
     Stroke(40, 20, 180);   // the mouse draws nothing
+    SeenThrough();
 
     Tool(1, "pen");   // 5: the pen
     Stroke(60, 20, 180, RedLine(60, 20));
