@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -70,10 +71,13 @@ protected:
     {
         ASSERT_EQ(::write(m_ptm, report.data(), report.size()), static_cast<ssize_t>(report.size()));
     }
-    // Reads the board's end until the command comes (start queries may come before it).
+    // Reads the board's end until the command comes. A silent board gets a
+    // start query at every read that times out, so on a slow machine many
+    // may come before it: the bound is in time, not in queries.
     bool CommandArrives(unsigned char head)
     {
-        for (int i = 0; i < 40; ++i)
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end)
         {
             const std::vector<unsigned char> got = th::ReadExactly(m_ptm, 8, 2000);
             if (got.size() == 8 && got[0] == head && got[7] == head)
