@@ -375,6 +375,17 @@ bool UdpPeer::WaitFor(const std::string& datagram, int times, int ms)
     });
 }
 
+bool UdpPeer::WaitForPrefix(const std::string& prefix, int ms)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cv.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+        for (const std::string& d : m_got)
+            if (d.compare(0, prefix.size(), prefix) == 0)
+                return true;
+        return false;
+    });
+}
+
 int UdpPeer::Count(const std::string& datagram)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -112,6 +112,8 @@ public:
     UdpPeer& operator=(const UdpPeer&) = delete;
     bool ok() const { return m_fd >= 0; }
     bool WaitFor(const std::string& datagram, int times = 1, int ms = 20000);
+    // A datagram that begins with prefix, whatever follows.
+    bool WaitForPrefix(const std::string& prefix, int ms = 20000);
     int Count(const std::string& datagram);
     std::vector<std::string> Datagrams();
     void Send(const std::string& datagram);

@@ -53,8 +53,9 @@ protected:
         std::snprintf(board, sizeof(board), "%04X:%04X:2:4:115200", kVid, kPid);
         m_service = std::make_unique<Process>(std::vector<std::string>{TH_BOARD_SERVICE_PROGRAM, "--board", board});
         ASSERT_TRUE(m_service->WaitFor("m_strWorkType: KVBoardWorkFAL")) << m_service->Tail();
-        // The UDP link is made once the board runs.
-        ASSERT_TRUE(m_service->WaitFor("SoftIPCSocket is ok")) << m_service->Tail();
+        // The UDP link opens before the board is published to it: a command
+        // is for the board once the board is announced.
+        ASSERT_TRUE(m_udp.WaitForPrefix("#KV@Connect")) << m_service->Tail();
     }
     void TearDown() override
     {
