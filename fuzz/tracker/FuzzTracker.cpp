@@ -60,15 +60,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         const std::size_t sent = points.size();
 
-        unsigned char held[PointTracker::TABLE_SIZE] = {};
+        // Marks by id, cleared again below by the same ids: a full table
+        // per report would cost more than the report's own matching.
+        static unsigned char held[PointTracker::TABLE_SIZE], seen[PointTracker::TABLE_SIZE];
         for (const TrackPoint& p : touching)
             held[p.m_iId] = 1;
         tracker->Track(points);
 
         const std::size_t kept = sent < PointTracker::MAX_POINTS ? sent : PointTracker::MAX_POINTS;
         Check(points.size() >= kept, "contacts lost");
-        unsigned char seen[PointTracker::TABLE_SIZE] = {};
-        touching.clear();
+        const std::size_t before = touching.size();
         for (std::size_t i = 0; i < points.size(); ++i)
         {
             const TrackPoint& p = points[i];
@@ -82,9 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 Check(held[p.m_iId] == 1, "lifted a contact that was not touching");
         }
         // Every contact of the previous report is carried on or lifted, once.
-        for (int id = 0; id < PointTracker::TABLE_SIZE; ++id)
-            if (held[id])
-                Check(seen[id] == 1, "a previous contact neither carried nor lifted");
+        for (std::size_t i = 0; i < before; ++i)
+            Check(seen[touching[i].m_iId] == 1, "a previous contact neither carried nor lifted");
+        for (std::size_t i = 0; i < before; ++i)
+            held[touching[i].m_iId] = 0;
+        for (const TrackPoint& p : points)
+            seen[p.m_iId] = 0;
+        touching.erase(touching.begin(), touching.begin() + static_cast<std::ptrdiff_t>(before));
     }
     return 0;
 }
