@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace camfuzz
 {
@@ -28,6 +29,18 @@ inline void Drain(CProcessImage& proc, int max)
     CameraPenRecord r;
     for (int i = 0; i < max && proc.ReadPenRecord(&r); ++i)
         Check(KnownStatus(r.s1) && KnownStatus(r.s2), "unknown status");
+}
+
+// The processing as it is made, rebuilt for each input in the same storage:
+// a heap block of its size per input costs more than a short input's work.
+inline CProcessImage& Fresh()
+{
+    alignas(CProcessImage) static unsigned char storage[sizeof(CProcessImage)];
+    static CProcessImage* proc = nullptr;
+    if (proc)
+        proc->~CProcessImage();
+    proc = new (storage) CProcessImage(nullptr);
+    return *proc;
 }
 
 struct Reader

@@ -52,9 +52,7 @@ void ReadBoxes(Reader& in, std::vector<CamBox>& boxes)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static CProcessImage* proc = nullptr;
-    delete proc;
-    proc = new CProcessImage(nullptr);
+    CProcessImage* const proc = &camfuzz::Fresh();
     static std::vector<CamBox> boxes;
     Reader in{data, size};
     int frames = 0;

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 using camfuzz::Drain;
@@ -19,8 +18,7 @@ using camfuzz::Reader;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    auto owned = std::make_unique<CProcessImage>(nullptr);
-    CProcessImage& proc = *owned;
+    CProcessImage& proc = camfuzz::Fresh();
     static std::vector<unsigned char> frame(CProcessImage::IMAGE_BYTES), background(CProcessImage::IMAGE_BYTES);
     // memset, not a loop: the loop is traced byte by byte here.
     std::memset(frame.data(), 0, frame.size());
