@@ -341,23 +341,16 @@ void CProcessImage::MergeBackground(unsigned char* background, const unsigned ch
     constexpr int ROW = WIDTH * 3;
     for (int row = 0; row < IMAGE_BYTES; row += ROW)
     {
-        // A row without a bright pixel only takes the larger values.
+        // Every value takes the larger of the two; then a bright pixel
+        // (only in a row with a value above a third of the limit) is
+        // raised to the floor.
+        MaxBytes(background + row, frame + row, ROW);
         if (!AnyAbove(frame + row, ROW, above))
-        {
-            MaxBytes(background + row, frame + row, ROW);
             continue;
-        }
         for (int i = row; i < row + ROW; i += 3)
-        {
-            const bool bright = Sum(frame + i) > m_set.BkUpV;
-            for (int c = 0; c < 3; ++c)
-            {
-                unsigned char v = std::max(background[i + c], frame[i + c]);
-                if (bright)
-                    v = std::max(v, floor);
-                background[i + c] = v;
-            }
-        }
+            if (Sum(frame + i) > m_set.BkUpV)
+                for (int c = 0; c < 3; ++c)
+                    background[i + c] = std::max(background[i + c], floor);
     }
 }
 
