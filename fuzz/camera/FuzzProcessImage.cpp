@@ -3,7 +3,7 @@
 // region (unchecked values included), runs the per-frame step, and pushes
 // raw ring entries that the work thread's side then reads. Every record it
 // hands out must carry a known status.
-#include "ProcessImage.h"
+#include "CameraFuzz.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -11,47 +11,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
-namespace
-{
-void Check(bool ok, const char* what)
-{
-    if (!ok)
-    {
-        std::fprintf(stderr, "camera: %s\n", what);
-        std::abort();
-    }
-}
-
-bool KnownStatus(int s) { return s == 0 || s == 1 || s == 2 || s == 8 || s == 9; }
-
-void Drain(CProcessImage& proc, int max)
-{
-    CameraPenRecord r;
-    for (int i = 0; i < max && proc.ReadPenRecord(&r); ++i)
-        Check(KnownStatus(r.s1) && KnownStatus(r.s2), "unknown status");
-}
-
-struct Reader
-{
-    const std::uint8_t* data;
-    std::size_t size, at = 0;
-    bool more() const { return at < size; }
-    int byte() { return at < size ? data[at++] : 0; }
-};
-}
+using camfuzz::Drain;
+using camfuzz::Reader;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    auto owned = std::make_unique<CProcessImage>(nullptr);
-    CProcessImage& proc = *owned;
+    CProcessImage& proc = camfuzz::Fresh();
     static std::vector<unsigned char> frame(CProcessImage::IMAGE_BYTES), background(CProcessImage::IMAGE_BYTES);
-    std::fill(frame.begin(), frame.end(), 0);
-    std::fill(background.begin(), background.end(), 0);
+    // memset, not a loop: the loop is traced byte by byte here.
+    std::memset(frame.data(), 0, frame.size());
+    std::memset(background.data(), 0, background.size());
     Reader in{data, size};
-    int steps = 0, searches = 0;
+    // Whole-frame steps cost most of an input; a few per input reach all
+    // that one frame after another reaches (the ring side has its own
+    // fuzzer for long frame sequences).
+    int steps = 0, searches = 0, merges = 0;
     while (in.more() && steps++ < 64)
     {
         switch (in.byte() % 7)
@@ -70,25 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 proc.DetectPens(frame.data(), background.data());
             break;
         case 2:   // a raw ring entry: any bytes, or one of the markers
-        {
-            CamResult r;
-            const int kind = in.byte() % 4;
-            if (kind == 0)
-                r = proc.FrontMarker();
-            else if (kind == 1)
-                r = proc.BackMarker();
-            else if (kind == 2)
-                r = proc.ReleaseMarker();
-            else
-            {
-                unsigned char bytes[sizeof(CamResult)];
-                for (unsigned char& b : bytes)
-                    b = static_cast<unsigned char>(in.byte());
-                std::memcpy(static_cast<void*>(&r), bytes, sizeof(r));
-            }
-            proc.PushResult(r);
+            proc.PushResult(camfuzz::RingEntry(proc, in));
             break;
-        }
         case 3:
             Drain(proc, in.byte() % 8 + 1);
             break;
@@ -99,8 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::size_t got = std::min(n, size - start);
             if (got == 0)
                 break;
-            for (std::size_t i = 0; i < frame.size(); i += got)
-                std::memcpy(&frame[i], data + start, std::min(got, frame.size() - i));
+            // The pattern, then the filled part doubled until the frame is full.
+            std::memcpy(frame.data(), data + start, std::min(got, frame.size()));
+            for (std::size_t filled = got; filled < frame.size(); filled *= 2)
+                std::memcpy(frame.data() + filled, frame.data(), std::min(filled, frame.size() - filled));
             in.at = start + got;
             break;
         }
@@ -112,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 6:
-            proc.MergeBackground(background.data(), frame.data());
+            if (merges++ < 2)
+                proc.MergeBackground(background.data(), frame.data());
             break;
         }
     }

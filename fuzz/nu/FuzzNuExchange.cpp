@@ -49,7 +49,10 @@ public:
         for (int i = 5; i < 15; ++i)
             if (data[i] != 0)
                 std::abort();
-        return FuzzDevice::Write(data, length);
+        // The base's result, without the copy of the command it keeps:
+        // nothing here reads it, and a copy per write costs a heap block.
+        const int pick = (LastControl() >> 3) & 7;
+        return pick == 7 ? -1 : pick == 6 ? length - 1 : length;
     }
 };
 

@@ -92,13 +92,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     while (!in.Empty())
     {
         const double x = in.Coordinate(), y = in.Coordinate();
-        PointI p{-7, -7};
+        // out always gets a value: two different starting values end the
+        // same (any one value may also be a mapped point off the screen).
+        PointI p{-7, -7}, q{5, 5};
         const bool on = c.TryConvert(x, y, p);
+        Check(c.TryConvert(x, y, q) == on && q == p);
         if (on)
             Check(p.x >= 0 && p.x <= c.m_iScreenW && p.y >= 0 && p.y <= c.m_iScreenH);
         else
             Check(c.Convert(x, y) == PointI{});
-        Check(!(p.x == -7 && p.y == -7));   // out always gets a value
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 // against what the boards rely on.
 #include "PointTracker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -38,8 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (tracker)
         tracker->~PointTracker();
     tracker = new (storage) PointTracker;
-    static std::vector<TrackPoint> points, touching;
-    touching.clear();
+    static std::vector<TrackPoint> points;
+    // The previous report's touching contacts: only what the next report
+    // and the checks need, in place.
+    struct Held
+    {
+        int id;
+        double x, y;
+    };
+    Held touching[PointTracker::MAX_POINTS], next[PointTracker::MAX_POINTS];
+    std::size_t held = 0;
     std::size_t at = 0;
     while (at < size)
     {
@@ -48,27 +57,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int i = 0; i < count && at + 3 <= size; ++i, at += 3)
         {
             const std::uint8_t pick = data[at], b1 = data[at + 1], b2 = data[at + 2];
-            const std::size_t from = (pick & 0x7f) % (touching.size() + 1);
-            if (from < touching.size())
+            const std::size_t from = (pick & 0x7f) % (held + 1);
+            if (from < held)
             {
                 const double scale = pick & 0x80 ? 0.25 : 1.0;
-                points.push_back(MakeTrackPoint(touching[from].m_dX + static_cast<std::int8_t>(b1) * scale,
-                                                touching[from].m_dY + static_cast<std::int8_t>(b2) * scale));
+                points.push_back(MakeTrackPoint(touching[from].x + static_cast<std::int8_t>(b1) * scale,
+                                                touching[from].y + static_cast<std::int8_t>(b2) * scale));
             }
             else
                 points.push_back(MakeTrackPoint(b1 * 8.0, b2 * 8.0));
         }
         const std::size_t sent = points.size();
 
-        unsigned char held[PointTracker::TABLE_SIZE] = {};
-        for (const TrackPoint& p : touching)
-            held[p.m_iId] = 1;
+        // Marks by id, cleared again below by the same ids: a full table
+        // per report would cost more than the report's own matching.
+        static unsigned char wasHeld[PointTracker::TABLE_SIZE], seen[PointTracker::TABLE_SIZE];
+        for (std::size_t i = 0; i < held; ++i)
+            wasHeld[touching[i].id] = 1;
         tracker->Track(points);
 
         const std::size_t kept = sent < PointTracker::MAX_POINTS ? sent : PointTracker::MAX_POINTS;
         Check(points.size() >= kept, "contacts lost");
-        unsigned char seen[PointTracker::TABLE_SIZE] = {};
-        touching.clear();
+        std::size_t nextHeld = 0;
         for (std::size_t i = 0; i < points.size(); ++i)
         {
             const TrackPoint& p = points[i];
@@ -77,14 +87,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(p.m_iState == (i < kept ? 1 : 0), "touching and lifted out of order");
             Check(seen[p.m_iId]++ == 0, "id twice in one report");
             if (p.m_iState == 1)
-                touching.push_back(p);
+            {
+                Check(nextHeld < PointTracker::MAX_POINTS, "more touching contacts than a report holds");
+                next[nextHeld++] = Held{p.m_iId, p.m_dX, p.m_dY};
+            }
             else
-                Check(held[p.m_iId] == 1, "lifted a contact that was not touching");
+                Check(wasHeld[p.m_iId] == 1, "lifted a contact that was not touching");
         }
         // Every contact of the previous report is carried on or lifted, once.
-        for (int id = 0; id < PointTracker::TABLE_SIZE; ++id)
-            if (held[id])
-                Check(seen[id] == 1, "a previous contact neither carried nor lifted");
+        for (std::size_t i = 0; i < held; ++i)
+        {
+            Check(seen[touching[i].id] == 1, "a previous contact neither carried nor lifted");
+            wasHeld[touching[i].id] = 0;
+        }
+        for (const TrackPoint& p : points)
+            seen[p.m_iId] = 0;
+        std::copy(next, next + nextHeld, touching);
+        held = nextHeld;
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -210,6 +211,68 @@ TEST_F(Process, SearchOnTheLitMaskFindsTheSameBoxes)
         EXPECT_EQ(fromMask[i].yMax, fromFrame[i].yMax) << i;
     }
     EXPECT_EQ(fromFrame[0].xMax, 58);   // the small spot 6 pixels off joined the first
+}
+
+// Rows without a value that could light a pixel are passed over; a single
+// pixel just at or above the limits, anywhere in the row and with the
+// region starting beside it, is still found (or still not).
+TEST_F(Process, OnePixelAtTheLimitsIsFoundWhereverItLies)
+{
+    struct Row
+    {
+        int newV, bkUpV, r, g, b;
+        bool lit;
+    };
+    const Row rows[] = {
+        {400, 150, 133, 134, 134, true},  {400, 150, 133, 133, 134, false}, {300, 150, 100, 100, 101, true},
+        {300, 150, 100, 100, 100, false}, {383, 150, 127, 128, 129, true},  {383, 150, 127, 128, 128, false},
+        {384, 150, 128, 128, 129, true},  {764, 150, 255, 255, 255, true},  {765, 150, 255, 255, 255, false},
+        {-5, 150, 60, 60, 60, true},      {-5, 150, 50, 50, 50, false},     {-1, -1, 0, 0, 1, true},
+    };
+    for (const Row& row : rows)
+        for (int x : {0, 5, 7, 8, 13, 312, 319})
+            for (int left : {0, x})
+            {
+                m_proc.m_set.NewV = row.newV;
+                m_proc.m_set.BkUpV = row.bkUpV;
+                m_proc.SetRegion(CProcessImage::WIDTH, left, 0, CProcessImage::HEIGHT);
+                RgbImage f, b;
+                f.Rect(x, 120, x, 120, row.r, row.g, row.b);
+                std::vector<CamBox> boxes;
+                m_proc.FindBlobs(f.data(), b.data(), boxes);
+                // A negative bkUpV lights the dark pixels too: one box of all.
+                const bool found = row.bkUpV < 0 ? !boxes.empty() && boxes[0].xMin == left && boxes[0].yMax == 239
+                                                 : boxes.size() == 1 && boxes[0].xMin == x && boxes[0].yMin == 120;
+                EXPECT_EQ(found, row.lit) << row.newV << " " << row.r + row.g + row.b << " at " << x << " from " << left;
+            }
+}
+
+// The merge gives every pixel what its own rule says, for a bright pixel
+// anywhere in a row and limits on either side of the row test.
+TEST_F(Process, MergeFollowsThePixelRuleOnEveryRow)
+{
+    for (int bkUpV : {150, 151, 152, 383, 384, 0, -1, 764, 765})
+    {
+        m_proc.m_set.BkUpV = bkUpV;
+        RgbImage f = RgbImage(), bg = RgbImage().Fill(3);
+        const int t = bkUpV < 0 ? 0 : bkUpV / 3;
+        for (int y = 0; y < 8; ++y)
+            f.Rect(y * 41, y, y * 41, y, std::min(t + y % 2, 255), std::min(t + y % 3, 255), std::min(t + 1, 255));
+        f.Rect(0, 200, 319, 200, 7, 1, 200);
+        RgbImage expected = bg;
+        const unsigned char floor = static_cast<unsigned char>(bkUpV & 0xFF);
+        for (int i = 0; i < CProcessImage::IMAGE_BYTES; i += 3)
+        {
+            const bool bright = f.px[i] + f.px[i + 1] + f.px[i + 2] > bkUpV;
+            for (int c = 0; c < 3; ++c)
+            {
+                const unsigned char v = std::max(expected.px[i + c], f.px[i + c]);
+                expected.px[i + c] = bright ? std::max(v, floor) : v;
+            }
+        }
+        m_proc.MergeBackground(bg.px.data(), f.data());
+        EXPECT_EQ(bg.px, expected.px) << bkUpV;
+    }
 }
 
 TEST_F(Process, BoxesArePenSpotsLargeObjectsOrIgnored)

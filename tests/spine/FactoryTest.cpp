@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -125,5 +126,30 @@ TEST(KVLogLines, TagsTextsAndBytesAsPrinted)
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "**KVLog**VALUE1>>40 VALUE2>>100\n**Tarvoquen**m_strWorkType>>KVBoardWorkNUK\nOnReleaseT\n"
                    "05 AB 00 \n" + std::string(600, 'x') + "\n");
+}
+
+// Lines short and long take different paths; each prints the same way.
+TEST(KVLogLines, BytesOfEveryLength)
+{
+    for (int length : {0, 1, 127, 128, 129, 300})
+    {
+        std::string bytes, expected;
+        for (int i = 0; i < length; ++i)
+        {
+            bytes += static_cast<char>((i * 37 + 250) & 0xFF);
+            char hex[4];
+            std::snprintf(hex, sizeof(hex), "%02X ", static_cast<unsigned char>(bytes.back()));
+            expected += hex;
+        }
+        testing::internal::CaptureStdout();
+        KVLog::Bytes(reinterpret_cast<const unsigned char*>(bytes.data()), length);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), expected + "\n") << length;
+    }
+    testing::internal::CaptureStdout();
+    KVLog::Bytes(nullptr, 4);
+    KVLog::Tagged("%s", std::string(255 - 9, 'y').c_str());
+    KVLog::Tagged("%s", std::string(256, 'z').c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\n**KVLog**" + std::string(246, 'y') + "\n**KVLog**" + std::string(256, 'z') + "\n");
 }
 }

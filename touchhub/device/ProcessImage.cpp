@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -84,13 +85,69 @@ void Advance(CamTrack& t, int x, int y)
 
 void End(CamTrack& t) { t.state = 2; }
 
+// Whether any of the n bytes at p is above t, eight at a time: most rows of
+// a frame are dark, and a row without one such byte needs no pixel test.
+bool AnyAbove(const unsigned char* p, int n, int t)
+{
+    if (t < 0)
+        return n > 0;
+    if (t >= 255)
+        return false;
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t high = 0x8080808080808080ull;
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    // Per byte, the low seven bits plus (127 - t) or (255 - t) never carry
+    // into the next byte, and reach the high bit exactly when the byte is
+    // above t (with the byte's own high bit for t below 128).
+    const std::uint64_t add = ones * static_cast<std::uint64_t>(t < 128 ? 127 - t : 255 - t);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        std::uint64_t x;
+        std::memcpy(&x, p + i, 8);
+        const std::uint64_t lowSum = (x & low7) + add;
+        if ((t < 128 ? (lowSum | x) : (lowSum & x)) & high)
+            return true;
+    }
+    for (; i < n; ++i)
+        if (p[i] > t)
+            return true;
+    return false;
+}
+
+// dst[i] = max(dst[i], src[i]) for n bytes, eight at a time.
+void MaxBytes(unsigned char* dst, const unsigned char* src, int n)
+{
+    constexpr std::uint64_t high = 0x8080808080808080ull;
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        std::uint64_t a, b;
+        std::memcpy(&a, dst + i, 8);
+        std::memcpy(&b, src + i, 8);
+        // Per byte: the low seven bits compared without a borrow into the
+        // next byte, then the high bits decide where they differ.
+        const std::uint64_t lowGe = (a | high) - (b & ~high);
+        const std::uint64_t ge = ((a & ~b) | (~(a ^ b) & lowGe)) & high;
+        const std::uint64_t mask = (ge >> 7) * 0xFF;
+        const std::uint64_t m = (a & mask) | (b & ~mask);
+        std::memcpy(dst + i, &m, 8);
+    }
+    for (; i < n; ++i)
+        dst[i] = std::max(dst[i], src[i]);
+}
+
 // Raster scan of the box search: a lit pixel joins the first box within sq
-// pixels of it, else starts a box. lit takes the pixel's index.
-template <class Lit>
-void SearchBoxes(int left, int right, int top, int bottom, int sq, std::vector<CamBox>& boxes, Lit lit)
+// pixels of it, else starts a box. lit takes the pixel's index; a row for
+// which rowMayLight(y) is false has no lit pixel.
+template <class RowMayLight, class Lit>
+void SearchBoxes(int left, int right, int top, int bottom, int sq, std::vector<CamBox>& boxes, RowMayLight rowMayLight,
+                 Lit lit)
 {
     for (int y = top; y < bottom; ++y)
     {
+        if (left >= right || !rowMayLight(y))
+            continue;
         const int row = y * CProcessImage::WIDTH;
         for (int x = left; x < right; ++x)
         {
@@ -280,16 +337,20 @@ int CProcessImage::MeanBrightness(const unsigned char* image)
 void CProcessImage::MergeBackground(unsigned char* background, const unsigned char* frame) const
 {
     const unsigned char floor = static_cast<unsigned char>(m_set.BkUpV & 0xFF);
-    for (int i = 0; i < IMAGE_BYTES; i += 3)
+    const int above = m_set.BkUpV < 0 ? -1 : std::min(m_set.BkUpV / 3, 255);
+    constexpr int ROW = WIDTH * 3;
+    for (int row = 0; row < IMAGE_BYTES; row += ROW)
     {
-        const bool bright = Sum(frame + i) > m_set.BkUpV;
-        for (int c = 0; c < 3; ++c)
-        {
-            unsigned char v = std::max(background[i + c], frame[i + c]);
-            if (bright)
-                v = std::max(v, floor);
-            background[i + c] = v;
-        }
+        // Every value takes the larger of the two; then a bright pixel
+        // (only in a row with a value above a third of the limit) is
+        // raised to the floor.
+        MaxBytes(background + row, frame + row, ROW);
+        if (!AnyAbove(frame + row, ROW, above))
+            continue;
+        for (int i = row; i < row + ROW; i += 3)
+            if (Sum(frame + i) > m_set.BkUpV)
+                for (int c = 0; c < 3; ++c)
+                    background[i + c] = std::max(background[i + c], floor);
     }
 }
 
@@ -310,15 +371,22 @@ void CProcessImage::FindBlobs(const unsigned char* frame, const unsigned char* b
     const int left = std::clamp(m_iLeft.load(std::memory_order_relaxed), 0, WIDTH);
     const int top = std::clamp(m_iTop.load(std::memory_order_relaxed), 0, HEIGHT);
     const int bottom = std::clamp(m_iBottom.load(std::memory_order_relaxed), 0, HEIGHT);
-    SearchBoxes(left, right, top, bottom, m_set.SqrV, boxes, [&](int i) {
-        const int f = Sum(frame + i * 3);
-        return f > m_set.NewV && f - Sum(background + i * 3) > m_set.BkUpV;
-    });
+    // A pixel whose three values sum above NewV has one above NewV / 3.
+    const int above = m_set.NewV < 0 ? -1 : std::min(m_set.NewV / 3, 255);
+    SearchBoxes(
+        left, right, top, bottom, m_set.SqrV, boxes,
+        [&](int y) { return AnyAbove(frame + (y * WIDTH + left) * 3, (right - left) * 3, above); },
+        [&](int i) {
+            const int f = Sum(frame + i * 3);
+            return f > m_set.NewV && f - Sum(background + i * 3) > m_set.BkUpV;
+        });
 }
 
 void CProcessImage::FindBoxes(const unsigned char* mask, int sq, std::vector<CamBox>& boxes)
 {
-    SearchBoxes(0, WIDTH, 0, HEIGHT, sq, boxes, [mask](int i) { return mask[i] != 0; });
+    SearchBoxes(
+        0, WIDTH, 0, HEIGHT, sq, boxes, [mask](int y) { return AnyAbove(mask + y * WIDTH, WIDTH, 0); },
+        [mask](int i) { return mask[i] != 0; });
 }
 
 void CProcessImage::ClassifyBlobs(const unsigned char* frame, CamResult& result, const std::vector<CamBox>& boxes)

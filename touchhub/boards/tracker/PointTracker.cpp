@@ -131,9 +131,6 @@ void PointTracker::Match(int n)
     }
     for (;;)
     {
-        for (int j = 0; j < n; ++j)
-            for (int k = 0; k < n; ++k)
-                m_bEqual[j][k] = m_iLabelRow[j] + m_iLabelCol[k] == m_iWeight[j][k];
         for (int k = 0; k < n; ++k)
             m_iMatch[k] = -1;
         int failed = -1;
@@ -170,7 +167,9 @@ bool PointTracker::FindPath(int row, int n)
 {
     for (int c = 0; c < n; ++c)
     {
-        if (m_bColMark[c] || !m_bEqual[row][c])
+        // Only the pairs whose labels add up to their weight (the labels
+        // stay fixed while the paths are searched).
+        if (m_bColMark[c] || m_iLabelRow[row] + m_iLabelCol[c] != m_iWeight[row][c])
             continue;
         m_bColMark[c] = 1;
         const int s = m_iMatch[c];

@@ -42,7 +42,6 @@ protected:
     // report costs no allocation beyond the caller's list.
     TrackPoint m_vecPrev[MAX_POINTS];
     int m_iPrevCount = 0;
-    unsigned char m_bEqual[TABLE_SIZE][TABLE_SIZE];
     unsigned char m_bRowMark[TABLE_SIZE];
     unsigned char m_bColMark[TABLE_SIZE];
     int m_iMatch[TABLE_SIZE];
