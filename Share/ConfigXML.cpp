@@ -41,19 +41,26 @@ constexpr std::size_t kParsePadding = 8;
 // LF and a lone CR become LF), over the text padded in its own buffer.
 bool ParseText(TiXmlDocument& doc, std::string& text)
 {
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < text.size() && text[i]; ++i)
+    const std::size_t end = text.find('\0');
+    if (end != std::string::npos)
+        text.resize(end);
+    // Searched first: most files have no CR, and the walk below is per byte.
+    if (text.find('\r') != std::string::npos)
     {
-        if (text[i] != '\r')
-            text[out++] = text[i];
-        else
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < text.size(); ++i)
         {
-            text[out++] = '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
+            if (text[i] != '\r')
+                text[out++] = text[i];
+            else
+            {
+                text[out++] = '\n';
+                if (i + 1 < text.size() && text[i + 1] == '\n')
+                    ++i;
+            }
         }
+        text.resize(out);
     }
-    text.resize(out);
     text.append(kParsePadding, '\0');
     doc.Clear();
     doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
