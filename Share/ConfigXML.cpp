@@ -5,7 +5,9 @@
 
 #include <wx/thread.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -86,21 +88,30 @@ bool ParseText(TiXmlDocument& doc, std::string& text)
 bool ReadWholeFile(const char* path, std::string& out)
 {
     out.clear();
-    FILE* f = std::fopen(path, "rb");
-    if (!f)
+    // Plain descriptor reads straight into the text: a stream would be one
+    // more allocation per load.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    // Unbuffered, straight into the text: the stream's own buffer would be
-    // one more allocation per load.
-    std::setvbuf(f, nullptr, _IONBF, 0);
     struct stat st;
-    if (::fstat(::fileno(f), &st) == 0 && st.st_size > 0)
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
         out.reserve(static_cast<std::size_t>(st.st_size) + kParsePadding);
     char chunk[8192];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0)
-        out.append(chunk, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
+    bool ok = true;
+    for (;;)
+    {
+        const ssize_t n = ::read(fd, chunk, sizeof(chunk));
+        if (n > 0)
+            out.append(chunk, static_cast<std::size_t>(n));
+        else if (n == 0)
+            break;
+        else if (errno != EINTR)
+        {
+            ok = false;
+            break;
+        }
+    }
+    ::close(fd);
     return ok;
 }
 }
@@ -149,7 +160,9 @@ bool CConfigXML::Load(const char* path)
         m_pDoc = new TiXmlDocument();
         return false;
     }
-    std::string text;
+    // Kept between loads (its capacity): reading allocates nothing.
+    thread_local std::string t_text;
+    std::string& text = t_text;
     SpareDoc& spare = Spare();
     for (int attempt = 0; attempt < kLoadAttempts; ++attempt)
     {
@@ -159,18 +172,17 @@ bool CConfigXML::Load(const char* path)
             {
                 m_pDoc = spare.doc;
                 spare.doc = nullptr;
-                m_strBytes = std::move(text);
+                m_strBytes.swap(spare.bytes);
                 m_bUnchanged = true;
                 m_bLoaded = true;
                 return true;
             }
-            std::string bytes = text;
+            m_strBytes = text;   // before the parse changes it
             if (!m_pDoc)
                 m_pDoc = new TiXmlDocument();
             if (ParseText(*m_pDoc, text))
             {
                 m_pDoc->SetValue(path);   // where Save writes
-                m_strBytes = std::move(bytes);
                 m_bUnchanged = true;
                 m_bLoaded = true;
                 return true;
