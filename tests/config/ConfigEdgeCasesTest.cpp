@@ -311,37 +311,30 @@ struct Reload
 {
     const char* name;
     std::function<void(CConfigXML&)> first;   // on the first load, before its close
-    const char* rewrite;                      // the file between the loads; nullptr: as it was
+    std::string rewrite;                      // the file between the loads; empty: as it was
     int expected;                             // S/k a on the second load
 };
 
 // kDoc with one byte changed: the same size.
-constexpr const char* kDocOneByteOff =
-    "<anyroot>\n"
-    "    <Global>\n"
-    "        <port num=\"4869\" />\n"
-    "        <CurrentRun TYPE=\"KVBoardWorkNUK\" />\n"
-    "    </Global>\n"
-    "    <S>\n"
-    "        <k a=\"8\" bad=\"x12\" />\n"
-    "    </S>\n"
-    "    <S>\n"
-    "        <only2 a=\"1\" />\n"
-    "    </S>\n"
-    "</anyroot>\n";
+std::string OneByteOff()
+{
+    std::string text = kDoc;
+    text[text.find("a=\"7\"") + 3] = '8';
+    return text;
+}
 
 const Reload kReloads[] = {
-    {"UnchangedFileReadsTheSame", [](CConfigXML&) {}, nullptr, 7},
-    {"SetterWithoutSaveLeavesNoTrace", [](CConfigXML& c) { c.SetInt("S", "k", "a", 9); }, nullptr, 7},
+    {"UnchangedFileReadsTheSame", [](CConfigXML&) {}, "", 7},
+    {"SetterWithoutSaveLeavesNoTrace", [](CConfigXML& c) { c.SetInt("S", "k", "a", 9); }, "", 7},
     {"ChangeThroughFindElementLeavesNoTrace", [](CConfigXML& c) { c.FindElement("S", "k")->SetAttribute("a", 9); },
-     nullptr, 7},
-    {"FileChangedInOneByteIsReadAgain", [](CConfigXML&) {}, kDocOneByteOff, 8},
+     "", 7},
+    {"FileChangedInOneByteIsReadAgain", [](CConfigXML&) {}, OneByteOff(), 8},
     {"SavedChangeIsRead",
      [](CConfigXML& c) {
          c.SetInt("S", "k", "a", 5);
          c.Save();
      },
-     nullptr, 5},
+     "", 5},
 };
 
 void PrintTo(const Reload& c, std::ostream* os) { *os << c.name; }
@@ -363,7 +356,7 @@ TEST_P(ConfigReload, ReadsTheFileAsItIs)
             ASSERT_TRUE(cfg.Load(kPath));
             c.first(cfg);
         }
-        if (c.rewrite)
+        if (!c.rewrite.empty())
             folder.write(c.rewrite);
         CConfigXML cfg;
         ASSERT_TRUE(cfg.Load(kPath));

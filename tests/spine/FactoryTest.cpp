@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -125,5 +126,39 @@ TEST(KVLogLines, TagsTextsAndBytesAsPrinted)
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "**KVLog**VALUE1>>40 VALUE2>>100\n**Tarvoquen**m_strWorkType>>KVBoardWorkNUK\nOnReleaseT\n"
                    "05 AB 00 \n" + std::string(600, 'x') + "\n");
+}
+
+// Lines around the length the writer keeps on its stack, and byte runs
+// longer than a report, come out whole.
+TEST(KVLogLines, LongLinesAndByteRunsComeOutWhole)
+{
+    for (const std::size_t n : {0, 500, 501, 502, 503, 510, 511, 512, 513, 4000})
+    {
+        SCOPED_TRACE(n);
+        const std::string text(n, 'y');
+        testing::internal::CaptureStdout();
+        KVLog::Tagged("%s", text.c_str());
+        KVLog::Line("%s", text.c_str());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "**KVLog**" + text + "\n" + text + "\n");
+    }
+    for (const int n : {0, 1, 63, 64, 65, 200})
+    {
+        SCOPED_TRACE(n);
+        std::string bytes, expected;
+        for (int i = 0; i < n; ++i)
+        {
+            bytes += static_cast<char>(i * 37);
+            char hex[4];
+            std::snprintf(hex, sizeof(hex), "%02X ", static_cast<unsigned char>(i * 37));
+            expected += hex;
+        }
+        testing::internal::CaptureStdout();
+        KVLog::Bytes(reinterpret_cast<const unsigned char*>(bytes.data()), n);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), expected + "\n");
+    }
+    testing::internal::CaptureStdout();
+    KVLog::Bytes(nullptr, 5);
+    KVLog::Bytes(reinterpret_cast<const unsigned char*>("ab"), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n\n");
 }
 }
