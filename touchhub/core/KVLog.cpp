@@ -69,7 +69,21 @@ void Tarvoquen(const char* format, ...)
 
 void Bytes(const unsigned char* data, int length)
 {
-    static const char kHex[] = "0123456789ABCDEF";
+    // "%02X " of every byte value, looked up instead of formatted.
+    static const struct HexTable
+    {
+        char text[256][3];
+        HexTable()
+        {
+            static const char digits[] = "0123456789ABCDEF";
+            for (int b = 0; b < 256; ++b)
+            {
+                text[b][0] = digits[b >> 4];
+                text[b][1] = digits[b & 0x0F];
+                text[b][2] = ' ';
+            }
+        }
+    } s_hex;
     char small[3 * 64 + 1];
     std::string big;
     const std::size_t count = data && length > 0 ? static_cast<std::size_t>(length) : 0;
@@ -79,12 +93,22 @@ void Bytes(const unsigned char* data, int length)
         big.resize(3 * count + 1);
         out = big.data();
     }
-    for (std::size_t i = 0; i < count; ++i)
+    // Eight at a time: a report is 8 to 64 bytes, and this runs per report.
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8)
     {
-        out[3 * i] = kHex[data[i] >> 4];
-        out[3 * i + 1] = kHex[data[i] & 0x0F];
-        out[3 * i + 2] = ' ';
+        char* o = out + 3 * i;
+        std::memcpy(o, s_hex.text[data[i]], 3);
+        std::memcpy(o + 3, s_hex.text[data[i + 1]], 3);
+        std::memcpy(o + 6, s_hex.text[data[i + 2]], 3);
+        std::memcpy(o + 9, s_hex.text[data[i + 3]], 3);
+        std::memcpy(o + 12, s_hex.text[data[i + 4]], 3);
+        std::memcpy(o + 15, s_hex.text[data[i + 5]], 3);
+        std::memcpy(o + 18, s_hex.text[data[i + 6]], 3);
+        std::memcpy(o + 21, s_hex.text[data[i + 7]], 3);
     }
+    for (; i < count; ++i)
+        std::memcpy(out + 3 * i, s_hex.text[data[i]], 3);
     out[3 * count] = '\n';
     std::fwrite(out, 1, 3 * count + 1, stdout);
 }
