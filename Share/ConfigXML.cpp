@@ -5,9 +5,7 @@
 
 #include <wx/thread.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -88,30 +86,21 @@ bool ParseText(TiXmlDocument& doc, std::string& text)
 bool ReadWholeFile(const char* path, std::string& out)
 {
     out.clear();
-    // Plain descriptor reads straight into the text: a stream would be one
-    // more allocation per load.
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    FILE* f = std::fopen(path, "rb");
+    if (!f)
         return false;
+    // Unbuffered, straight into the text: the stream's own buffer would be
+    // one more allocation per load.
+    std::setvbuf(f, nullptr, _IONBF, 0);
     struct stat st;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+    if (::fstat(::fileno(f), &st) == 0 && st.st_size > 0)
         out.reserve(static_cast<std::size_t>(st.st_size) + kParsePadding);
     char chunk[8192];
-    bool ok = true;
-    for (;;)
-    {
-        const ssize_t n = ::read(fd, chunk, sizeof(chunk));
-        if (n > 0)
-            out.append(chunk, static_cast<std::size_t>(n));
-        else if (n == 0)
-            break;
-        else if (errno != EINTR)
-        {
-            ok = false;
-            break;
-        }
-    }
-    ::close(fd);
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0)
+        out.append(chunk, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
     return ok;
 }
 }
