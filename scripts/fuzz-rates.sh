@@ -24,8 +24,8 @@ rate_one() { # fuzzer binary (absolute)
   mkdir -p "$out/corpus"
   [ -d "$seeds" ] && cp -r "$seeds"/. "$out/corpus/"
   # The corpus as an absolute path: the board fuzzers change their folder.
-  (cd "$out" && "$f" -max_total_time="$seconds" -print_final_stats=1 "$out/corpus" >"$out/log" 2>&1) || true
   local units rate status=ok
+  (cd "$out" && "$f" -max_total_time="$seconds" -print_final_stats=1 "$out/corpus" >"$out/log" 2>&1) || status=FAILED
   units=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/log" | tail -n 1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$out/log" | tail -n 1)
   grep -q -E '^==[0-9]+== ?ERROR|^SUMMARY: ' "$out/log" && status=FAILED
