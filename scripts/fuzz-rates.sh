@@ -36,7 +36,7 @@ export -f rate_one
 export seconds root work
 
 ls build/fuzz/fuzz/*/fuzz_* 2>/dev/null | while read -r f; do
-  [ -f "$f" ] && [ -x "$f" ] && [[ $(basename "$f") == *"$filter"* ]] && echo "$root/$f"
+  if [ -f "$f" ] && [ -x "$f" ] && [[ $(basename "$f") == *"$filter"* ]]; then echo "$root/$f"; fi
 done | xargs -r -P "$jobs" -I{} bash -c 'rate_one "$1"' _ {} >"$work/results"
 
 [ -s "$work/results" ] || { echo "no fuzzers found" >&2; exit 1; }
