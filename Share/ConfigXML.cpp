@@ -30,6 +30,22 @@ wxMutex& ConfigMutex()
 
 std::atomic<int> s_loadPauseMs{20};
 
+// The last document read and left unchanged, with the exact bytes it was
+// parsed from: a load that reads the same bytes from the same path takes it
+// instead of parsing again. Guarded by ConfigMutex.
+struct SpareDoc
+{
+    std::string path;
+    std::string bytes;
+    TiXmlDocument* doc = nullptr;
+};
+
+SpareDoc& Spare()
+{
+    static SpareDoc s_spare;
+    return s_spare;
+}
+
 constexpr int kLoadAttempts = 15;
 
 // TinyXML steps over a multi-byte character whole, also one cut short by the
@@ -41,19 +57,26 @@ constexpr std::size_t kParsePadding = 8;
 // LF and a lone CR become LF), over the text padded in its own buffer.
 bool ParseText(TiXmlDocument& doc, std::string& text)
 {
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < text.size() && text[i]; ++i)
+    const std::size_t end = text.find('\0');
+    if (end != std::string::npos)
+        text.resize(end);
+    // Searched first: most files have no CR, and the walk below is per byte.
+    if (text.find('\r') != std::string::npos)
     {
-        if (text[i] != '\r')
-            text[out++] = text[i];
-        else
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < text.size(); ++i)
         {
-            text[out++] = '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
+            if (text[i] != '\r')
+                text[out++] = text[i];
+            else
+            {
+                text[out++] = '\n';
+                if (i + 1 < text.size() && text[i + 1] == '\n')
+                    ++i;
+            }
         }
+        text.resize(out);
     }
-    text.resize(out);
     text.append(kParsePadding, '\0');
     doc.Clear();
     doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
@@ -86,8 +109,26 @@ CConfigXML::CConfigXML() = default;
 
 CConfigXML::~CConfigXML()
 {
-    delete m_pDoc;
+    ReleaseDoc();
     UnlockConfig(m_iLockFd);
+}
+
+void CConfigXML::ReleaseDoc()
+{
+    if (m_pDoc && m_bLoaded && m_bUnchanged)
+    {
+        wxMutexLocker lock(ConfigMutex());
+        SpareDoc& spare = Spare();
+        delete spare.doc;
+        spare.doc = m_pDoc;
+        spare.path = m_pDoc->Value();
+        spare.bytes = std::move(m_strBytes);
+    }
+    else
+        delete m_pDoc;
+    m_pDoc = nullptr;
+    m_bUnchanged = false;
+    m_strBytes.clear();
 }
 
 void CConfigXML::SetLoadPause(int ms) { s_loadPauseMs = ms < 0 ? 0 : ms; }
@@ -100,31 +141,54 @@ bool CConfigXML::Load(const char* path)
     // for that mutex in its Save.
     if (m_iLockFd < 0)
         m_iLockFd = LockConfig(path);
+    ReleaseDoc();
     wxMutexLocker lock(ConfigMutex());
-    delete m_pDoc;
-    m_pDoc = new TiXmlDocument();
     m_bLoaded = false;
     if (!path)
+    {
+        m_pDoc = new TiXmlDocument();
         return false;
-    std::string text;
+    }
+    // Kept between loads (its capacity): reading allocates nothing.
+    thread_local std::string t_text;
+    std::string& text = t_text;
+    SpareDoc& spare = Spare();
     for (int attempt = 0; attempt < kLoadAttempts; ++attempt)
     {
-        if (ReadWholeFile(path, text) && ParseText(*m_pDoc, text))
+        if (ReadWholeFile(path, text))
         {
-            m_pDoc->SetValue(path);   // where Save writes
-            m_bLoaded = true;
-            return true;
+            if (!m_pDoc && spare.doc && spare.path == path && spare.bytes == text)
+            {
+                m_pDoc = spare.doc;
+                spare.doc = nullptr;
+                m_strBytes.swap(spare.bytes);
+                m_bUnchanged = true;
+                m_bLoaded = true;
+                return true;
+            }
+            m_strBytes = text;   // before the parse changes it
+            if (!m_pDoc)
+                m_pDoc = new TiXmlDocument();
+            if (ParseText(*m_pDoc, text))
+            {
+                m_pDoc->SetValue(path);   // where Save writes
+                m_bUnchanged = true;
+                m_bLoaded = true;
+                return true;
+            }
         }
         const int pause = s_loadPauseMs;
         if (pause > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     }
+    if (!m_pDoc)
+        m_pDoc = new TiXmlDocument();
     return false;
 }
 
 bool CConfigXML::LoadText(const char* text, std::size_t size)
 {
-    delete m_pDoc;
+    ReleaseDoc();
     m_pDoc = new TiXmlDocument();
     m_bLoaded = false;
     if (!text)
@@ -138,9 +202,8 @@ bool CConfigXML::LoadText(const char* text, std::size_t size)
 
 void CConfigXML::Close()
 {
+    ReleaseDoc();
     m_bLoaded = false;
-    delete m_pDoc;
-    m_pDoc = nullptr;
     UnlockConfig(m_iLockFd);
     m_iLockFd = -1;
 }
@@ -180,6 +243,13 @@ bool CConfigXML::Save()
 
 TiXmlElement* CConfigXML::FindElement(const char* section, const char* key)
 {
+    // The caller may change what it is given.
+    m_bUnchanged = false;
+    return Find(section, key);
+}
+
+TiXmlElement* CConfigXML::Find(const char* section, const char* key) const
+{
     if (!section || !key || !*section || !*key || !m_pDoc || !m_bLoaded)
         return nullptr;
     TiXmlElement* root = m_pDoc->FirstChildElement();
@@ -195,7 +265,7 @@ bool CConfigXML::GetAttribute(const char* section, const char* key, const char* 
 {
     if (!buffer || size <= 0 || !attr)
         return false;
-    TiXmlElement* e = FindElement(section, key);
+    TiXmlElement* e = Find(section, key);
     if (!e)
         return false;
     const char* value = e->Attribute(attr);
@@ -216,7 +286,7 @@ bool CConfigXML::SetAttribute(const char* section, const char* key, const char* 
 
 bool CConfigXML::GetInt(const char* section, const char* key, const char* attr, int& out, int def)
 {
-    TiXmlElement* e = FindElement(section, key);
+    TiXmlElement* e = Find(section, key);
     if (!e)
     {
         out = def;
@@ -248,7 +318,7 @@ bool IndexedName(char (&name)[15], const char* prefix, int index)
 
 bool CConfigXML::GetDoublePairs(const char* section, const char* key, const char* prefix, int count, PointD* points)
 {
-    TiXmlElement* e = FindElement(section, key);
+    TiXmlElement* e = Find(section, key);
     if (!e || !prefix || (count > 0 && !points))
         return false;
     for (int i = 0; i < count; ++i)

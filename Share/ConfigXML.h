@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <cstddef>
+#include <string>
 
 #include "PointD.h"
 
@@ -40,11 +41,19 @@ public:
     static void SetLoadPause(int ms);
     static int LoadPause();
 
+    // For reading; a change goes through FindElement or the setters.
     TiXmlDocument* m_pDoc = nullptr;
     bool m_bLoaded = false;
 
 private:
+    TiXmlElement* Find(const char* section, const char* key) const;
+    // Deletes the document, or keeps it for the next load of the same bytes
+    // when nothing could have changed it.
+    void ReleaseDoc();
+
     int m_iLockFd = -1;
+    bool m_bUnchanged = false;
+    std::string m_strBytes;   // what the document was parsed from
 };
 
 // Pair-valued attributes, stored as "(%lf,%lf)" in one attribute. Result

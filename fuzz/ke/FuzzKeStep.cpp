@@ -21,7 +21,7 @@ using namespace fuzzboard;
 class CheckingMouse : public CMouseCtrlBase
 {
 public:
-    CheckingMouse() : CMouseCtrlBase("KVBoardWorkKE") {}
+    CheckingMouse() : CMouseCtrlBase(WorkType()) {}
     void LeftDown() override {}
     void RightDown() override {}
     void LeftUp() override {}
@@ -32,6 +32,14 @@ public:
         // Only points on the screen move the pointer.
         if (x < 0 || x > 1920 || y < 0 || y > 1080)
             std::abort();
+    }
+
+private:
+    // Made once: the reset of every input remakes the pointer control.
+    static const wxString& WorkType()
+    {
+        static const wxString s_type("KVBoardWorkKE");
+        return s_type;
     }
 };
 

@@ -30,7 +30,15 @@ inline fuzzboard::NoWaitClock& Clock()
 class SilentMouse : public fuzzboard::SilentMouse
 {
 public:
-    SilentMouse() : fuzzboard::SilentMouse("KVBoardWorkNU") {}
+    SilentMouse() : fuzzboard::SilentMouse(WorkType()) {}
+
+private:
+    // Made once: the reset of every input remakes the pointer control.
+    static const wxString& WorkType()
+    {
+        static const wxString s_type("KVBoardWorkNU");
+        return s_type;
+    }
 };
 
 // Reads take chunks of the input: a control byte, then 16 frame bytes.
@@ -102,12 +110,12 @@ public:
     {
         ++writes;
         if (length == 16)
-            lastWrite.assign(data, data + 16);
+            std::memcpy(lastWrite, data, 16);
         const int pick = (m_last >> 3) & 7;
         return pick == 7 ? -1 : pick == 6 ? length - 1 : length;
     }
     int writes = 0;
-    std::string lastWrite;
+    unsigned char lastWrite[16] = {};
 
 private:
     int TimeOut()

@@ -43,6 +43,7 @@ class NoWaitClock : public KVClock::Source
 {
 public:
     void SleepMs(int ms) override { Advance(ms); }
+    void PauseUs(int) override {}
     std::uint64_t NowMs() override { return m_now; }
     void Advance(int ms) { m_now += static_cast<std::uint64_t>(ms > 0 ? ms : 0); }
 

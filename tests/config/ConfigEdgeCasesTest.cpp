@@ -304,4 +304,75 @@ TEST(ConfigLoadPause, FollowsEveryFailedAttempt)
     CConfigXML::SetLoadPause(20);
     EXPECT_GE(elapsed, std::chrono::milliseconds(15 * 4));
 }
+
+// A load of bytes read before reuses that document; whatever an earlier user
+// did to its copy, or to the file, a later load reads the file as it is.
+struct Reload
+{
+    const char* name;
+    std::function<void(CConfigXML&)> first;   // on the first load, before its close
+    std::string rewrite;                      // the file between the loads; empty: as it was
+    int expected;                             // S/k a on the second load
+};
+
+// kDoc with one byte changed: the same size.
+std::string OneByteOff()
+{
+    std::string text = kDoc;
+    text[text.find("a=\"7\"") + 3] = '8';
+    return text;
+}
+
+const Reload kReloads[] = {
+    {"UnchangedFileReadsTheSame", [](CConfigXML&) {}, "", 7},
+    {"SetterWithoutSaveLeavesNoTrace", [](CConfigXML& c) { c.SetInt("S", "k", "a", 9); }, "", 7},
+    {"ChangeThroughFindElementLeavesNoTrace", [](CConfigXML& c) { c.FindElement("S", "k")->SetAttribute("a", 9); },
+     "", 7},
+    {"FileChangedInOneByteIsReadAgain", [](CConfigXML&) {}, OneByteOff(), 8},
+    {"SavedChangeIsRead",
+     [](CConfigXML& c) {
+         c.SetInt("S", "k", "a", 5);
+         c.Save();
+     },
+     "", 5},
+};
+
+void PrintTo(const Reload& c, std::ostream* os) { *os << c.name; }
+
+class ConfigReload : public ::testing::TestWithParam<Reload>
+{
+};
+
+TEST_P(ConfigReload, ReadsTheFileAsItIs)
+{
+    const Reload& c = GetParam();
+    th::ConfigFolder folder(kDoc);
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);   // the second round starts from a kept document
+        folder.write(kDoc);
+        {
+            CConfigXML cfg;
+            ASSERT_TRUE(cfg.Load(kPath));
+            c.first(cfg);
+        }
+        if (!c.rewrite.empty())
+            folder.write(c.rewrite);
+        CConfigXML cfg;
+        ASSERT_TRUE(cfg.Load(kPath));
+        int a = 0;
+        EXPECT_TRUE(cfg.GetInt("S", "k", "a", a, -1));
+        EXPECT_EQ(a, c.expected);
+        // A second user at the same time parses its own copy.
+        CConfigXML other;
+        ASSERT_TRUE(other.Load(kPath));
+        int b = 0;
+        other.GetInt("S", "k", "a", b, -1);
+        EXPECT_EQ(b, c.expected);
+        EXPECT_NE(other.m_pDoc, cfg.m_pDoc);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Accessor, ConfigReload, ::testing::ValuesIn(kReloads),
+                         [](const ::testing::TestParamInfo<Reload>& i) { return std::string(i.param.name); });
 }

@@ -179,6 +179,24 @@ TEST(MouseEvent, TouchPressesMovesSmoothedAndReleases)
     EXPECT_EQ(m.take(), Ops{});  // not pressed: nothing to lift
 }
 
+// The gaps inside a right click are the clock's: one after the left release
+// and one after the right press, 500 us each.
+TEST(MouseEvent, RightClickGapsGoThroughTheClock)
+{
+    struct GapClock : ManualClock
+    {
+        void PauseUs(int us) override { gaps.push_back(std::to_string(us) + " after " + mouse->ops.back()); }
+        RecordingMouse* mouse = nullptr;
+        std::vector<std::string> gaps;
+    } clock;
+    RecordingMouse m;
+    clock.mouse = &m;
+    m.MouseEvent(500, 500, 1);
+    for (int i = 0; i <= 120; ++i)
+        m.MouseEvent(500, 500, 1);
+    EXPECT_EQ(clock.gaps, (std::vector<std::string>{"500 after LU", "500 after RD"}));
+}
+
 TEST(MouseEvent, StillTouchBecomesOneRightClickAtThe121stStillReport)
 {
     RecordingMouse m;

@@ -128,28 +128,37 @@ TEST(KVLogLines, TagsTextsAndBytesAsPrinted)
                    "05 AB 00 \n" + std::string(600, 'x') + "\n");
 }
 
-// Lines short and long take different paths; each prints the same way.
-TEST(KVLogLines, BytesOfEveryLength)
+// Lines around the length the writer keeps on its stack, and byte runs
+// longer than a report, come out whole.
+TEST(KVLogLines, LongLinesAndByteRunsComeOutWhole)
 {
-    for (int length : {0, 1, 127, 128, 129, 300})
+    for (const std::size_t n : {0, 500, 501, 502, 503, 510, 511, 512, 513, 4000})
     {
+        SCOPED_TRACE(n);
+        const std::string text(n, 'y');
+        testing::internal::CaptureStdout();
+        KVLog::Tagged("%s", text.c_str());
+        KVLog::Line("%s", text.c_str());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "**KVLog**" + text + "\n" + text + "\n");
+    }
+    for (const int n : {0, 1, 63, 64, 65, 127, 128, 129, 200, 300})
+    {
+        SCOPED_TRACE(n);
         std::string bytes, expected;
-        for (int i = 0; i < length; ++i)
+        for (int i = 0; i < n; ++i)
         {
-            bytes += static_cast<char>((i * 37 + 250) & 0xFF);
+            bytes += static_cast<char>(i * 37 + 250);
             char hex[4];
-            std::snprintf(hex, sizeof(hex), "%02X ", static_cast<unsigned char>(bytes.back()));
+            std::snprintf(hex, sizeof(hex), "%02X ", static_cast<unsigned char>(i * 37 + 250));
             expected += hex;
         }
         testing::internal::CaptureStdout();
-        KVLog::Bytes(reinterpret_cast<const unsigned char*>(bytes.data()), length);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), expected + "\n") << length;
+        KVLog::Bytes(reinterpret_cast<const unsigned char*>(bytes.data()), n);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), expected + "\n");
     }
     testing::internal::CaptureStdout();
-    KVLog::Bytes(nullptr, 4);
-    KVLog::Tagged("%s", std::string(255 - 9, 'y').c_str());
-    KVLog::Tagged("%s", std::string(256, 'z').c_str());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "\n**KVLog**" + std::string(246, 'y') + "\n**KVLog**" + std::string(256, 'z') + "\n");
+    KVLog::Bytes(nullptr, 5);
+    KVLog::Bytes(reinterpret_cast<const unsigned char*>("ab"), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n\n");
 }
 }

@@ -19,6 +19,20 @@ void SleepMs(int ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+void PauseUs(int us)
+{
+    if (Source* s = s_source.load())
+        return s->PauseUs(us);
+    if (us > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(us));
+}
+
+void Source::PauseUs(int us)
+{
+    if (us > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(us));
+}
+
 std::uint64_t NowMs()
 {
     if (Source* s = s_source.load())

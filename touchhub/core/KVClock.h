@@ -7,6 +7,8 @@
 namespace KVClock
 {
     void SleepMs(int ms);
+    // A pause shorter than a millisecond (the gaps inside one pointer action).
+    void PauseUs(int us);
     std::uint64_t NowMs();
 
     // Test hook: replaces sleeping and the clock (nullptr restores the real ones).
@@ -15,6 +17,8 @@ namespace KVClock
         virtual ~Source() = default;
         virtual void SleepMs(int ms) = 0;
         virtual std::uint64_t NowMs() = 0;
+        // Pauses for real unless a source says otherwise.
+        virtual void PauseUs(int us);
     };
     void SetSource(Source* source);
 }

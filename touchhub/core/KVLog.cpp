@@ -7,56 +7,37 @@
 
 namespace
 {
-// Lines are built on the stack when they fit: the boards print per report,
-// and a heap string per line is most of what a line costs.
-constexpr size_t kText = 256;
-constexpr size_t kTag = 32;
-
 void Write(const char* tag, const char* format, va_list args)
 {
-    char line[kTag + kText + 1];
-    const size_t tagLen = std::strlen(tag);
+    // Most lines fit the stack buffer: one format, one write, no allocation.
+    char small[512];
+    const std::size_t tagLen = std::strlen(tag);
+    std::memcpy(small, tag, tagLen);
     va_list again;
     va_copy(again, args);
-    char* const small = line + kTag;
-    const int n = std::vsnprintf(small, kText, format, args);
-    if (tagLen <= kTag && (n < 0 || static_cast<size_t>(n) < kText))
+    const std::size_t room = sizeof(small) - tagLen;
+    const int n = std::vsnprintf(small + tagLen, room, format, args);
+    if (n < 0)
     {
-        // Up to the first NUL, as a C string would append.
-        const size_t textLen = n < 0 ? 0 : std::strlen(small);
-        char* const start = small - tagLen;
-        std::memcpy(start, tag, tagLen);
-        small[textLen] = '\n';
-        std::fwrite(start, 1, tagLen + textLen + 1, stdout);
-        va_end(again);
-        return;
+        small[tagLen] = '\n';
+        std::fwrite(small, 1, tagLen + 1, stdout);
     }
-    std::string out(tag);
-    if (n >= 0 && static_cast<size_t>(n) < kText)
-        out += small;
-    else if (n >= 0)
+    else if (static_cast<std::size_t>(n) + 1 < room)
     {
-        std::string big(static_cast<size_t>(n) + 1, '\0');
+        small[tagLen + static_cast<std::size_t>(n)] = '\n';
+        std::fwrite(small, 1, tagLen + static_cast<std::size_t>(n) + 1, stdout);
+    }
+    else
+    {
+        std::string line(tag);
+        std::string big(static_cast<std::size_t>(n) + 1, '\0');
         std::vsnprintf(big.data(), big.size(), format, again);
-        big.resize(static_cast<size_t>(n));
-        out += big;
+        big.resize(static_cast<std::size_t>(n));
+        line += big;
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stdout);
     }
     va_end(again);
-    out += '\n';
-    std::fwrite(out.data(), 1, out.size(), stdout);
-}
-
-// "%02X " of each byte, and the line end.
-void HexLine(const unsigned char* data, int length, char* out)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    for (int i = 0; i < length; ++i)
-    {
-        out[3 * i] = digits[data[i] >> 4];
-        out[3 * i + 1] = digits[data[i] & 0x0F];
-        out[3 * i + 2] = ' ';
-    }
-    out[3 * length] = '\n';
 }
 }
 
@@ -88,18 +69,47 @@ void Tarvoquen(const char* format, ...)
 
 void Bytes(const unsigned char* data, int length)
 {
-    if (!data || length < 0)
-        length = 0;
-    constexpr int kStack = 128;   // longer than any report
-    if (length <= kStack)
+    // "%02X " of every byte value, looked up instead of formatted.
+    static const struct HexTable
     {
-        char line[3 * kStack + 1];
-        HexLine(data, length, line);
-        std::fwrite(line, 1, static_cast<size_t>(3 * length + 1), stdout);
-        return;
+        char text[256][3];
+        HexTable()
+        {
+            static const char digits[] = "0123456789ABCDEF";
+            for (int b = 0; b < 256; ++b)
+            {
+                text[b][0] = digits[b >> 4];
+                text[b][1] = digits[b & 0x0F];
+                text[b][2] = ' ';
+            }
+        }
+    } s_hex;
+    char small[3 * 64 + 1];
+    std::string big;
+    const std::size_t count = data && length > 0 ? static_cast<std::size_t>(length) : 0;
+    char* out = small;
+    if (3 * count + 1 > sizeof(small))
+    {
+        big.resize(3 * count + 1);
+        out = big.data();
     }
-    std::string line(static_cast<size_t>(3 * length + 1), '\0');
-    HexLine(data, length, line.data());
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    // Eight at a time: a report is 8 to 64 bytes, and this runs per report.
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        char* o = out + 3 * i;
+        std::memcpy(o, s_hex.text[data[i]], 3);
+        std::memcpy(o + 3, s_hex.text[data[i + 1]], 3);
+        std::memcpy(o + 6, s_hex.text[data[i + 2]], 3);
+        std::memcpy(o + 9, s_hex.text[data[i + 3]], 3);
+        std::memcpy(o + 12, s_hex.text[data[i + 4]], 3);
+        std::memcpy(o + 15, s_hex.text[data[i + 5]], 3);
+        std::memcpy(o + 18, s_hex.text[data[i + 6]], 3);
+        std::memcpy(o + 21, s_hex.text[data[i + 7]], 3);
+    }
+    for (; i < count; ++i)
+        std::memcpy(out + 3 * i, s_hex.text[data[i]], 3);
+    out[3 * count] = '\n';
+    std::fwrite(out, 1, 3 * count + 1, stdout);
 }
 }

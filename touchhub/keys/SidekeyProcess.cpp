@@ -30,14 +30,15 @@ constexpr std::uint64_t kStaleEndMs = CSidekeyProcess::WINDOW_MS / 2;
 
 bool IsTrayPen(const wxString& action)
 {
-    return action == "bpen" || action == "rpen" || action == "lpen" || action == "gpen";
+    return action == L"bpen" || action == L"rpen" || action == L"lpen" || action == L"gpen";
 }
 
 bool TakesUserPrefix(const wxString& word)
 {
-    static const char* const words[] = {"mous", "bpen", "rpen", "lpen", "gpen",
-                                        "eare", "bped", "rped", "lped", "gped"};
-    for (const char* w : words)
+    // Wide, as the string is: no conversion per comparison.
+    static const wchar_t* const words[] = {L"mous", L"bpen", L"rpen", L"lpen", L"gpen",
+                                           L"eare", L"bped", L"rped", L"lped", L"gped"};
+    for (const wchar_t* w : words)
         if (word == w)
             return true;
     return false;
@@ -171,9 +172,9 @@ void CSidekeyProcess::CEffects::Run()
 
 void CSidekeyProcess::SendImmediateLocked(const wxString& action, CEffects& fx)
 {
-    if (action == "front" && m_strFrontCmd == "elfc")
+    if (action == L"front" && m_strFrontCmd == L"elfc")
         fx.Send("elfc");
-    else if (action == "back" && m_strBackCmd == "elbc")
+    else if (action == L"back" && m_strBackCmd == L"elbc")
         fx.Send("elbc");
 }
 
@@ -224,9 +225,9 @@ void CSidekeyProcess::PressLocked(const wxString& action, CEffects& fx)
         return;
     }
     // The same key again inside the window: a double press.
-    if (action == "front")
+    if (action == L"front")
     {
-        if (m_strFrontCmd == "elfc")
+        if (m_strFrontCmd == L"elfc")
         {
             m_strPending = "";
             fx.Send("elfd");
@@ -240,9 +241,9 @@ void CSidekeyProcess::PressLocked(const wxString& action, CEffects& fx)
         }
         return;
     }
-    if (action == "back")
+    if (action == L"back")
     {
-        if (m_strBackCmd == "elbc")
+        if (m_strBackCmd == L"elbc")
         {
             m_strPending = "";
             fx.Send("elbd");
@@ -291,20 +292,20 @@ void CSidekeyProcess::FirePendingLocked(CEffects& fx)
     const wxString pending = m_strPending;
     if (pending.empty())
         return;
-    if (pending == "orient")
+    if (pending == L"orient")
         fx.Post(CBoardServices::CMD_RUN_ORIENT);
-    else if (pending == "board")
+    else if (pending == L"board")
         fx.Post(CBoardServices::CMD_START_WHITEBOARD);
-    else if (pending == "front")
+    else if (pending == L"front")
     {
-        if (m_strFrontCmd != "elfc")
+        if (m_strFrontCmd != L"elfc")
             SendKeyCommandLocked(m_strFrontCmd, true, fx);
     }
-    else if (pending == "back")
+    else if (pending == L"back")
     {
         if (!g_bInBoardFrame)
             fx.Call(m_fnRightClick);
-        if (m_strBackCmd != "elbc")
+        if (m_strBackCmd != L"elbc")
             SendKeyCommandLocked(m_strBackCmd, true, fx);
     }
     else

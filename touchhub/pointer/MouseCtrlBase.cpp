@@ -6,12 +6,10 @@
 #include "KVClock.h"
 
 #include <cfloat>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 namespace
 {
@@ -22,7 +20,7 @@ constexpr float kDefaultRC1 = 0.4f;
 constexpr float kDefaultRC2 = 0.6f;
 
 // Gap between the button events of a right click.
-void ClickGap() { std::this_thread::sleep_for(std::chrono::microseconds(500)); }
+void ClickGap() { KVClock::PauseUs(500); }
 
 long long Diff(int a, int b) { return static_cast<long long>(a) - b; }
 
