@@ -211,6 +211,9 @@ void Process::ReadLoop()
         m_text.append(buf, static_cast<size_t>(n));
         m_cv.notify_all();
     }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bEnded = true;
+    m_cv.notify_all();
 }
 
 int Process::CountLocked(const std::string& text) const
@@ -261,6 +264,11 @@ bool Process::Reap(int options)
         return false;
     m_pid = 0;
     m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // What it wrote last may still be in the pipe: read to the end, so that
+    // Output and Count see all of it. A process it left behind may hold
+    // the pipe open, so the wait is bounded.
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_cv.wait_for(lock, std::chrono::seconds(5), [&] { return m_bEnded; });
     return true;
 }
 

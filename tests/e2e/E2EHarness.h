@@ -99,6 +99,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_cv;
     std::string m_text;
+    bool m_bEnded = false;   // the reader has met the end of the output
 };
 
 // The whiteboard application's end of the UDP link: receives on 10000,
