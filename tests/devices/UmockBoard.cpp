@@ -87,6 +87,9 @@ std::string UmockBoard::AddHidBoard(int vid, int pid, const std::string& port, i
     text += "E: HID_NAME=Test Board\nE: HID_UNIQ=\nH: report_descriptor=" + Hex(kDescriptor, sizeof(kDescriptor)) + "\n\n";
     text += "P: " + hid + "/hidraw/" + node + "\nN: " + node + "\nE: SUBSYSTEM=hidraw\nE: DEVNAME=/dev/" + node + "\n";
     text += "A: dev=247:" + std::to_string(hidrawIndex) + "\nL: device=../../../" + hidName + "\n";
+    // The node answers its ioctls before it exists: adding it sends "add"
+    // at once, and a running monitor may open it before this call returns.
+    AttachHidIoctl("/dev/" + node);
     GError* error = nullptr;
     if (!umockdev_testbed_add_from_string(m_tb, text.c_str(), &error))
     {
@@ -95,7 +98,6 @@ std::string UmockBoard::AddHidBoard(int vid, int pid, const std::string& port, i
             g_error_free(error);
         return {};
     }
-    AttachHidIoctl("/dev/" + node);
     return intf;
 }
 
