@@ -6,6 +6,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
@@ -372,35 +373,32 @@ void UdpPeer::ReadLoop()
     }
 }
 
-bool UdpPeer::WaitFor(const std::string& datagram, int times, int ms)
+bool UdpPeer::WaitUntil(const std::function<bool(const std::vector<std::string>&)>& got, int ms)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return m_cv.wait_for(lock, std::chrono::milliseconds(ms), [&] {
-        int n = 0;
-        for (const std::string& d : m_got)
-            n += d == datagram;
-        return n >= times;
-    });
+    return m_cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return got(m_got); });
+}
+
+bool UdpPeer::WaitFor(const std::string& datagram, int times, int ms)
+{
+    return WaitUntil([&](const std::vector<std::string>& all) { return std::count(all.begin(), all.end(), datagram) >= times; },
+                     ms);
 }
 
 bool UdpPeer::WaitForPrefix(const std::string& prefix, int ms)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_cv.wait_for(lock, std::chrono::milliseconds(ms), [&] {
-        for (const std::string& d : m_got)
-            if (d.compare(0, prefix.size(), prefix) == 0)
-                return true;
-        return false;
-    });
+    return WaitUntil(
+        [&](const std::vector<std::string>& all) {
+            return std::any_of(all.begin(), all.end(),
+                               [&](const std::string& d) { return d.compare(0, prefix.size(), prefix) == 0; });
+        },
+        ms);
 }
 
 int UdpPeer::Count(const std::string& datagram)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    int n = 0;
-    for (const std::string& d : m_got)
-        n += d == datagram;
-    return n;
+    return static_cast<int>(std::count(m_got.begin(), m_got.end(), datagram));
 }
 
 std::vector<std::string> UdpPeer::Datagrams()

@@ -9,6 +9,7 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <sys/types.h>
@@ -121,6 +122,7 @@ public:
 
 private:
     void ReadLoop();
+    bool WaitUntil(const std::function<bool(const std::vector<std::string>&)>& got, int ms);
     int m_fd = -1;
     int m_wake[2] = {-1, -1};
     std::thread m_reader;

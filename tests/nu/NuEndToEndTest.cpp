@@ -128,7 +128,9 @@ protected:
     void TearDown() override
     {
         if (m_service)
+        {
             EXPECT_EQ(m_service->Terminate(), 0) << m_service->Tail();
+        }
         m_service.reset();
         m_script.reset();
         m_board.reset();

@@ -120,7 +120,9 @@ TEST(WyDecoder, CheckAndKinds)
         WyReport r;
         ASSERT_EQ(DecodeWyReport(row.bytes.data(), 8, r), row.valid) << int(row.bytes[6]);
         if (row.valid)
+        {
             EXPECT_EQ(r.kind, row.kind) << int(row.bytes[6]);
+        }
     }
     const Bytes seven = om::Wy(5, 5, 0x60);
     WyReport r;

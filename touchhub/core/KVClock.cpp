@@ -19,19 +19,23 @@ void SleepMs(int ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+namespace
+{
+void RealPauseUs(int us)
+{
+    if (us > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(us));
+}
+}
+
 void PauseUs(int us)
 {
     if (Source* s = s_source.load())
         return s->PauseUs(us);
-    if (us > 0)
-        std::this_thread::sleep_for(std::chrono::microseconds(us));
+    RealPauseUs(us);
 }
 
-void Source::PauseUs(int us)
-{
-    if (us > 0)
-        std::this_thread::sleep_for(std::chrono::microseconds(us));
-}
+void Source::PauseUs(int us) { RealPauseUs(us); }
 
 std::uint64_t NowMs()
 {
