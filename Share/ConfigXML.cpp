@@ -5,7 +5,9 @@
 
 #include <wx/thread.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -86,21 +88,35 @@ bool ParseText(TiXmlDocument& doc, std::string& text)
 bool ReadWholeFile(const char* path, std::string& out)
 {
     out.clear();
-    FILE* f = std::fopen(path, "rb");
-    if (!f)
+    // Straight into the text, with no stream: a stream is one more
+    // allocation per load.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    // Unbuffered, straight into the text: the stream's own buffer would be
-    // one more allocation per load.
-    std::setvbuf(f, nullptr, _IONBF, 0);
     struct stat st;
-    if (::fstat(::fileno(f), &st) == 0 && st.st_size > 0)
-        out.reserve(static_cast<std::size_t>(st.st_size) + kParsePadding);
-    char chunk[8192];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0)
-        out.append(chunk, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
+    // One byte beyond the size: a file that did not grow ends with the
+    // next read.
+    std::size_t room = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 8192;
+    out.reserve(room + kParsePadding);
+    std::size_t have = 0;
+    bool ok = true;
+    for (;;)
+    {
+        if (have == out.size())
+            out.resize(have + room);
+        const ssize_t n = ::read(fd, out.data() + have, out.size() - have);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            ok = n == 0;
+            break;
+        }
+        have += static_cast<std::size_t>(n);
+        room = 8192;   // it grew: the rest in chunks
+    }
+    out.resize(have);
+    ::close(fd);
     return ok;
 }
 }
@@ -141,6 +157,18 @@ bool CConfigXML::Load(const char* path)
     // for that mutex in its Save.
     if (m_iLockFd < 0)
         m_iLockFd = LockConfig(path);
+    m_bReadOnly = false;
+    return LoadFile(path);
+}
+
+bool CConfigXML::LoadForReading(const char* path)
+{
+    m_bReadOnly = true;
+    return LoadFile(path);
+}
+
+bool CConfigXML::LoadFile(const char* path)
+{
     ReleaseDoc();
     wxMutexLocker lock(ConfigMutex());
     m_bLoaded = false;
@@ -204,6 +232,7 @@ void CConfigXML::Close()
 {
     ReleaseDoc();
     m_bLoaded = false;
+    m_bReadOnly = false;
     UnlockConfig(m_iLockFd);
     m_iLockFd = -1;
 }
@@ -211,7 +240,7 @@ void CConfigXML::Close()
 bool CConfigXML::Save()
 {
     wxMutexLocker lock(ConfigMutex());
-    if (!m_pDoc || !m_bLoaded)
+    if (!m_pDoc || !m_bLoaded || m_bReadOnly)
         return false;
     const char* path = m_pDoc->Value();
     if (!path || !*path)

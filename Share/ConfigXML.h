@@ -21,6 +21,10 @@ public:
     // Load also takes the lock shared with the other programs (see
     // ConfigLock.h); Close and the destructor let it go.
     bool Load(const char* path);
+    // The same load without the lock, for a use that only reads: a save
+    // replaces the file whole, so a reader meets the old file or the new
+    // one, and waits for no other program's change. Save refuses after it.
+    bool LoadForReading(const char* path);
     // The same parse over text in memory, once, without the lock; Save has
     // no file to write then and returns false.
     bool LoadText(const char* text, std::size_t size);
@@ -47,12 +51,14 @@ public:
 
 private:
     TiXmlElement* Find(const char* section, const char* key) const;
+    bool LoadFile(const char* path);
     // Deletes the document, or keeps it for the next load of the same bytes
     // when nothing could have changed it.
     void ReleaseDoc();
 
     int m_iLockFd = -1;
     bool m_bUnchanged = false;
+    bool m_bReadOnly = false;   // loaded without the lock
     std::string m_strBytes;   // what the document was parsed from
 };
 

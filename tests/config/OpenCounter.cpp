@@ -6,9 +6,12 @@
 #include "OpenCounter.h"
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/types.h>
 
 namespace
 {
@@ -52,4 +55,41 @@ extern "C" FILE* fopen(const char* __restrict path, const char* __restrict mode)
 extern "C" FILE* fopen64(const char* __restrict path, const char* __restrict mode)
 {
     return CountedOpen("fopen64", path, mode);
+}
+
+// The accessor reads its file through a descriptor: an open for reading
+// counts as well.
+namespace
+{
+int CountedOpenFd(const char* name, const char* path, int flags, mode_t mode)
+{
+    using Fn = int (*)(const char*, int, ...);
+    const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+    if (g_counting && path && (flags & O_ACCMODE) == O_RDONLY && std::strcmp(path, g_path) == 0)
+        ++g_count;
+    return real(path, flags, mode);
+}
+
+mode_t ModeOf(int flags, va_list args)
+{
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(args, int)) : 0;
+}
+}
+
+extern "C" int open(const char* path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = ModeOf(flags, args);
+    va_end(args);
+    return CountedOpenFd("open", path, flags, mode);
+}
+
+extern "C" int open64(const char* path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = ModeOf(flags, args);
+    va_end(args);
+    return CountedOpenFd("open64", path, flags, mode);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-// Counts how often the C library opens one path for reading, so a test can
-// see each attempt the accessor makes on its file (including attempts on a
-// file that does not exist). Every call goes on to the real fopen.
+// Counts how often the C library opens one path for reading (fopen, or open
+// for reading), so a test can see each attempt the accessor makes on its
+// file (including attempts on a file that does not exist). Every call goes
+// on to the real function.
 namespace th
 {
 void CountOpensOf(const char* path);  // starts counting from 0

@@ -40,7 +40,7 @@ bool CKVBoardApp::StartIPCServer()
     int port = 4869;
     {
         CConfigXML config;
-        config.Load(kConfigPath);
+        config.LoadForReading(kConfigPath);
         config.GetInt("Global", "port", "num", port, 4869);
         config.Close();
     }

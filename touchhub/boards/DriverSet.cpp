@@ -7,7 +7,7 @@ DriverSetValues ReadDriverSet(const wxString& workType, DriverSetValues start)
 {
     DriverSetValues v = start;
     CConfigXML config;
-    v.loaded = config.Load(kConfigPath);
+    v.loaded = config.LoadForReading(kConfigPath);
     if (v.loaded)
     {
         const wxScopedCharBuffer section = workType.utf8_str();

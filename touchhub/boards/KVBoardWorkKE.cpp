@@ -363,7 +363,7 @@ void CKVBoardWorkKE::OnFrontKey()
         return;
     g_bInBoardFrame = false;
     if (m_pSidekey)
-        m_pSidekey->StartSoftKey("front");
+        m_pSidekey->StartSoftKey(CSidekeyProcess::FrontAction());
     FrontKeyClick(m_pMouse, m_iScreenX, m_iScreenY);
     m_bKeyLatch1 = 1;
 }
@@ -375,7 +375,7 @@ void CKVBoardWorkKE::OnBackKey()
     g_bInBoardFrame = false;
     AskBoardFrame();
     if (m_pSidekey)
-        m_pSidekey->StartSoftKey("back");
+        m_pSidekey->StartSoftKey(CSidekeyProcess::BackAction());
     m_bKeyLatch1 = 1;
 }
 

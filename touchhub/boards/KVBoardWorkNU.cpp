@@ -102,7 +102,7 @@ int CKVBoardWorkNU::LoadConfig()
 {
     int v1 = 0, v2 = 0, gesture = 0;
     CConfigXML config;
-    if (config.Load(kConfigPath))
+    if (config.LoadForReading(kConfigPath))
     {
         const wxScopedCharBuffer section = m_strWorkType.utf8_str();
         config.GetInt(section, "DriverSet", "VALUE1_T", v1, 0);

@@ -91,7 +91,7 @@ int CKVBoardWorkNUK::ReadKeyPen(int current)
 {
     int value = current;
     CConfigXML config;
-    if (config.Load(kConfigPath))
+    if (config.LoadForReading(kConfigPath))
         config.GetInt(m_strWorkType.utf8_str(), "Flag", "bKeyPen", value, 0);
     else
         value = 0;

@@ -160,7 +160,7 @@ void CKVBoardWorkOMML::OnFrontKey()
     m_iScreenX = p.x;
     m_iScreenY = p.y;
     if (m_pSidekey)
-        m_pSidekey->StartSoftKey("front");
+        m_pSidekey->StartSoftKey(CSidekeyProcess::FrontAction());
     FrontKeyClick(m_pMouse, p.x, p.y);
     m_bKeyLatch1 = 1;
 }
@@ -172,7 +172,7 @@ void CKVBoardWorkOMML::OnBackKey()
     g_bInBoardFrame = false;
     AskBoardFrame();
     if (m_pSidekey)
-        m_pSidekey->StartSoftKey("back");
+        m_pSidekey->StartSoftKey(CSidekeyProcess::BackAction());
     m_bKeyLatch1 = 1;
 }
 

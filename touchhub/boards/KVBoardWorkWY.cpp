@@ -22,7 +22,7 @@ CKVBoardWorkWY::~CKVBoardWorkWY() = default;
 bool CKVBoardWorkWY::Init(CDeviceBase* device)
 {
     CConfigXML config;
-    config.Load(kConfigPath);
+    config.LoadForReading(kConfigPath);
     int speedFirst = 0;
     config.GetInt(m_strWorkType.utf8_str(), "Flag", "Is_SpeedFirst", speedFirst, 0);
     config.Close();
@@ -126,7 +126,7 @@ void CKVBoardWorkWY::OnBackKey()
         return;
     AskBoardFrame();
     if (m_pSidekey)
-        m_pSidekey->StartSoftKey("back");
+        m_pSidekey->StartSoftKey(CSidekeyProcess::BackAction());
     m_bKeyLatch1 = 1;
 }
 

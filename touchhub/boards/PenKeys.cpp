@@ -30,7 +30,7 @@ bool LoadPenKeyWords(const wxString& workType, wxString& front, wxString& back, 
 {
     const wxScopedCharBuffer section = workType.utf8_str();
     CConfigXML config;
-    config.Load(kConfigPath);
+    config.LoadForReading(kConfigPath);
     int isDefault = 0;
     config.GetInt(section.data(), "OMPANSET", "Is_Default", isDefault, 0);
     if (isDefault == 1)

@@ -33,7 +33,7 @@ void COrientProcess::Start(int points, int mode)
     int recvSize = 0;
     {
         CConfigXML config;
-        if (config.Load(kConfigPath))
+        if (config.LoadForReading(kConfigPath))
             config.GetInt(m_strWorkType.utf8_str(), "Constants", "ORIENT_RECV_DATA_SIZE", recvSize, 0);
         config.Close();
     }

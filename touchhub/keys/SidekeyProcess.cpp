@@ -33,7 +33,7 @@ bool IsTrayPen(const wxString& action)
     return action == L"bpen" || action == L"rpen" || action == L"lpen" || action == L"gpen";
 }
 
-bool TakesUserPrefix(const wxString& word)
+bool TakesUserPrefix(std::wstring_view word)
 {
     // Wide, as the string is: no conversion per comparison.
     static const wchar_t* const words[] = {L"mous", L"bpen", L"rpen", L"lpen", L"gpen",
@@ -42,6 +42,31 @@ bool TakesUserPrefix(const wxString& word)
         if (word == w)
             return true;
     return false;
+}
+
+std::wstring_view View(const wxString& s) { return {s.wc_str(), s.length()}; }
+
+// A word that is plain ASCII converts to the same bytes in every locale and
+// in UTF-8, so it needs no conversion buffer.
+bool IsAscii(std::wstring_view word)
+{
+    for (const wchar_t c : word)
+        if (static_cast<std::uint32_t>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// An ASCII word as it is, NUL-ended; false for any other word or one that
+// does not fit.
+template <std::size_t N>
+bool AsciiBytes(std::wstring_view word, char (&out)[N])
+{
+    if (word.size() >= N || !IsAscii(word))
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        out[i] = static_cast<char>(word[i]);
+    out[word.size()] = '\0';
+    return true;
 }
 }
 
@@ -55,6 +80,18 @@ CSidekeyProcess::CSidekeyProcess(bool hasHardKeys, const wxString& workType)
 
 CSidekeyProcess::~CSidekeyProcess() = default;
 
+const wxString& CSidekeyProcess::FrontAction()
+{
+    static const wxString s_front(L"front");
+    return s_front;
+}
+
+const wxString& CSidekeyProcess::BackAction()
+{
+    static const wxString s_back(L"back");
+    return s_back;
+}
+
 void CSidekeyProcess::Load()
 {
     PointD zones[ZONE_COUNT];
@@ -66,7 +103,7 @@ void CSidekeyProcess::Load()
             zones[i] = m_ptZone[i];
     }
     CConfigXML config;
-    if (config.Load(kConfigPath))
+    if (config.LoadForReading(kConfigPath))
     {
         const wxScopedCharBuffer section = m_strWorkType.utf8_str();
         config.GetDoublePairs(section, "HOTKEY", "key", ZONE_COUNT, zones);
@@ -105,7 +142,7 @@ void CSidekeyProcess::ReloadEnable()
 {
     int enable = 0;
     CConfigXML config;
-    if (config.Load(kConfigPath))
+    if (config.LoadForReading(kConfigPath))
         config.GetInt(m_strWorkType.utf8_str(), "Flag", "Enable_Soft_Sidekey", enable, 0);
     config.Close();
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -142,32 +179,42 @@ void CSidekeyProcess::PressKey(int zone, int user)
     StartSoftKey(m_arrCommands[zone % KEY_COUNT]);
 }
 
-void CSidekeyProcess::CEffects::Send(const char* bytes)
+CSidekeyProcess::CEffects::Step& CSidekeyProcess::CEffects::Add(Kind kind)
 {
-    m_steps.push_back([word = std::string(bytes)] { BoardServices().OnSend(word.data(), static_cast<int>(word.size())); });
+    Step& s = m_iCount < STEP_ROOM ? m_steps[m_iCount] : m_more.emplace_back();
+    ++m_iCount;
+    s.kind = kind;
+    return s;
 }
 
-void CSidekeyProcess::CEffects::Post(int kind)
-{
-    m_steps.push_back([kind] { BoardServices().PostCommand(kind); });
-}
+void CSidekeyProcess::CEffects::Post(int kind) { Add(Kind::POST).value = kind; }
 
-void CSidekeyProcess::CEffects::StopTimer(int which)
-{
-    m_steps.push_back([which] { BoardServices().StopTimer(which); });
-}
+void CSidekeyProcess::CEffects::StopTimer(int which) { Add(Kind::STOP_TIMER).value = which; }
 
 void CSidekeyProcess::CEffects::Call(const std::function<void()>& fn)
 {
     if (fn)
-        m_steps.push_back(fn);
+        Add(Kind::CALL).call = fn;
 }
 
 void CSidekeyProcess::CEffects::Run()
 {
-    for (const auto& step : m_steps)
-        step();
-    m_steps.clear();
+    for (int i = 0; i < m_iCount; ++i)
+    {
+        Step& s = i < STEP_ROOM ? m_steps[i] : m_more[static_cast<std::size_t>(i - STEP_ROOM)];
+        switch (s.kind)
+        {
+        case Kind::SEND: BoardServices().OnSend(s.word, s.value); break;
+        case Kind::POST: BoardServices().PostCommand(s.value); break;
+        case Kind::STOP_TIMER: BoardServices().StopTimer(s.value); break;
+        case Kind::CALL:
+            s.call();
+            s.call = nullptr;
+            break;
+        }
+    }
+    m_iCount = 0;
+    m_more.clear();
 }
 
 void CSidekeyProcess::SendImmediateLocked(const wxString& action, CEffects& fx)
@@ -197,7 +244,11 @@ void CSidekeyProcess::CloseWindowLocked(CEffects& fx)
 
 void CSidekeyProcess::StartSoftKey(const wxString& action)
 {
-    std::printf("%d>>>StartSoftKey:%s\n", ++s_iPressCount, static_cast<const char*>(action.utf8_str()));
+    char ascii[32];
+    if (AsciiBytes(View(action), ascii))
+        std::printf("%d>>>StartSoftKey:%s\n", ++s_iPressCount, ascii);
+    else
+        std::printf("%d>>>StartSoftKey:%s\n", ++s_iPressCount, static_cast<const char*>(action.utf8_str()));
     std::fflush(stdout);
 
     CEffects fx;
@@ -229,7 +280,7 @@ void CSidekeyProcess::PressLocked(const wxString& action, CEffects& fx)
     {
         if (m_strFrontCmd == L"elfc")
         {
-            m_strPending = "";
+            m_strPending.clear();
             fx.Send("elfd");
             CloseWindowLocked(fx);
         }
@@ -237,7 +288,7 @@ void CSidekeyProcess::PressLocked(const wxString& action, CEffects& fx)
         {
             CloseWindowLocked(fx);
             FirePendingLocked(fx);
-            OpenWindowLocked("front", true, fx);
+            OpenWindowLocked(FrontAction(), true, fx);
         }
         return;
     }
@@ -245,25 +296,26 @@ void CSidekeyProcess::PressLocked(const wxString& action, CEffects& fx)
     {
         if (m_strBackCmd == L"elbc")
         {
-            m_strPending = "";
+            m_strPending.clear();
             fx.Send("elbd");
             CloseWindowLocked(fx);
         }
         else
         {
             CloseWindowLocked(fx);
-            SendKeyCommandLocked(m_strBackCmd, true, fx);
-            SendKeyCommandLocked(m_strBackCmd, true, fx);
-            m_strPending = "";
+            SendKeyCommandLocked(View(m_strBackCmd), true, fx);
+            SendKeyCommandLocked(View(m_strBackCmd), true, fx);
+            m_strPending.clear();
         }
         fx.Post(CBoardServices::CMD_START_WHITEBOARD);
         return;
     }
     if (IsTrayPen(action))
     {
-        m_strPending = "";
-        wxString doubled = action.Left(3) + "d";
-        SendKeyCommandLocked(doubled, false, fx);
+        m_strPending.clear();
+        // A tray pen's word is four letters: its double ends in 'd'.
+        const wchar_t doubled[4] = {action[0], action[1], action[2], L'd'};
+        SendKeyCommandLocked(std::wstring_view(doubled, 4), false, fx);
         CloseWindowLocked(fx);
         return;
     }
@@ -289,7 +341,8 @@ void CSidekeyProcess::RunPendingKey()
 
 void CSidekeyProcess::FirePendingLocked(CEffects& fx)
 {
-    const wxString pending = m_strPending;
+    // Nothing below changes the pending key.
+    const wxString& pending = m_strPending;
     if (pending.empty())
         return;
     if (pending == L"orient")
@@ -299,17 +352,17 @@ void CSidekeyProcess::FirePendingLocked(CEffects& fx)
     else if (pending == L"front")
     {
         if (m_strFrontCmd != L"elfc")
-            SendKeyCommandLocked(m_strFrontCmd, true, fx);
+            SendKeyCommandLocked(View(m_strFrontCmd), true, fx);
     }
     else if (pending == L"back")
     {
         if (!g_bInBoardFrame)
             fx.Call(m_fnRightClick);
         if (m_strBackCmd != L"elbc")
-            SendKeyCommandLocked(m_strBackCmd, true, fx);
+            SendKeyCommandLocked(View(m_strBackCmd), true, fx);
     }
     else
-        SendKeyCommandLocked(pending, false, fx);
+        SendKeyCommandLocked(View(pending), false, fx);
 }
 
 void CSidekeyProcess::SendKeyCommand(const wxString& word, bool direct)
@@ -317,19 +370,29 @@ void CSidekeyProcess::SendKeyCommand(const wxString& word, bool direct)
     CEffects fx;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        SendKeyCommandLocked(word, direct, fx);
+        SendKeyCommandLocked(View(word), direct, fx);
     }
     fx.Run();
 }
 
-void CSidekeyProcess::SendKeyCommandLocked(const wxString& word, bool direct, CEffects& fx)
+void CSidekeyProcess::SendKeyCommandLocked(std::wstring_view word, bool direct, CEffects& fx)
 {
     char text[15] = {};
     if (!direct && m_iUser == 2 && TakesUserPrefix(word))
         std::snprintf(text, sizeof(text), "#%s@Stu", "KV");
-    const wxScopedCharBuffer mb = word.mb_str();
-    const char* bytes = mb.data() ? mb.data() : "";
-    std::strncat(text, bytes, 4);
+    if (IsAscii(word))
+    {
+        // Its first 4 letters, up to a NUL.
+        char* end = text + std::strlen(text);
+        for (std::size_t i = 0; i < 4 && i < word.size() && word[i] != L'\0'; ++i)
+            *end++ = static_cast<char>(word[i]);
+    }
+    else
+    {
+        // In the locale's encoding; a word it cannot hold sends no letters.
+        const wxScopedCharBuffer mb = wxString(word.data(), word.size()).mb_str();
+        std::strncat(text, mb.data() ? mb.data() : "", 4);
+    }
     fx.Send(text);
 }
 

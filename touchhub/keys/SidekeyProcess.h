@@ -4,10 +4,12 @@
 
 #include <wx/string.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <mutex>
-#include <string>
+#include <string_view>
 #include <vector>
 
 // Side-key processor: the 28 soft side-key zones in raw board units, their
@@ -36,6 +38,9 @@ public:
     void PressKey(int zone, int user);
     // Work thread: one key press ("front", "back" or a command word).
     void StartSoftKey(const wxString& action);
+    // The pen keys' actions, made once.
+    static const wxString& FrontAction();
+    static const wxString& BackAction();
     // Main thread, when the side-key timer ends the double-press window:
     // fires the pending action.
     void RunPendingKey();
@@ -70,19 +75,42 @@ private:
     class CEffects
     {
     public:
-        void Send(const char* bytes);
+        // Words are the literals and short buffers of this class.
+        template <std::size_t N>
+        void Send(const char (&bytes)[N])
+        {
+            static_assert(N <= WORD_ROOM, "a word longer than any sent");
+            Step& s = Add(Kind::SEND);
+            s.value = static_cast<int>(strnlen(bytes, N));
+            std::memcpy(s.word, bytes, static_cast<std::size_t>(s.value));
+        }
         void Post(int kind);
         void StopTimer(int which);
         void Call(const std::function<void()>& fn);
         void Run();
 
     private:
-        std::vector<std::function<void()>> m_steps;
+        enum { WORD_ROOM = 16, STEP_ROOM = 6 };
+        enum class Kind : unsigned char { SEND, POST, STOP_TIMER, CALL };
+        struct Step
+        {
+            Kind kind = Kind::POST;
+            int value = 0;   // the kind posted, the timer, or the word's length
+            char word[WORD_ROOM];
+            std::function<void()> call;
+        };
+        Step& Add(Kind kind);
+
+        // Held in place: a press takes at most 5 steps, and a key press
+        // allocates nothing for them. More would go on in m_more.
+        Step m_steps[STEP_ROOM];
+        int m_iCount = 0;
+        std::vector<Step> m_more;
     };
 
     void PressLocked(const wxString& action, CEffects& fx);
     void FirePendingLocked(CEffects& fx);
-    void SendKeyCommandLocked(const wxString& word, bool direct, CEffects& fx);
+    void SendKeyCommandLocked(std::wstring_view word, bool direct, CEffects& fx);
     void OpenWindowLocked(const wxString& action, bool replacing, CEffects& fx);
     void CloseWindowLocked(CEffects& fx);
     void SendImmediateLocked(const wxString& action, CEffects& fx);

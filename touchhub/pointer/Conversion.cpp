@@ -121,7 +121,7 @@ void CConversionBase::UseDefaultPoints()
 void CConversionBase::LoadPoints()
 {
     CConfigXML config;
-    config.Load(kConfigPath);
+    config.LoadForReading(kConfigPath);
     LoadPointsFrom(config);
     config.Close();
 }

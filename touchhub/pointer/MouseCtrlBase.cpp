@@ -45,7 +45,7 @@ long long CMouseCtrlBase::NowMs() { return static_cast<long long>(KVClock::NowMs
 void CMouseCtrlBase::LoadConfig()
 {
     CConfigXML config;
-    config.Load(kConfigPath);
+    config.LoadForReading(kConfigPath);
     LoadConfigFrom(config);
     config.Close();
 }
