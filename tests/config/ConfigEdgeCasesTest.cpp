@@ -1,3 +1,4 @@
+#include "ConfigLock.h"
 #include "ConfigXML.h"
 #include "OpenCounter.h"
 #include "TestSupport.h"
@@ -11,6 +12,10 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -56,6 +61,35 @@ const EdgeCase kEdgeCases[] = {
          EXPECT_FALSE(cfg.SetInt("Global", "port", "num", 1));
          EXPECT_FALSE(cfg.Save());
          EXPECT_FALSE(th::FileExists(folder.configPath()));
+     }},
+    {"ReadingLoadOfAMissingFileFifteenAttemptsAndNoLockFile", nullptr,
+     [](const th::ConfigFolder& folder) {
+         CConfigXML cfg;
+         EXPECT_FALSE(cfg.LoadForReading(kPath));
+         EXPECT_EQ(th::OpenCountOf(), 15);
+         int port = 1;
+         EXPECT_FALSE(cfg.GetInt("Global", "port", "num", port, 4869));
+         EXPECT_EQ(port, 4869);
+         EXPECT_FALSE(cfg.Save());
+         cfg.Close();
+         EXPECT_TRUE(fs::is_empty(folder.path() + "/Config"));
+     }},
+    {"ReadingLoadOfAMalformedFileFifteenAttempts", kBroken,
+     [](const th::ConfigFolder& folder) {
+         CConfigXML cfg;
+         EXPECT_FALSE(cfg.LoadForReading(kPath));
+         EXPECT_EQ(th::OpenCountOf(), 15);
+         EXPECT_EQ(cfg.FindElement("S", "k"), nullptr);
+         EXPECT_EQ(folder.read(), kBroken);
+     }},
+    {"ReadingLoadOneAttempt", kDoc,
+     [](const th::ConfigFolder&) {
+         CConfigXML cfg;
+         ASSERT_TRUE(cfg.LoadForReading(kPath));
+         EXPECT_EQ(th::OpenCountOf(), 1);
+         int port = 0;
+         EXPECT_TRUE(cfg.GetInt("Global", "port", "num", port, 1));
+         EXPECT_EQ(port, 4869);
      }},
     {"MalformedFileFifteenAttempts", kBroken,
      [](const th::ConfigFolder& folder) {
@@ -313,6 +347,7 @@ struct Reload
     std::function<void(CConfigXML&)> first;   // on the first load, before its close
     std::string rewrite;                      // the file between the loads; empty: as it was
     int expected;                             // S/k a on the second load
+    bool inPlace = false;                     // rewritten in the same file, its time put back
 };
 
 // kDoc with one byte changed: the same size.
@@ -335,17 +370,42 @@ const Reload kReloads[] = {
          c.Save();
      },
      "", 5},
+    // Same file, size and time: only its bytes tell.
+    {"InPlaceChangeUnderTheOldTimeIsReadAgain", [](CConfigXML&) {}, OneByteOff(), 8, true},
 };
+
+// The same bytes written over the file itself, and its times put back.
+void RewriteInPlace(const std::string& path, const std::string& text)
+{
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    FILE* f = std::fopen(path.c_str(), "r+");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), f), text.size());
+    ASSERT_EQ(std::fclose(f), 0);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    struct stat after;
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, st.st_ino);
+    ASSERT_EQ(after.st_size, st.st_size);
+}
+
+// Loads with the lock and loads for reading alike.
+enum class LoadKind { LOCKED, READING };
+
+bool LoadAs(CConfigXML& c, LoadKind kind) { return kind == LoadKind::LOCKED ? c.Load(kPath) : c.LoadForReading(kPath); }
 
 void PrintTo(const Reload& c, std::ostream* os) { *os << c.name; }
 
-class ConfigReload : public ::testing::TestWithParam<Reload>
+class ConfigReload : public ::testing::TestWithParam<std::tuple<Reload, LoadKind>>
 {
 };
 
 TEST_P(ConfigReload, ReadsTheFileAsItIs)
 {
-    const Reload& c = GetParam();
+    const Reload& c = std::get<0>(GetParam());
+    const LoadKind kind = std::get<1>(GetParam());
     th::ConfigFolder folder(kDoc);
     for (int round = 0; round < 2; ++round)
     {
@@ -356,16 +416,18 @@ TEST_P(ConfigReload, ReadsTheFileAsItIs)
             ASSERT_TRUE(cfg.Load(kPath));
             c.first(cfg);
         }
-        if (!c.rewrite.empty())
+        if (c.inPlace)
+            RewriteInPlace(folder.configPath(), c.rewrite);
+        else if (!c.rewrite.empty())
             folder.write(c.rewrite);
         CConfigXML cfg;
-        ASSERT_TRUE(cfg.Load(kPath));
+        ASSERT_TRUE(LoadAs(cfg, kind));
         int a = 0;
         EXPECT_TRUE(cfg.GetInt("S", "k", "a", a, -1));
         EXPECT_EQ(a, c.expected);
         // A second user at the same time parses its own copy.
         CConfigXML other;
-        ASSERT_TRUE(other.Load(kPath));
+        ASSERT_TRUE(LoadAs(other, kind));
         int b = 0;
         other.GetInt("S", "k", "a", b, -1);
         EXPECT_EQ(b, c.expected);
@@ -373,6 +435,66 @@ TEST_P(ConfigReload, ReadsTheFileAsItIs)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Accessor, ConfigReload, ::testing::ValuesIn(kReloads),
-                         [](const ::testing::TestParamInfo<Reload>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Accessor, ConfigReload,
+                         ::testing::Combine(::testing::ValuesIn(kReloads),
+                                            ::testing::Values(LoadKind::LOCKED, LoadKind::READING)),
+                         [](const auto& i) {
+                             return std::string(std::get<0>(i.param).name) +
+                                    (std::get<1>(i.param) == LoadKind::LOCKED ? "" : "ForReading");
+                         });
+
+// A load for reading neither waits for the lock another use holds nor holds
+// it itself; it cannot save, and a later locked load of the same object can.
+TEST(ConfigReadingLoad, TakesNoLockAndCannotSave)
+{
+    th::ConfigFolder folder(kDoc);
+    testing::internal::CaptureStdout();
+    const int held = LockConfig(kPath);
+    ASSERT_GE(held, 0);
+    CConfigXML reader;
+    ASSERT_TRUE(reader.LoadForReading(kPath));
+    int a = 0;
+    EXPECT_TRUE(reader.GetInt("S", "k", "a", a, -1));
+    EXPECT_EQ(a, 7);
+    UnlockConfig(held);
+    // Free while the reader is open.
+    const int again = LockConfig(kPath);
+    EXPECT_GE(again, 0);
+    UnlockConfig(again);
+    EXPECT_TRUE(reader.SetInt("S", "k", "a", 9));
+    EXPECT_FALSE(reader.Save());
+    EXPECT_EQ(folder.read(), kDoc);
+    reader.Close();
+    ASSERT_TRUE(reader.Load(kPath));
+    EXPECT_TRUE(reader.SetInt("S", "k", "a", 9));
+    EXPECT_TRUE(reader.Save());
+    reader.Close();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("config lock"), std::string::npos) << out;
+    CConfigXML check;
+    ASSERT_TRUE(check.LoadForReading(kPath));
+    check.GetInt("S", "k", "a", a, -1);
+    EXPECT_EQ(a, 9);
+}
+
+// Files of any size are read whole: around the first read's size and the
+// chunk size after it.
+TEST(ConfigReadingLoad, ReadsLargeFilesWhole)
+{
+    for (const std::size_t pad : {std::size_t(0), std::size_t(8191), std::size_t(8192), std::size_t(100000)})
+    {
+        SCOPED_TRACE(pad);
+        std::string text = kDoc;
+        text.insert(text.rfind("</anyroot>"), "<!--" + std::string(pad, 'x') + "-->\n    <T><k a=\"3\" /></T>\n");
+        th::ConfigFolder folder(text);
+        for (const LoadKind kind : {LoadKind::LOCKED, LoadKind::READING})
+        {
+            CConfigXML cfg;
+            ASSERT_TRUE(LoadAs(cfg, kind));
+            int a = 0;
+            EXPECT_TRUE(cfg.GetInt("T", "k", "a", a, -1));
+            EXPECT_EQ(a, 3);
+        }
+    }
+}
 }

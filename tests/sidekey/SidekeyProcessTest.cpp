@@ -6,7 +6,9 @@
 
 #include <ostream>
 
+#include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -359,5 +361,46 @@ TEST_F(SidekeyWindowTest, EveryPressIsCountedOnTheConsole)
         << out;
     EXPECT_GE(std::stoi(m[1]), 1);
     EXPECT_EQ(std::stoi(m[2]), std::stoi(m[1]) + 1);
+}
+
+// Words and actions outside ASCII: a word goes out in the locale's encoding
+// (none of its letters when the locale cannot hold it), an action is
+// printed in UTF-8; ASCII ones are the same in every locale.
+TEST_F(SidekeyWindowTest, WordsOutsideAsciiFollowTheLocale)
+{
+    struct Case
+    {
+        const char* locale;
+        const char* word;   // UTF-8
+        bool direct;
+        const char* sent;
+    } cases[] = {
+        {"C", "pgup", true, "pgup"},           {"C.UTF-8", "pgup", true, "pgup"},
+        {"C", "pgdown", true, "pgdo"},         {"C.UTF-8", "pgdown", true, "pgdo"},
+        {"C", "bpen", false, "#KV@Stubpen"},   {"C.UTF-8", "bpen", false, "#KV@Stubpen"},
+        {"C", "p\xC3\xA9n", true, ""},          {"C.UTF-8", "p\xC3\xA9n", true, "p\xC3\xA9n"},
+        {"C", "pag\xC3\xA9", false, ""},        {"C.UTF-8", "pag\xC3\xA9", false, "pag\xC3"},
+        {"C", "\xC3\xA9t\xC3\xA9", true, ""},   {"C.UTF-8", "\xC3\xA9t\xC3\xA9", true, "\xC3\xA9t\xC3"},
+    };
+    th::ConfigFolder folder(SidekeyXml("KVBoardWorkNUK", 1));
+    CSidekeyProcess p(false, "KVBoardWorkNUK");
+    p.PressKey(19, 2);   // the second user's: tool words take the prefix
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    for (const Case& c : cases)
+    {
+        ASSERT_NE(std::setlocale(LC_CTYPE, c.locale), nullptr) << c.locale;
+        rec.clear();
+        p.SendKeyCommand(wxString::FromUTF8(c.word), c.direct);
+        testing::internal::CaptureStdout();
+        p.StartSoftKey(wxString::FromUTF8(c.word));
+        const std::string out = testing::internal::GetCapturedStdout();
+        std::setlocale(LC_CTYPE, before.c_str());
+        const auto sends = rec.callsOf("OnSend");
+        ASSERT_GE(sends.size(), 1u) << c.word;
+        EXPECT_EQ(sends[0].text, c.sent) << c.locale << " " << c.word;
+        EXPECT_EQ(sends[0].args.at(0), static_cast<int>(std::strlen(c.sent))) << c.locale << " " << c.word;
+        EXPECT_NE(out.find(std::string(">>>StartSoftKey:") + c.word + "\n"), std::string::npos) << out;
+        EndWindow(p);
+    }
 }
 }

@@ -390,7 +390,9 @@ void CSidekeyProcess::SendKeyCommandLocked(std::wstring_view word, bool direct, 
     else
     {
         // In the locale's encoding; a word it cannot hold sends no letters.
-        const wxScopedCharBuffer mb = wxString(word.data(), word.size()).mb_str();
+        // The buffer lives in the string it came from.
+        const wxString wide(word.data(), word.size());
+        const wxScopedCharBuffer mb = wide.mb_str();
         std::strncat(text, mb.data() ? mb.data() : "", 4);
     }
     fx.Send(text);
