@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -94,6 +96,33 @@ TEST(BoardFactory, EveryWorkTypeOfTheTableHasItsTraits)
     EXPECT_STREQ(TraitsOfWorkType("KVBoardWorkNUL").workType, "KVBoardWorkNUL");
     EXPECT_STREQ(TraitsOfWorkType("KVBoardWorkNUKX").workType, "") << "unknown: the usual row";
     EXPECT_TRUE(TraitsOfWorkType("KVBoardWorkNUKX").sendsStart);
+}
+
+// A work type finds its row as the C string of its UTF-8 form would: up to
+// a NUL, whole names only, nothing outside ASCII.
+TEST(BoardFactory, TraitsAreFoundByTheWholeName)
+{
+    int count = 0;
+    const WorkTypeTraits* rows = WorkTypeTable(count);
+    std::vector<wxString> names = {"", "K", "KVBoardWork", L"KVBoardWorkF\u00C4", L"KVBoardWork\u0146U",
+                                   L"KVBoardWorkN\u0155", wxString(L"KVBoardWorkFA\0L", 16), wxString(L"\0KVBoardWorkFA", 14)};
+    for (int i = 0; i < count; ++i)
+    {
+        const wxString name = rows[i].workType;
+        names.push_back(name);
+        names.push_back(name.Left(name.length() - 1));
+        names.push_back(name + "X");
+        names.push_back(name + wxString(L"\0X", 2));
+        names.push_back(name.Lower());
+    }
+    for (const wxString& name : names)
+    {
+        const char* expected = "";
+        for (int i = 0; i < count; ++i)
+            if (std::strcmp(rows[i].workType, name.utf8_str().data()) == 0)
+                expected = rows[i].workType;
+        EXPECT_STREQ(TraitsOfWorkType(name).workType, expected) << name.utf8_str().data() << " " << name.length();
+    }
 }
 
 // A built class takes its work type and report length from its row.

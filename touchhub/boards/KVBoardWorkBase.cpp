@@ -519,8 +519,16 @@ void CKVBoardWorkBase::RunPosted()
     std::vector<std::function<void()>> posted;
     {
         std::lock_guard<std::mutex> lock(m_postMutex);
+        if (m_posted.empty())
+            return;
         posted.swap(m_posted);
     }
     for (const auto& fn : posted)
         fn();
+    posted.clear();
+    // The storage back for the next posts, unless some came meanwhile: a
+    // post then allocates nothing.
+    std::lock_guard<std::mutex> lock(m_postMutex);
+    if (m_posted.empty())
+        m_posted.swap(posted);
 }

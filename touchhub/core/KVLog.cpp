@@ -69,10 +69,12 @@ void Tarvoquen(const char* format, ...)
 
 void Bytes(const unsigned char* data, int length)
 {
-    // "%02X " of every byte value, looked up instead of formatted.
+    // "%02X " of every byte value, looked up instead of formatted, with a
+    // fourth byte that the next one (or the line's end) writes over: four
+    // bytes are one store, three a call.
     static const struct HexTable
     {
-        char text[256][3];
+        char text[256][4];
         HexTable()
         {
             static const char digits[] = "0123456789ABCDEF";
@@ -81,6 +83,7 @@ void Bytes(const unsigned char* data, int length)
                 text[b][0] = digits[b >> 4];
                 text[b][1] = digits[b & 0x0F];
                 text[b][2] = ' ';
+                text[b][3] = '\n';
             }
         }
     } s_hex;
@@ -98,17 +101,17 @@ void Bytes(const unsigned char* data, int length)
     for (; i + 8 <= count; i += 8)
     {
         char* o = out + 3 * i;
-        std::memcpy(o, s_hex.text[data[i]], 3);
-        std::memcpy(o + 3, s_hex.text[data[i + 1]], 3);
-        std::memcpy(o + 6, s_hex.text[data[i + 2]], 3);
-        std::memcpy(o + 9, s_hex.text[data[i + 3]], 3);
-        std::memcpy(o + 12, s_hex.text[data[i + 4]], 3);
-        std::memcpy(o + 15, s_hex.text[data[i + 5]], 3);
-        std::memcpy(o + 18, s_hex.text[data[i + 6]], 3);
-        std::memcpy(o + 21, s_hex.text[data[i + 7]], 3);
+        std::memcpy(o, s_hex.text[data[i]], 4);
+        std::memcpy(o + 3, s_hex.text[data[i + 1]], 4);
+        std::memcpy(o + 6, s_hex.text[data[i + 2]], 4);
+        std::memcpy(o + 9, s_hex.text[data[i + 3]], 4);
+        std::memcpy(o + 12, s_hex.text[data[i + 4]], 4);
+        std::memcpy(o + 15, s_hex.text[data[i + 5]], 4);
+        std::memcpy(o + 18, s_hex.text[data[i + 6]], 4);
+        std::memcpy(o + 21, s_hex.text[data[i + 7]], 4);
     }
     for (; i < count; ++i)
-        std::memcpy(out + 3 * i, s_hex.text[data[i]], 3);
+        std::memcpy(out + 3 * i, s_hex.text[data[i]], 4);
     out[3 * count] = '\n';
     std::fwrite(out, 1, 3 * count + 1, stdout);
 }

@@ -22,13 +22,25 @@ const WorkTypeTraits s_rows[] = {
     {"KVBoardWorkFAL", true, true, false, false, 9, 8},
     {"KVBoardWorkWY", false, false, false, false, 9, 8},
 };
+
+// The row's name (ASCII) against the work type as a C string of its UTF-8
+// form would be, up to a NUL; no conversion buffer.
+bool IsNamed(const WorkTypeTraits& row, const wxString& workType)
+{
+    const wchar_t* w = workType.wc_str();
+    const std::size_t n = workType.length();
+    std::size_t i = 0;
+    for (; i < n && w[i] != L'\0'; ++i)
+        if (row.workType[i] == '\0' || static_cast<wchar_t>(static_cast<unsigned char>(row.workType[i])) != w[i])
+            return false;
+    return row.workType[i] == '\0';
+}
 }
 
 const WorkTypeTraits& TraitsOfWorkType(const wxString& workType)
 {
-    const wxScopedCharBuffer name = workType.utf8_str();
     for (const WorkTypeTraits& row : s_rows)
-        if (std::strcmp(row.workType, name.data()) == 0)
+        if (IsNamed(row, workType))
             return row;
     return s_default;
 }

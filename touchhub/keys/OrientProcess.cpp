@@ -10,7 +10,7 @@
 #include <iostream>
 
 COrientProcess::COrientProcess(const wxString& workType)
-    : m_strWorkType(workType), m_strKey("coordinate"), m_iSkip(TraitsOfWorkType(workType).calibrationSkip),
+    : m_strWorkType(workType), m_strKey(L"coordinate"), m_iSkip(TraitsOfWorkType(workType).calibrationSkip),
       m_bWrapsRawX(TraitsOfWorkType(workType).wrapsRawX)
 {
 }
