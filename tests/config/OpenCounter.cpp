@@ -70,9 +70,12 @@ int CountedOpenFd(const char* name, const char* path, int flags, mode_t mode)
     return real(path, flags, mode);
 }
 
-mode_t ModeOf(int flags, va_list args)
+// The mode follows only when the flags create a file.
+int OpenWithArgs(const char* name, const char* path, int flags, va_list args)
 {
-    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(args, int)) : 0;
+    const mode_t mode =
+        (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(args, int)) : 0;
+    return CountedOpenFd(name, path, flags, mode);
 }
 }
 
@@ -80,16 +83,16 @@ extern "C" int open(const char* path, int flags, ...)
 {
     va_list args;
     va_start(args, flags);
-    const mode_t mode = ModeOf(flags, args);
+    const int fd = OpenWithArgs("open", path, flags, args);
     va_end(args);
-    return CountedOpenFd("open", path, flags, mode);
+    return fd;
 }
 
 extern "C" int open64(const char* path, int flags, ...)
 {
     va_list args;
     va_start(args, flags);
-    const mode_t mode = ModeOf(flags, args);
+    const int fd = OpenWithArgs("open64", path, flags, args);
     va_end(args);
-    return CountedOpenFd("open64", path, flags, mode);
+    return fd;
 }
