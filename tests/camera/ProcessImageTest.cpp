@@ -247,6 +247,23 @@ TEST_F(Process, OnePixelAtTheLimitsIsFoundWhereverItLies)
             }
 }
 
+// The merge as its rule reads: every value the larger of background and
+// frame, raised to the floor where the frame's pixel sums above the limit.
+RgbImage PlainMerge(RgbImage bg, const RgbImage& f, int bkUpV)
+{
+    const unsigned char floor = static_cast<unsigned char>(bkUpV & 0xFF);
+    for (int i = 0; i < CProcessImage::IMAGE_BYTES; i += 3)
+    {
+        const bool bright = f.px[i] + f.px[i + 1] + f.px[i + 2] > bkUpV;
+        for (int c = 0; c < 3; ++c)
+        {
+            const unsigned char v = std::max(bg.px[i + c], f.px[i + c]);
+            bg.px[i + c] = bright ? std::max(v, floor) : v;
+        }
+    }
+    return bg;
+}
+
 // The merge gives every pixel what its own rule says, for a bright pixel
 // anywhere in a row and limits on either side of the row test.
 TEST_F(Process, MergeFollowsThePixelRuleOnEveryRow)
@@ -259,17 +276,7 @@ TEST_F(Process, MergeFollowsThePixelRuleOnEveryRow)
         for (int y = 0; y < 8; ++y)
             f.Rect(y * 41, y, y * 41, y, std::min(t + y % 2, 255), std::min(t + y % 3, 255), std::min(t + 1, 255));
         f.Rect(0, 200, 319, 200, 7, 1, 200);
-        RgbImage expected = bg;
-        const unsigned char floor = static_cast<unsigned char>(bkUpV & 0xFF);
-        for (int i = 0; i < CProcessImage::IMAGE_BYTES; i += 3)
-        {
-            const bool bright = f.px[i] + f.px[i + 1] + f.px[i + 2] > bkUpV;
-            for (int c = 0; c < 3; ++c)
-            {
-                const unsigned char v = std::max(expected.px[i + c], f.px[i + c]);
-                expected.px[i + c] = bright ? std::max(v, floor) : v;
-            }
-        }
+        const RgbImage expected = PlainMerge(bg, f, bkUpV);
         m_proc.MergeBackground(bg.px.data(), f.data());
         EXPECT_EQ(bg.px, expected.px) << bkUpV;
     }
@@ -411,17 +418,7 @@ TEST_F(Process, MergeFollowsThePixelRuleOnAnyFrame)
             m_proc.m_set.BkUpV = bkUpV;
             const RgbImage f = Paint(scene, ++seed);
             RgbImage bg = Paint(Scene{"", 30, 0, 4}, ++seed);
-            RgbImage expected = bg;
-            const unsigned char floor = static_cast<unsigned char>(bkUpV & 0xFF);
-            for (int i = 0; i < CProcessImage::IMAGE_BYTES; i += 3)
-            {
-                const bool bright = f.px[i] + f.px[i + 1] + f.px[i + 2] > bkUpV;
-                for (int c = 0; c < 3; ++c)
-                {
-                    const unsigned char v = std::max(expected.px[i + c], f.px[i + c]);
-                    expected.px[i + c] = bright ? std::max(v, floor) : v;
-                }
-            }
+            const RgbImage expected = PlainMerge(bg, f, bkUpV);
             m_proc.MergeBackground(bg.px.data(), f.data());
             EXPECT_TRUE(bg.px == expected.px) << scene.name << ", limit " << bkUpV;
         }
