@@ -16,13 +16,42 @@
 using camfuzz::Drain;
 using camfuzz::Reader;
 
+namespace
+{
+// The rows [first, end) of an image that may not be black.
+struct Rows
+{
+    int first = 0, end = CProcessImage::HEIGHT;
+
+    void Add(int a, int b)
+    {
+        if (a >= b)
+            return;
+        if (first >= end)
+            first = a, end = b;
+        else
+            first = std::min(first, a), end = std::max(end, b);
+    }
+    void Add(const Rows& r) { Add(r.first, r.end); }
+    void Clear(std::vector<unsigned char>& image)
+    {
+        constexpr std::size_t ROW = CProcessImage::WIDTH * 3;
+        if (first < end)
+            std::memset(image.data() + first * ROW, 0, (end - first) * ROW);
+        first = end = 0;
+    }
+};
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     CProcessImage& proc = camfuzz::Fresh();
     static std::vector<unsigned char> frame(CProcessImage::IMAGE_BYTES), background(CProcessImage::IMAGE_BYTES);
-    // memset, not a loop: the loop is traced byte by byte here.
-    std::memset(frame.data(), 0, frame.size());
-    std::memset(background.data(), 0, background.size());
+    // Both start black; only the rows the last input painted are cleared
+    // (memset, not a loop: the loop is traced byte by byte here).
+    static Rows frameRows, backgroundRows;
+    frameRows.Clear(frame);
+    backgroundRows.Clear(background);
     Reader in{data, size};
     // Whole-frame steps cost most of an input; a few per input reach all
     // that one frame after another reaches (the ring side has its own
@@ -36,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {
             const int x = in.byte() * CProcessImage::WIDTH / 256, y = in.byte() * CProcessImage::HEIGHT / 256;
             const int w = in.byte() % 48 + 1, h = in.byte() % 48 + 1, v = in.byte();
+            frameRows.Add(y, std::min(y + h, CProcessImage::HEIGHT));
             for (int r = y; r < std::min(y + h, CProcessImage::HEIGHT); ++r)
                 std::memset(&frame[(r * CProcessImage::WIDTH + x) * 3], v,
                             static_cast<std::size_t>(std::min(w, CProcessImage::WIDTH - x)) * 3);
@@ -63,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (std::size_t filled = got; filled < frame.size(); filled *= 2)
                 std::memcpy(frame.data() + filled, frame.data(), std::min(filled, frame.size() - filled));
             in.at = start + got;
+            frameRows.Add(0, CProcessImage::HEIGHT);
             break;
         }
         case 5:   // the region, unchecked values included
@@ -74,7 +105,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         case 6:
             if (merges++ < 2)
+            {
                 proc.MergeBackground(background.data(), frame.data());
+                // A black row of the frame leaves the background's row as it
+                // is, unless black pixels count as bright.
+                if (proc.m_set.BkUpV < 0)
+                    backgroundRows.Add(0, CProcessImage::HEIGHT);
+                else
+                    backgroundRows.Add(frameRows);
+            }
             break;
         }
     }

@@ -247,6 +247,23 @@ TEST_F(Process, OnePixelAtTheLimitsIsFoundWhereverItLies)
             }
 }
 
+// The merge as its rule reads: every value the larger of background and
+// frame, raised to the floor where the frame's pixel sums above the limit.
+RgbImage PlainMerge(RgbImage bg, const RgbImage& f, int bkUpV)
+{
+    const unsigned char floor = static_cast<unsigned char>(bkUpV & 0xFF);
+    for (int i = 0; i < CProcessImage::IMAGE_BYTES; i += 3)
+    {
+        const bool bright = f.px[i] + f.px[i + 1] + f.px[i + 2] > bkUpV;
+        for (int c = 0; c < 3; ++c)
+        {
+            const unsigned char v = std::max(bg.px[i + c], f.px[i + c]);
+            bg.px[i + c] = bright ? std::max(v, floor) : v;
+        }
+    }
+    return bg;
+}
+
 // The merge gives every pixel what its own rule says, for a bright pixel
 // anywhere in a row and limits on either side of the row test.
 TEST_F(Process, MergeFollowsThePixelRuleOnEveryRow)
@@ -259,20 +276,152 @@ TEST_F(Process, MergeFollowsThePixelRuleOnEveryRow)
         for (int y = 0; y < 8; ++y)
             f.Rect(y * 41, y, y * 41, y, std::min(t + y % 2, 255), std::min(t + y % 3, 255), std::min(t + 1, 255));
         f.Rect(0, 200, 319, 200, 7, 1, 200);
-        RgbImage expected = bg;
-        const unsigned char floor = static_cast<unsigned char>(bkUpV & 0xFF);
-        for (int i = 0; i < CProcessImage::IMAGE_BYTES; i += 3)
-        {
-            const bool bright = f.px[i] + f.px[i + 1] + f.px[i + 2] > bkUpV;
-            for (int c = 0; c < 3; ++c)
-            {
-                const unsigned char v = std::max(expected.px[i + c], f.px[i + c]);
-                expected.px[i + c] = bright ? std::max(v, floor) : v;
-            }
-        }
+        const RgbImage expected = PlainMerge(bg, f, bkUpV);
         m_proc.MergeBackground(bg.px.data(), f.data());
         EXPECT_EQ(bg.px, expected.px) << bkUpV;
     }
+}
+
+// Frames the search has to work through: noise of every density, repeating
+// patterns like a striped scene, rectangles; the same bytes each run.
+struct Scene
+{
+    const char* name;
+    int density;   // percent of pixels given random values; 0: none
+    int period;    // a repeating pattern of this many bytes; 0: none
+    int rects;
+};
+
+RgbImage Paint(const Scene& s, unsigned seed)
+{
+    RgbImage img;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    if (s.period)
+    {
+        std::vector<unsigned char> pattern(static_cast<size_t>(s.period));
+        for (auto& v : pattern)
+            v = static_cast<unsigned char>(next());
+        for (size_t i = 0; i < img.px.size(); ++i)
+            img.px[i] = pattern[i % pattern.size()];
+    }
+    for (size_t i = 0; i < img.px.size(); i += 3)
+        if (static_cast<int>(next() % 100) < s.density)
+            for (int c = 0; c < 3; ++c)
+                img.px[i + c] = static_cast<unsigned char>(next());
+    for (int r = 0; r < s.rects; ++r)
+    {
+        const int x = next() % CProcessImage::WIDTH, y = next() % CProcessImage::HEIGHT;
+        const int w = next() % 48, h = next() % 48, v = next() % 256;
+        img.Rect(x, y, std::min(x + w, CProcessImage::WIDTH - 1), std::min(y + h, CProcessImage::HEIGHT - 1), v);
+    }
+    return img;
+}
+
+// The search as its rule reads, a pixel at a time: in raster order, a lit
+// pixel joins the first box within sq of it, else starts a box.
+std::vector<CamBox> PlainSearch(const std::vector<unsigned char>& lit, int left, int right, int top, int bottom, int sq)
+{
+    std::vector<CamBox> boxes;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+        {
+            if (!lit[static_cast<size_t>(y * CProcessImage::WIDTH + x)])
+                continue;
+            auto b = std::find_if(boxes.begin(), boxes.end(), [&](const CamBox& b) {
+                return x >= b.xMin - sq && x <= b.xMax + sq && y >= b.yMin - sq && y <= b.yMax + sq;
+            });
+            if (b == boxes.end())
+                boxes.push_back(CamBox{x, x, y, y});
+            else
+                *b = CamBox{std::max(b->xMax, x), std::min(b->xMin, x), std::min(b->yMin, y), std::max(b->yMax, y)};
+        }
+    return boxes;
+}
+
+std::string Boxes(const std::vector<CamBox>& boxes)
+{
+    std::string out;
+    for (const CamBox& b : boxes)
+        out += std::to_string(b.xMin) + "-" + std::to_string(b.xMax) + "," + std::to_string(b.yMin) + "-"
+               + std::to_string(b.yMax) + " ";
+    return out;
+}
+
+const Scene kScenes[] = {
+    {"black", 0, 0, 0},         {"two rectangles", 0, 0, 2}, {"rectangles", 0, 0, 12},
+    {"sparse noise", 2, 0, 0},  {"half noise", 50, 0, 0},    {"full noise", 100, 0, 0},
+    {"stripes of 7", 0, 7, 0},  {"pattern of 48", 0, 48, 3}, {"pattern of 61", 5, 61, 6},
+};
+
+// Whatever the frame, the limits and the region, the search finds exactly
+// the boxes of the plain rule, in the same order, from frame and background
+// and from the lit mask.
+TEST_F(Process, SearchFindsTheBoxesOfThePlainRule)
+{
+    struct Limits
+    {
+        int newV, bkUpV, sq;
+    };
+    const Limits limits[] = {{400, 150, 8}, {400, 150, 0}, {300, 40, 3}, {400, 150, -1}, {500, -1, 20}, {-1, 600, 8}};
+    struct Region
+    {
+        int right, left, top, bottom;
+    };
+    const Region regions[] = {{320, 0, 0, 240}, {301, 17, 5, 233}, {400, -5, -5, 300}, {10, 10, 0, 240}};
+    unsigned seed = 1;
+    for (const Scene& scene : kScenes)
+        for (const Limits& l : limits)
+            for (const Region& r : regions)
+            {
+                // Without a joining distance every lit pixel is a box: the
+                // plain rule takes too long on a crowded frame.
+                if (l.sq <= 0 && (scene.density > 2 || scene.period || scene.rects > 2))
+                    continue;
+                const RgbImage f = Paint(scene, ++seed), b = Paint(Scene{"", scene.density / 4, 0, 2}, ++seed);
+                m_proc.m_set.NewV = l.newV;
+                m_proc.m_set.BkUpV = l.bkUpV;
+                m_proc.m_set.SqrV = l.sq;
+                m_proc.SetRegion(r.right, r.left, r.top, r.bottom);
+                std::vector<unsigned char> lit(CProcessImage::WIDTH * CProcessImage::HEIGHT);
+                for (size_t i = 0; i < lit.size(); ++i)
+                {
+                    const int sf = f.px[i * 3] + f.px[i * 3 + 1] + f.px[i * 3 + 2];
+                    const int sb = b.px[i * 3] + b.px[i * 3 + 1] + b.px[i * 3 + 2];
+                    lit[i] = sf > l.newV && sf - sb > l.bkUpV;
+                }
+                auto clampTo = [](int v, int hi) { return std::clamp(v, 0, hi); };
+                const std::string expected =
+                    Boxes(PlainSearch(lit, clampTo(r.left, 320), clampTo(r.right, 320), clampTo(r.top, 240),
+                                      clampTo(r.bottom, 240), l.sq));
+                std::vector<CamBox> found;
+                m_proc.FindBlobs(f.data(), b.data(), found);
+                EXPECT_EQ(Boxes(found), expected) << scene.name << ", limits " << l.newV << " " << l.bkUpV << " "
+                                                  << l.sq << ", region from " << r.left << "," << r.top;
+                if (r.left != 0 || r.top != 0 || r.right != 320 || r.bottom != 240)
+                    continue;
+                std::vector<CamBox> fromMask;
+                CProcessImage::FindBoxes(lit.data(), l.sq, fromMask);
+                EXPECT_EQ(Boxes(fromMask), expected) << scene.name << ", mask, sq " << l.sq;
+            }
+}
+
+// The merge on the same frames: every value is what the pixel rule gives.
+TEST_F(Process, MergeFollowsThePixelRuleOnAnyFrame)
+{
+    unsigned seed = 100;
+    for (const Scene& scene : kScenes)
+        for (int bkUpV : {150, 0, -1, 383, 765})
+        {
+            m_proc.m_set.BkUpV = bkUpV;
+            const RgbImage f = Paint(scene, ++seed);
+            RgbImage bg = Paint(Scene{"", 30, 0, 4}, ++seed);
+            const RgbImage expected = PlainMerge(bg, f, bkUpV);
+            m_proc.MergeBackground(bg.px.data(), f.data());
+            EXPECT_TRUE(bg.px == expected.px) << scene.name << ", limit " << bkUpV;
+        }
 }
 
 TEST_F(Process, BoxesArePenSpotsLargeObjectsOrIgnored)

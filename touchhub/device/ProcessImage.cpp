@@ -2,13 +2,16 @@
 
 #include "ConfigPath.h"
 #include "ConfigXML.h"
+#include "PixelRows.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -85,89 +88,121 @@ void Advance(CamTrack& t, int x, int y)
 
 void End(CamTrack& t) { t.state = 2; }
 
-// Whether any of the n bytes at p is above t, eight at a time: most rows of
-// a frame are dark, and a row without one such byte needs no pixel test.
-bool AnyAbove(const unsigned char* p, int n, int t)
+using pixrows::LargestByte;
+
+// Lit pixels of one row: bit x for pixel x.
+struct RowBits
 {
-    if (t < 0)
-        return n > 0;
-    if (t >= 255)
-        return false;
-    constexpr std::uint64_t ones = 0x0101010101010101ull;
-    constexpr std::uint64_t high = 0x8080808080808080ull;
-    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
-    // Per byte, the low seven bits plus (127 - t) or (255 - t) never carry
-    // into the next byte, and reach the high bit exactly when the byte is
-    // above t (with the byte's own high bit for t below 128).
-    const std::uint64_t add = ones * static_cast<std::uint64_t>(t < 128 ? 127 - t : 255 - t);
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
+    std::uint64_t w[(CProcessImage::WIDTH + 63) / 64] = {};
+
+    void Put(int x, std::uint64_t bits)
     {
-        std::uint64_t x;
-        std::memcpy(&x, p + i, 8);
-        const std::uint64_t lowSum = (x & low7) + add;
-        if ((t < 128 ? (lowSum | x) : (lowSum & x)) & high)
-            return true;
+        const int s = x & 63;
+        w[x >> 6] |= bits << s;
+        if (s && (x >> 6) + 1 < static_cast<int>(std::size(w)))
+            w[(x >> 6) + 1] |= bits >> (64 - s);
     }
-    for (; i < n; ++i)
-        if (p[i] > t)
-            return true;
-    return false;
+    // The first lit pixel in [x, end), else end.
+    int Next(int x, int end) const
+    {
+        for (; x < end; x = (x | 63) + 1)
+        {
+            const std::uint64_t m = w[x >> 6] >> (x & 63);
+            if (m)
+                return std::min(x + std::countr_zero(m), end);
+        }
+        return end;
+    }
+    // The last lit pixel in [from, to], else -1.
+    int Last(int from, int to) const
+    {
+        for (; to >= from; to = (to & ~63) - 1)
+        {
+            const std::uint64_t m = w[to >> 6] << (63 - (to & 63));
+            if (m)
+            {
+                const int x = to - std::countl_zero(m);
+                return x >= from ? x : -1;
+            }
+        }
+        return -1;
+    }
+};
+
+// Whether a row, or a pixel, is within sq of a box (wide: sq comes from the
+// settings).
+bool RowReaches(const CamBox& b, int y, int sq)
+{
+    const long long s = sq;
+    return y >= b.yMin - s && y <= b.yMax + s;
 }
 
-// dst[i] = max(dst[i], src[i]) for n bytes, eight at a time.
-void MaxBytes(unsigned char* dst, const unsigned char* src, int n)
+bool Reaches(const CamBox& b, int x, int y, int sq)
 {
-    constexpr std::uint64_t high = 0x8080808080808080ull;
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
-    {
-        std::uint64_t a, b;
-        std::memcpy(&a, dst + i, 8);
-        std::memcpy(&b, src + i, 8);
-        // Per byte: the low seven bits compared without a borrow into the
-        // next byte, then the high bits decide where they differ.
-        const std::uint64_t lowGe = (a | high) - (b & ~high);
-        const std::uint64_t ge = ((a & ~b) | (~(a ^ b) & lowGe)) & high;
-        const std::uint64_t mask = (ge >> 7) * 0xFF;
-        const std::uint64_t m = (a & mask) | (b & ~mask);
-        std::memcpy(dst + i, &m, 8);
-    }
-    for (; i < n; ++i)
-        dst[i] = std::max(dst[i], src[i]);
+    const long long s = sq;
+    return x >= b.xMin - s && x <= b.xMax + s && RowReaches(b, y, sq);
 }
 
 // Raster scan of the box search: a lit pixel joins the first box within sq
-// pixels of it, else starts a box. lit takes the pixel's index; a row for
-// which rowMayLight(y) is false has no lit pixel.
-template <class RowMayLight, class Lit>
-void SearchBoxes(int left, int right, int top, int bottom, int sq, std::vector<CamBox>& boxes, RowMayLight rowMayLight,
-                 Lit lit)
+// pixels of it, else starts a box. rowBits(y, bits) marks the lit pixels of
+// row y in [left, right) and is false when it has none.
+template <class RowLit>
+void SearchBoxes(int left, int right, int top, int bottom, int sq, std::vector<CamBox>& boxes, RowLit rowBits)
 {
+    if (left >= right)
+        return;
+    // The boxes that a pixel of this row or a later one may still join, in
+    // the order of the list: rows only go down, so a box that a row is past
+    // (by more than sq) stays out of reach.
+    std::vector<std::size_t> live(boxes.size());
+    for (std::size_t i = 0; i < live.size(); ++i)
+        live[i] = i;
     for (int y = top; y < bottom; ++y)
     {
-        if (left >= right || !rowMayLight(y))
+        RowBits bits;
+        if (!rowBits(y, bits))
             continue;
-        const int row = y * CProcessImage::WIDTH;
-        for (int x = left; x < right; ++x)
+        if (sq >= 0)
+            std::erase_if(live, [&](std::size_t i) { return y > boxes[i].yMax + static_cast<long long>(sq); });
+        for (int x = bits.Next(left, right); x < right; x = bits.Next(x + 1, right))
         {
-            if (!lit(row + x))
-                continue;
-            bool taken = false;
-            for (CamBox& b : boxes)
+            const CamBox* const was = boxes.data();
+            std::size_t n = 0;
+            while (n < live.size() && !Reaches(was[live[n]], x, y, sq))
+                ++n;
+            if (n == live.size())
             {
-                if (x >= b.xMin - sq && x <= b.xMax + sq && y >= b.yMin - sq && y <= b.yMax + sq)
-                {
-                    b.xMin = std::min(b.xMin, x);
-                    b.xMax = std::max(b.xMax, x);
-                    b.yMin = std::min(b.yMin, y);
-                    b.yMax = std::max(b.yMax, y);
-                    taken = true;
-                    break;
-                }
-            }
-            if (!taken)
+                live.push_back(boxes.size());
                 boxes.push_back(CamBox{x, x, y, y});
+            }
+            CamBox* const all = boxes.data();
+            CamBox& b = all[live[n]];
+            b.xMin = std::min(b.xMin, x);
+            b.xMax = std::max(b.xMax, x);
+            b.yMin = std::min(b.yMin, y);
+            b.yMax = std::max(b.yMax, y);
+            if (sq < 0)
+                continue;
+            // The row's next pixels join the same box while they are within
+            // its reach: only the left end of an earlier box can take one
+            // first, and no box but this one changes meanwhile.
+            long long stop = right;
+            for (std::size_t j = 0; j < n; ++j)
+            {
+                const CamBox& e = all[live[j]];
+                const long long start = e.xMin - static_cast<long long>(sq);
+                if (start > x && start < stop && RowReaches(e, y, sq))
+                    stop = start;
+            }
+            for (;;)
+            {
+                const long long reach = std::min(stop - 1, b.xMax + static_cast<long long>(sq));
+                const int last = reach > x ? bits.Last(x + 1, static_cast<int>(reach)) : -1;
+                if (last < 0)
+                    break;
+                b.xMax = std::max(b.xMax, last);
+                x = last;
+            }
         }
     }
 }
@@ -337,20 +372,20 @@ int CProcessImage::MeanBrightness(const unsigned char* image)
 void CProcessImage::MergeBackground(unsigned char* background, const unsigned char* frame) const
 {
     const unsigned char floor = static_cast<unsigned char>(m_set.BkUpV & 0xFF);
-    const int above = m_set.BkUpV < 0 ? -1 : std::min(m_set.BkUpV / 3, 255);
+    const int above = pixrows::ByteLimit(m_set.BkUpV);
     constexpr int ROW = WIDTH * 3;
+    static_assert(ROW % 64 == 0 && ROW % 48 == 0, "whole blocks and groups of 16 pixels");
     for (int row = 0; row < IMAGE_BYTES; row += ROW)
     {
-        // Every value takes the larger of the two; then a bright pixel
-        // (only in a row with a value above a third of the limit) is
-        // raised to the floor.
-        MaxBytes(background + row, frame + row, ROW);
-        if (!AnyAbove(frame + row, ROW, above))
-            continue;
-        for (int i = row; i < row + ROW; i += 3)
-            if (Sum(frame + i) > m_set.BkUpV)
-                for (int c = 0; c < 3; ++c)
-                    background[i + c] = std::max(background[i + c], floor);
+        // Every value takes the larger of the two (a black row changes
+        // nothing); in a row with a value that can make a pixel bright,
+        // bright pixels are raised to the floor.
+        const int largest = LargestByte(frame + row, ROW);
+        if (largest > above)
+            for (int i = row; i < row + ROW; i += 48)
+                pixrows::MergePixels(background + i, frame + i, m_set.BkUpV, floor);
+        else if (largest > 0)
+            pixrows::MaxBytes(background + row, frame + row, ROW);
     }
 }
 
@@ -371,22 +406,37 @@ void CProcessImage::FindBlobs(const unsigned char* frame, const unsigned char* b
     const int left = std::clamp(m_iLeft.load(std::memory_order_relaxed), 0, WIDTH);
     const int top = std::clamp(m_iTop.load(std::memory_order_relaxed), 0, HEIGHT);
     const int bottom = std::clamp(m_iBottom.load(std::memory_order_relaxed), 0, HEIGHT);
-    // A pixel whose three values sum above NewV has one above NewV / 3.
-    const int above = m_set.NewV < 0 ? -1 : std::min(m_set.NewV / 3, 255);
-    SearchBoxes(
-        left, right, top, bottom, m_set.SqrV, boxes,
-        [&](int y) { return AnyAbove(frame + (y * WIDTH + left) * 3, (right - left) * 3, above); },
-        [&](int i) {
-            const int f = Sum(frame + i * 3);
-            return f > m_set.NewV && f - Sum(background + i * 3) > m_set.BkUpV;
-        });
+    const int above = pixrows::ByteLimit(m_set.NewV);
+    const int newV = m_set.NewV, bkUpV = m_set.BkUpV;
+    SearchBoxes(left, right, top, bottom, m_set.SqrV, boxes, [&](int y, RowBits& bits) {
+        const unsigned char* f = frame + y * WIDTH * 3;
+        const unsigned char* b = background + y * WIDTH * 3;
+        if (LargestByte(f + left * 3, (right - left) * 3) <= above)
+            return false;
+        int x = left;
+        for (; x + 16 <= right; x += 16)
+            bits.Put(x, pixrows::LitPixels(f + x * 3, b + x * 3, newV, bkUpV));
+        for (; x < right; ++x)
+        {
+            const int s = Sum(f + x * 3);
+            if (s > newV && s - Sum(b + x * 3) > bkUpV)
+                bits.Put(x, 1);
+        }
+        return true;
+    });
 }
 
 void CProcessImage::FindBoxes(const unsigned char* mask, int sq, std::vector<CamBox>& boxes)
 {
-    SearchBoxes(
-        0, WIDTH, 0, HEIGHT, sq, boxes, [mask](int y) { return AnyAbove(mask + y * WIDTH, WIDTH, 0); },
-        [mask](int i) { return mask[i] != 0; });
+    SearchBoxes(0, WIDTH, 0, HEIGHT, sq, boxes, [mask](int y, RowBits& bits) {
+        const unsigned char* row = mask + y * WIDTH;
+        if (LargestByte(row, WIDTH) == 0)
+            return false;
+        static_assert(WIDTH % 16 == 0, "whole groups of 16 pixels");
+        for (int x = 0; x < WIDTH; x += 16)
+            bits.Put(x, pixrows::NonZeroBytes(row + x));
+        return true;
+    });
 }
 
 void CProcessImage::ClassifyBlobs(const unsigned char* frame, CamResult& result, const std::vector<CamBox>& boxes)

@@ -1,0 +1,218 @@
+#pragma once
+
+// Whole-row work on RGB24 bytes, 16 pixels or 64 bytes at a time, in plain
+// vector types (gcc and clang both have them): every frame goes through
+// these, and a byte at a time costs the image thread a good part of a frame.
+#include <cstdint>
+#include <cstddef>
+#include <cstring>
+#include <utility>
+
+// Inlined always: each call is a few instructions on registers, and a call
+// of its own would keep its vectors in memory.
+#define PIXROWS_INLINE inline __attribute__((always_inline))
+
+namespace pixrows
+{
+typedef unsigned char U8x8 __attribute__((vector_size(8)));
+typedef unsigned char U8x16 __attribute__((vector_size(16)));
+typedef unsigned char U8x32 __attribute__((vector_size(32)));
+typedef signed char I8x8 __attribute__((vector_size(8)));
+typedef std::int16_t I16x8 __attribute__((vector_size(16)));
+
+PIXROWS_INLINE U8x16 Load(const unsigned char* p)
+{
+    U8x16 v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+PIXROWS_INLINE void Store(unsigned char* p, U8x16 v) { std::memcpy(p, &v, sizeof(v)); }
+
+PIXROWS_INLINE U8x16 Splat(unsigned char b)
+{
+    U8x16 v;
+    std::memset(&v, b, sizeof(v));
+    return v;
+}
+
+PIXROWS_INLINE I16x8 Splat16(int x)
+{
+    I16x8 v;
+    for (int i = 0; i < 8; ++i)
+        v[i] = static_cast<std::int16_t>(x);
+    return v;
+}
+
+PIXROWS_INLINE U8x16 Max(U8x16 a, U8x16 b)
+{
+    const U8x16 gt = reinterpret_cast<U8x16>(a > b);
+    return (a & gt) | (b & ~gt);
+}
+
+// Whether a vector of bytes 0 or 0xFF has one 0xFF.
+PIXROWS_INLINE bool Any(U8x16 v)
+{
+    std::uint64_t w[2];
+    std::memcpy(w, &v, sizeof(w));
+    return (w[0] | w[1]) != 0;
+}
+
+// 64 bytes read at once, as four vectors of 16: one access where four
+// would each be checked in a sanitizer build.
+struct Block
+{
+    U8x16 q[4];
+
+    PIXROWS_INLINE explicit Block(const unsigned char* p)
+    {
+        typedef unsigned char U8x64 __attribute__((vector_size(64)));
+        U8x64 v;
+        std::memcpy(&v, p, sizeof(v));
+        Split(v, std::make_index_sequence<16>());
+    }
+    PIXROWS_INLINE U8x16 Max() const { return pixrows::Max(pixrows::Max(q[0], q[1]), pixrows::Max(q[2], q[3])); }
+
+private:
+    template <class V, std::size_t... I>
+    PIXROWS_INLINE void Split(const V& v, std::index_sequence<I...>)
+    {
+        q[0] = __builtin_shufflevector(v, v, I...);
+        q[1] = __builtin_shufflevector(v, v, (I + 16)...);
+        q[2] = __builtin_shufflevector(v, v, (I + 32)...);
+        q[3] = __builtin_shufflevector(v, v, (I + 48)...);
+    }
+};
+
+// Bit i set where byte i of w has its high bit.
+PIXROWS_INLINE unsigned HighBits(std::uint64_t w)
+{
+    // Each high bit, moved by the product to its own place in the top byte.
+    constexpr std::uint64_t high = 0x8080808080808080ull, gather = 0x0002040810204081ull;
+    return static_cast<unsigned>(((w & high) * gather) >> 56);
+}
+
+// Bit i set where lane i of lo (i < 8) or of hi (i - 8) is -1, the others 0.
+PIXROWS_INLINE unsigned LaneBits(I16x8 lo, I16x8 hi)
+{
+    const I8x8 l = __builtin_convertvector(lo, I8x8), h = __builtin_convertvector(hi, I8x8);
+    std::uint64_t a, b;
+    std::memcpy(&a, &l, 8);
+    std::memcpy(&b, &h, 8);
+    return HighBits(a) | HighBits(b) << 8;
+}
+
+// Bit i set where byte i of the 16 at p is not zero.
+PIXROWS_INLINE unsigned NonZeroBytes(const unsigned char* p)
+{
+    const U8x16 z = reinterpret_cast<U8x16>(Load(p) == Splat(0));
+    std::uint64_t w[2];
+    std::memcpy(w, &z, sizeof(w));
+    return ~(HighBits(w[0]) | HighBits(w[1]) << 8) & 0xFFFFu;
+}
+
+// The largest of the n bytes at p (0 when n is 0).
+PIXROWS_INLINE int LargestByte(const unsigned char* p, int n)
+{
+    U8x16 m = Splat(0);
+    int i = 0;
+    for (; i + 64 <= n; i += 64)
+        m = Max(m, Block(p + i).Max());
+    for (; i + 16 <= n; i += 16)
+        m = Max(m, Load(p + i));
+    // The largest of the 16 lanes: halves folded onto each other.
+    m = Max(m, __builtin_shufflevector(m, m, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7));
+    m = Max(m, __builtin_shufflevector(m, m, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3));
+    m = Max(m, __builtin_shufflevector(m, m, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1));
+    m = Max(m, __builtin_shufflevector(m, m, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0));
+    int largest = m[0];
+    for (; i < n; ++i)
+        largest = p[i] > largest ? p[i] : largest;
+    return largest;
+}
+
+// dst = max(dst, src) byte by byte, for n bytes, a multiple of 64.
+PIXROWS_INLINE void MaxBytes(unsigned char* dst, const unsigned char* src, int n)
+{
+    for (int i = 0; i < n; i += 64)
+    {
+        const Block d(dst + i), s(src + i);
+        for (int k = 0; k < 4; ++k)
+            Store(dst + i + 16 * k, Max(d.q[k], s.q[k]));
+    }
+}
+
+// The three-value sums of the 16 pixels (48 bytes) at p: pixels 0 to 7 in
+// lo, 8 to 15 in hi.
+PIXROWS_INLINE void PixelSums(const unsigned char* p, I16x8& lo, I16x8& hi)
+{
+    const U8x16 a = Load(p), b = Load(p + 16), c = Load(p + 32);
+    const U8x32 ab = __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                                             20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    const U8x32 cc = __builtin_shufflevector(c, c, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4,
+                                             5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    // Byte k of the 48 is ab[k] below 32, cc[k - 32] from there.
+    const U8x8 r0 = __builtin_shufflevector(ab, cc, 0, 3, 6, 9, 12, 15, 18, 21);
+    const U8x8 g0 = __builtin_shufflevector(ab, cc, 1, 4, 7, 10, 13, 16, 19, 22);
+    const U8x8 b0 = __builtin_shufflevector(ab, cc, 2, 5, 8, 11, 14, 17, 20, 23);
+    const U8x8 r1 = __builtin_shufflevector(ab, cc, 24, 27, 30, 33, 36, 39, 42, 45);
+    const U8x8 g1 = __builtin_shufflevector(ab, cc, 25, 28, 31, 34, 37, 40, 43, 46);
+    const U8x8 b1 = __builtin_shufflevector(ab, cc, 26, 29, 32, 35, 38, 41, 44, 47);
+    lo = __builtin_convertvector(r0, I16x8) + __builtin_convertvector(g0, I16x8) + __builtin_convertvector(b0, I16x8);
+    hi = __builtin_convertvector(r1, I16x8) + __builtin_convertvector(g1, I16x8) + __builtin_convertvector(b1, I16x8);
+}
+
+// Whether any of the 48 bytes at p is above lim.
+PIXROWS_INLINE bool Any48Above(const unsigned char* p, unsigned char lim)
+{
+    return Any(Max(Max(Load(p), Load(p + 16)), Load(p + 32)) > Splat(lim));
+}
+
+// A limit for a comparison with a sum of three bytes (0 to 765) or with a
+// difference of two (-765 to 765), as a 16-bit lane: the same answer.
+PIXROWS_INLINE std::int16_t SumLimit(int t) { return static_cast<std::int16_t>(t < -766 ? -766 : t > 765 ? 765 : t); }
+
+// A pixel whose three values sum above t has one above t / 3: the byte
+// limit below which no sum can pass t (-1: any byte may).
+PIXROWS_INLINE int ByteLimit(int t) { return t < 0 ? -1 : t / 3 < 255 ? t / 3 : 255; }
+
+// Bit i set where pixel i of the 16 at frame is lit: its sum above newV and
+// above the background's by more than bkUpV.
+PIXROWS_INLINE unsigned LitPixels(const unsigned char* frame, const unsigned char* background, int newV, int bkUpV)
+{
+    const int lim = ByteLimit(newV);
+    if (lim >= 255 || (lim >= 0 && !Any48Above(frame, static_cast<unsigned char>(lim))))
+        return 0;
+    I16x8 f0, f1, b0, b1;
+    PixelSums(frame, f0, f1);
+    PixelSums(background, b0, b1);
+    const I16x8 n = Splat16(SumLimit(newV)), d = Splat16(SumLimit(bkUpV));
+    return LaneBits((f0 > n) & ((f0 - b0) > d), (f1 > n) & ((f1 - b1) > d));
+}
+
+// The 16 pixels (48 bytes) of a learning step: each value takes the larger
+// of background and frame, and a pixel whose frame sum is above bright is
+// raised to floor in every value.
+PIXROWS_INLINE void MergePixels(unsigned char* background, const unsigned char* frame, int bright, unsigned char floor)
+{
+    U8x16 f0 = {}, f1 = {}, f2 = {};
+    const int lim = ByteLimit(bright);
+    if (lim < 255 && (lim < 0 || Any48Above(frame, static_cast<unsigned char>(lim))))
+    {
+        I16x8 s0, s1;
+        PixelSums(frame, s0, s1);
+        const I16x8 t = Splat16(SumLimit(bright));
+        const I8x8 l0 = __builtin_convertvector(s0 > t, I8x8), l1 = __builtin_convertvector(s1 > t, I8x8);
+        const U8x16 m = reinterpret_cast<U8x16>(
+                            __builtin_shufflevector(l0, l1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15))
+                        & Splat(floor);
+        // Each pixel's floor (or 0) in its three values.
+        f0 = __builtin_shufflevector(m, m, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+        f1 = __builtin_shufflevector(m, m, 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+        f2 = __builtin_shufflevector(m, m, 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    }
+    Store(background, Max(Max(Load(background), Load(frame)), f0));
+    Store(background + 16, Max(Max(Load(background + 16), Load(frame + 16)), f1));
+    Store(background + 32, Max(Max(Load(background + 32), Load(frame + 32)), f2));
+}
+}
