@@ -1,11 +1,14 @@
-// The matching against a search of every assignment.
+// The matching against a search of every assignment, and against the
+// tracker's first matching, which fixes the pick among equal totals.
 #include "PointTracker.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -24,6 +27,77 @@ public:
         return std::vector<int>(m_iMatch, m_iMatch + n);
     }
     int At(int j, int k) const { return m_iWeight[j][k]; }
+};
+
+using Table = std::vector<std::vector<int>>;
+
+// The tracker's first matching, kept as it was: after each label change the
+// searches start again from an empty matching. Which of several best
+// matchings it returns decides which contact keeps which id.
+class ReferenceMatch
+{
+public:
+    explicit ReferenceMatch(const Table& w) : m_w(w), m_n(int(w.size())) {}
+
+    std::vector<int> Solve()
+    {
+        const int n = m_n;
+        m_lr.assign(n, 0);
+        m_lc.assign(n, 0);
+        for (int j = 0; j < n; ++j)
+            m_lr[j] = *std::max_element(m_w[j].begin(), m_w[j].end());
+        for (;;)
+        {
+            m_match.assign(n, -1);
+            int failed = -1;
+            for (int j = 0; j < n && failed < 0; ++j)
+            {
+                m_rowMark.assign(n, 0);
+                m_colMark.assign(n, 0);
+                if (!FindPath(j))
+                    failed = j;
+            }
+            if (failed < 0)
+                return m_match;
+            m_rowMark[failed] = 1;
+            int delta = 100000000;
+            for (int r = 0; r < n; ++r)
+                if (m_rowMark[r])
+                    for (int c = 0; c < n; ++c)
+                        if (!m_colMark[c])
+                            delta = std::min(delta, m_lr[r] + m_lc[c] - m_w[r][c]);
+            for (int i = 0; i < n; ++i)
+            {
+                if (m_rowMark[i])
+                    m_lr[i] -= delta;
+                if (m_colMark[i])
+                    m_lc[i] += delta;
+            }
+        }
+    }
+
+private:
+    bool FindPath(int row)
+    {
+        for (int c = 0; c < m_n; ++c)
+        {
+            if (m_colMark[c] || m_lr[row] + m_lc[c] != m_w[row][c])
+                continue;
+            m_colMark[c] = 1;
+            const int s = m_match[c];
+            m_match[c] = row;
+            if (s < 0 || FindPath(s))
+                return true;
+            m_match[c] = s;
+            m_rowMark[s] = 1;
+        }
+        return false;
+    }
+
+    const Table& m_w;
+    int m_n;
+    std::vector<int> m_lr, m_lc, m_match;
+    std::vector<unsigned char> m_rowMark, m_colMark;
 };
 
 int BestTotal(const MatchProbe& t, int n)
@@ -81,5 +155,87 @@ TEST(TrackerMatch, SameTotalAsEveryAssignment)
         }
         ASSERT_EQ(total, BestTotal(t, n)) << "case " << i << ", " << rows << " x " << cols;
     }
+}
+
+// Square tables of every size the tracker matches, drawn as above; the
+// few-values kind makes many matchings of the same total.
+TEST(TrackerMatch, SameMatchingAsTheFirstMatching)
+{
+    std::mt19937 rng(7);
+    for (int i = 0; i < 20000; ++i)
+    {
+        // As the tracker fills it: previous contacts by this report's, the
+        // rest of the square weighing 1.
+        const int n = 1 + int(rng() % PointTracker::MAX_POINTS), other = 1 + int(rng() % n), kind = i % 3;
+        const int rows = rng() % 2 ? n : other, cols = rows == n ? other : n;
+        Table w(n, std::vector<int>(n, 1));
+        for (int j = 0; j < rows; ++j)
+            for (int k = 0; k < cols; ++k)
+                w[j][k] = Draw(rng, kind);
+        MatchProbe t;
+        ASSERT_EQ(t.Solve(w, n), ReferenceMatch(w).Solve()) << "case " << i << ", " << n << " x " << n;
+    }
+}
+
+// The tables the tracker builds itself, report after report: contacts that
+// step on from the last report by whole or quarter pixels (equal weights
+// from mirrored steps), contacts on an 8-pixel grid, and counts beyond what
+// a report keeps.
+class TrackProbe : public PointTracker
+{
+public:
+    // The rows and columns the last Track matched, 0 when it matched none.
+    int Track(std::vector<TrackPoint>& points)
+    {
+        const int m = m_iPrevCount, n = std::min(int(points.size()), int(MAX_POINTS));
+        PointTracker::Track(points);
+        return m > 0 && n > 0 ? std::max(m, n) : 0;
+    }
+    Table Weights(int n) const
+    {
+        Table w(n, std::vector<int>(n));
+        for (int j = 0; j < n; ++j)
+            for (int k = 0; k < n; ++k)
+                w[j][k] = m_iWeight[j][k];
+        return w;
+    }
+    std::vector<int> Matched(int n) const { return std::vector<int>(m_iMatch, m_iMatch + n); }
+};
+
+TEST(TrackerMatch, SameMatchingAsTheFirstMatchingForTrackedReports)
+{
+    std::mt19937 rng(11);
+    int matched = 0;
+    for (int run = 0; run < 300; ++run)
+    {
+        TrackProbe t;
+        std::vector<TrackPoint> last;
+        for (int report = 0; report < 100; ++report)
+        {
+            std::vector<TrackPoint> points;
+            const int count = int(rng() % (PointTracker::MAX_POINTS + 5));
+            for (int i = 0; i < count; ++i)
+            {
+                const std::size_t from = rng() % (last.size() + 1);
+                const int dx = int(rng() % 41) - 20, dy = int(rng() % 41) - 20;
+                if (from < last.size() && last[from].m_iState == 1)
+                {
+                    const double scale = rng() % 2 ? 0.25 : 1.0;
+                    points.push_back(MakeTrackPoint(last[from].m_dX + dx * scale, last[from].m_dY + dy * scale));
+                }
+                else
+                    points.push_back(MakeTrackPoint(8.0 * (rng() % 32), 8.0 * (rng() % 32)));
+            }
+            const int n = t.Track(points);
+            if (n > 0)
+            {
+                ++matched;
+                ASSERT_EQ(t.Matched(n), ReferenceMatch(t.Weights(n)).Solve())
+                    << "run " << run << ", report " << report << ", " << n << " x " << n;
+            }
+            last = points;
+        }
+    }
+    EXPECT_GT(matched, 20000);
 }
 }
