@@ -37,28 +37,42 @@ using Table = std::vector<std::vector<int>>;
 class ReferenceMatch
 {
 public:
-    explicit ReferenceMatch(const Table& w) : m_w(w), m_n(int(w.size())) {}
+    static constexpr int N = PointTracker::MAX_POINTS;
+
+    // weight(j, k) for the rows and columns below n.
+    template <class Weight>
+    ReferenceMatch(int n, Weight weight) : m_n(n)
+    {
+        for (int j = 0; j < n; ++j)
+            for (int k = 0; k < n; ++k)
+                m_w[j][k] = weight(j, k);
+    }
+    explicit ReferenceMatch(const Table& w)
+        : ReferenceMatch(int(w.size()), [&w](int j, int k) { return w[j][k]; })
+    {
+    }
 
     std::vector<int> Solve()
     {
         const int n = m_n;
-        m_lr.assign(n, 0);
-        m_lc.assign(n, 0);
         for (int j = 0; j < n; ++j)
-            m_lr[j] = *std::max_element(m_w[j].begin(), m_w[j].end());
+        {
+            m_lr[j] = *std::max_element(m_w[j], m_w[j] + n);
+            m_lc[j] = 0;
+        }
         for (;;)
         {
-            m_match.assign(n, -1);
+            std::fill(m_match, m_match + n, -1);
             int failed = -1;
             for (int j = 0; j < n && failed < 0; ++j)
             {
-                m_rowMark.assign(n, 0);
-                m_colMark.assign(n, 0);
+                std::fill(m_rowMark, m_rowMark + n, 0);
+                std::fill(m_colMark, m_colMark + n, 0);
                 if (!FindPath(j))
                     failed = j;
             }
             if (failed < 0)
-                return m_match;
+                return std::vector<int>(m_match, m_match + n);
             m_rowMark[failed] = 1;
             int delta = 100000000;
             for (int r = 0; r < n; ++r)
@@ -94,10 +108,10 @@ private:
         return false;
     }
 
-    const Table& m_w;
     int m_n;
-    std::vector<int> m_lr, m_lc, m_match;
-    std::vector<unsigned char> m_rowMark, m_colMark;
+    int m_w[N][N];
+    int m_lr[N], m_lc[N], m_match[N];
+    unsigned char m_rowMark[N], m_colMark[N];
 };
 
 int BestTotal(const MatchProbe& t, int n)
@@ -191,14 +205,7 @@ public:
         PointTracker::Track(points);
         return m > 0 && n > 0 ? std::max(m, n) : 0;
     }
-    Table Weights(int n) const
-    {
-        Table w(n, std::vector<int>(n));
-        for (int j = 0; j < n; ++j)
-            for (int k = 0; k < n; ++k)
-                w[j][k] = m_iWeight[j][k];
-        return w;
-    }
+    int At(int j, int k) const { return m_iWeight[j][k]; }
     std::vector<int> Matched(int n) const { return std::vector<int>(m_iMatch, m_iMatch + n); }
 };
 
@@ -209,10 +216,10 @@ TEST(TrackerMatch, SameMatchingAsTheFirstMatchingForTrackedReports)
     for (int run = 0; run < 300; ++run)
     {
         TrackProbe t;
-        std::vector<TrackPoint> last;
+        std::vector<TrackPoint> last, points;
         for (int report = 0; report < 100; ++report)
         {
-            std::vector<TrackPoint> points;
+            points.clear();
             const int count = int(rng() % (PointTracker::MAX_POINTS + 5));
             for (int i = 0; i < count; ++i)
             {
@@ -230,7 +237,7 @@ TEST(TrackerMatch, SameMatchingAsTheFirstMatchingForTrackedReports)
             if (n > 0)
             {
                 ++matched;
-                ASSERT_EQ(t.Matched(n), ReferenceMatch(t.Weights(n)).Solve())
+                ASSERT_EQ(t.Matched(n), ReferenceMatch(n, [&t](int j, int k) { return t.At(j, k); }).Solve())
                     << "run " << run << ", report " << report << ", " << n << " x " << n;
             }
             last = points;
