@@ -12,10 +12,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace
 {
+// Enough for a few hundred reports or for the ids to wrap several times;
+// longer inputs only slow the run.
+constexpr std::size_t MAX_INPUT = 512;
+
 void Check(bool ok, const char* what)
 {
     if (!ok)
@@ -26,12 +31,25 @@ void Check(bool ok, const char* what)
 }
 }
 
+// libFuzzer's own bound on an input set to what is read, so that it spends
+// no copies or mutations on bytes that are cut off; a -max_len on the
+// command line comes later and still wins.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static std::string maxLen = "-max_len=" + std::to_string(MAX_INPUT);
+    static std::vector<char*> args;
+    args.assign(*argv, *argv + *argc);
+    args.insert(args.begin() + (args.empty() ? 0 : 1), maxLen.data());
+    args.push_back(nullptr);
+    *argc = static_cast<int>(args.size()) - 1;
+    *argv = args.data();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // Enough for a few hundred reports or for the ids to wrap several
-    // times; longer inputs only slow the run.
-    if (size > 512)
-        size = 512;
+    if (size > MAX_INPUT)
+        size = MAX_INPUT;
     // A fresh tracker for each input, built in place: its tables are too
     // large to allocate or put on the stack at every run.
     alignas(PointTracker) static unsigned char storage[sizeof(PointTracker)];
@@ -58,14 +76,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {
             const std::uint8_t pick = data[at], b1 = data[at + 1], b2 = data[at + 2];
             const std::size_t from = (pick & 0x7f) % (held + 1);
+            // Made in place as MakeTrackPoint makes them: a copy of the
+            // whole point costs more under the sanitizers than the rest.
+            TrackPoint& p = points.emplace_back();
             if (from < held)
             {
                 const double scale = pick & 0x80 ? 0.25 : 1.0;
-                points.push_back(MakeTrackPoint(touching[from].x + static_cast<std::int8_t>(b1) * scale,
-                                                touching[from].y + static_cast<std::int8_t>(b2) * scale));
+                p.Init(touching[from].x + static_cast<std::int8_t>(b1) * scale,
+                       touching[from].y + static_cast<std::int8_t>(b2) * scale, 1);
             }
             else
-                points.push_back(MakeTrackPoint(b1 * 8.0, b2 * 8.0));
+                p.Init(b1 * 8.0, b2 * 8.0, 1);
         }
         const std::size_t sent = points.size();
 
@@ -79,9 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t kept = sent < PointTracker::MAX_POINTS ? sent : PointTracker::MAX_POINTS;
         Check(points.size() >= kept, "contacts lost");
         std::size_t nextHeld = 0;
+        const TrackPoint* const out = points.data();
         for (std::size_t i = 0; i < points.size(); ++i)
         {
-            const TrackPoint& p = points[i];
+            const TrackPoint& p = out[i];
             Check(p.m_iId >= 0 && p.m_iId < PointTracker::TABLE_SIZE, "id out of range");
             Check(std::isfinite(p.SmoothX()) && std::isfinite(p.SmoothY()), "smoothed position not finite");
             Check(p.m_iState == (i < kept ? 1 : 0), "touching and lifted out of order");

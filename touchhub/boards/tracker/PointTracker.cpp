@@ -1,6 +1,7 @@
 #include "PointTracker.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace
@@ -66,6 +67,8 @@ void PointTracker::Track(std::vector<TrackPoint>& points)
         return;
     }
 
+    // The list keeps its size until every contact has its id.
+    TrackPoint* const cur = points.data();
     if (m > 0)
     {
         const int size = std::max(m, n);
@@ -74,15 +77,15 @@ void PointTracker::Track(std::vector<TrackPoint>& points)
                 m_iWeight[j][k] = NO_WEIGHT;
         for (int j = 0; j < m; ++j)
             for (int k = 0; k < n; ++k)
-                if (m_vecPrev[j].InWindow(points[k]))
-                    m_iWeight[j][k] = TableWeight(points[k].Weight(m_vecPrev[j]));
+                if (m_vecPrev[j].InWindow(cur[k]))
+                    m_iWeight[j][k] = TableWeight(cur[k].Weight(m_vecPrev[j]));
         Match(size);
     }
 
     bool dropped = false;
     for (int k = 0; k < n; ++k)
     {
-        TrackPoint& p = points[k];
+        TrackPoint& p = cur[k];
         const int j = m > 0 ? m_iMatch[k] : -1;
         if (j >= 0 && j < m && m_iWeight[j][k] != NO_WEIGHT)
         {
@@ -121,63 +124,116 @@ void PointTracker::Track(std::vector<TrackPoint>& points)
 
 void PointTracker::Match(int n)
 {
+    // Each row's label starts at its largest weight, so its pairs are the
+    // columns that hold it.
     for (int j = 0; j < n; ++j)
     {
         int best = -100000000;
+        Mask tight = 0;
         for (int k = 0; k < n; ++k)
-            best = std::max(best, m_iWeight[j][k]);
+        {
+            const int w = m_iWeight[j][k];
+            if (w > best)
+            {
+                best = w;
+                tight = 0;
+            }
+            if (w == best)
+                tight |= Mask(1) << k;
+        }
         m_iLabelRow[j] = best;
         m_iLabelCol[j] = 0;
+        m_uTight[j] = tight;
     }
+    const Mask all = (Mask(1) << n) - 1;
+    // Each round searches the rows in order from an empty matching. A row's
+    // search meets only its own pairs and those of the rows before it, so
+    // the rows before the first one whose pairs a label change altered would
+    // repeat the last round exactly: the round resumes from their result.
+    int from = 0;
     for (;;)
     {
-        for (int k = 0; k < n; ++k)
-            m_iMatch[k] = -1;
+        if (from == 0)
+            std::fill(m_iMatch, m_iMatch + n, -1);
+        else
+            std::copy(m_iSaved[from - 1], m_iSaved[from - 1] + n, m_iMatch);
         int failed = -1;
-        for (int j = 0; j < n && failed < 0; ++j)
+        for (int j = from; j < n; ++j)
         {
-            std::memset(m_bRowMark, 0, n);
-            std::memset(m_bColMark, 0, n);
-            if (!FindPath(j, n))
+            m_uRowMark = m_uColMark = 0;
+            if (!FindPath(j))
+            {
                 failed = j;
+                break;
+            }
+            if (j + 1 < n)
+                std::copy(m_iMatch, m_iMatch + n, m_iSaved[j]);
         }
         if (failed < 0)
             return;
         // Every column the failed search reached belongs to a marked row, so
         // there are more marked rows than marked columns and an unmarked
         // column is always left: delta is positive and the label sum falls.
-        m_bRowMark[failed] = 1;
+        m_uRowMark |= Mask(1) << failed;
+        const Mask open = all & ~m_uColMark;
         int delta = 100000000;
-        for (int r = 0; r < n; ++r)
-            if (m_bRowMark[r])
-                for (int c = 0; c < n; ++c)
-                    if (!m_bColMark[c])
-                        delta = std::min(delta, m_iLabelRow[r] + m_iLabelCol[c] - m_iWeight[r][c]);
+        for (Mask rows = m_uRowMark; rows; rows &= rows - 1)
+        {
+            const int r = std::countr_zero(rows);
+            for (Mask cols = open; cols; cols &= cols - 1)
+            {
+                const int c = std::countr_zero(cols);
+                delta = std::min(delta, m_iLabelRow[r] + m_iLabelCol[c] - m_iWeight[r][c]);
+            }
+        }
         for (int i = 0; i < n; ++i)
         {
-            if (m_bRowMark[i])
+            if (m_uRowMark >> i & 1)
                 m_iLabelRow[i] -= delta;
-            if (m_bColMark[i])
+            if (m_uColMark >> i & 1)
                 m_iLabelCol[i] += delta;
+        }
+        // A marked row keeps its pairs with marked columns and may gain
+        // unmarked ones; an unmarked row loses its pairs with marked columns.
+        from = failed;
+        for (int r = 0; r < n; ++r)
+        {
+            const Mask tight =
+                m_uRowMark >> r & 1 ? (m_uTight[r] & m_uColMark) | TightAmong(r, open) : m_uTight[r] & open;
+            if (tight != m_uTight[r])
+            {
+                m_uTight[r] = tight;
+                from = std::min(from, r);
+            }
         }
     }
 }
 
-bool PointTracker::FindPath(int row, int n)
+PointTracker::Mask PointTracker::TightAmong(int row, Mask cols) const
 {
-    for (int c = 0; c < n; ++c)
+    Mask tight = 0;
+    for (; cols; cols &= cols - 1)
     {
-        // Only the pairs whose labels add up to their weight (the labels
-        // stay fixed while the paths are searched).
-        if (m_bColMark[c] || m_iLabelRow[row] + m_iLabelCol[c] != m_iWeight[row][c])
-            continue;
-        m_bColMark[c] = 1;
+        const int c = std::countr_zero(cols);
+        tight |= Mask(m_iLabelRow[row] + m_iLabelCol[c] == m_iWeight[row][c]) << c;
+    }
+    return tight;
+}
+
+bool PointTracker::FindPath(int row)
+{
+    // Columns in ascending order, each once: a column a deeper search
+    // reached is passed over (the labels stay fixed while paths are searched).
+    for (Mask open = m_uTight[row] & ~m_uColMark; open; open = m_uTight[row] & ~m_uColMark)
+    {
+        const int c = std::countr_zero(open);
+        m_uColMark |= Mask(1) << c;
         const int s = m_iMatch[c];
         m_iMatch[c] = row;
-        if (s < 0 || FindPath(s, n))
+        if (s < 0 || FindPath(s))
             return true;
         m_iMatch[c] = s;
-        m_bRowMark[s] = 1;
+        m_uRowMark |= Mask(1) << s;
     }
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include "TrackPoint.h"
 
+#include <cstdint>
 #include <vector>
 
 // Follows the touching contacts of a multi-touch board from one report to the
@@ -29,10 +30,9 @@ public:
     void Track(std::vector<TrackPoint>& points);
 
 protected:
-    // Maximum-weight perfect matching of the n x n table m_iWeight;
-    // afterwards m_iMatch[k] is the row matched to column k.
+    // Maximum-weight perfect matching of the n x n table m_iWeight, n at
+    // most MAX_POINTS; afterwards m_iMatch[k] is the row matched to column k.
     void Match(int n);
-    bool FindPath(int row, int n);
     // The next free id from m_iNextId on, or -1 when all are held.
     int AllocateId();
     void FreeId(int id);
@@ -42,13 +42,27 @@ protected:
     // report costs no allocation beyond the caller's list.
     TrackPoint m_vecPrev[MAX_POINTS];
     int m_iPrevCount = 0;
-    unsigned char m_bRowMark[TABLE_SIZE];
-    unsigned char m_bColMark[TABLE_SIZE];
     int m_iMatch[TABLE_SIZE];
     int m_iWeight[TABLE_SIZE][TABLE_SIZE];
     int m_bIdUsed[TABLE_SIZE];
 
 private:
-    int m_iLabelRow[TABLE_SIZE];
-    int m_iLabelCol[TABLE_SIZE];
+    // Sets of rows or columns of the table, one bit each.
+    using Mask = std::uint32_t;
+    static_assert(MAX_POINTS < 32, "a table's rows and columns must fit a Mask");
+
+    bool FindPath(int row);
+    // Of the columns cols, those whose labels add up to row's weight.
+    Mask TightAmong(int row, Mask cols) const;
+
+    int m_iLabelRow[MAX_POINTS];
+    int m_iLabelCol[MAX_POINTS];
+    // Per row, the columns whose labels add up to their weight: the only
+    // pairs a search may use.
+    Mask m_uTight[MAX_POINTS];
+    Mask m_uRowMark = 0;
+    Mask m_uColMark = 0;
+    // m_iMatch after the search of each row, so that a round can resume
+    // where the last label change first altered a row's pairs.
+    int m_iSaved[MAX_POINTS][MAX_POINTS];
 };
