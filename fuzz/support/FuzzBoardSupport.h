@@ -30,8 +30,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <iterator>
 #include <new>
+#include <streambuf>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,6 +149,32 @@ private:
     bool m_bSet = false;
 };
 
+// A stream whose writes go nowhere without a system call: the boards flush
+// some console lines, and a write per line to /dev/null costs more than the
+// line's own work.
+class NullBuf : public std::streambuf
+{
+protected:
+    int overflow(int c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// The board's console lines, whether by stdio or by iostream, are formatted
+// as always and dropped in the process; the descriptor goes to /dev/null too.
+inline void SilenceConsole()
+{
+    if (!std::freopen("/dev/null", "w", stdout))
+        std::abort();
+    static cookie_io_functions_t s_drop = {nullptr, [](void*, const char*, size_t n) -> ssize_t { return ssize_t(n); },
+                                           nullptr, nullptr};
+    FILE* sink = fopencookie(nullptr, "w", s_drop);
+    if (!sink)
+        std::abort();
+    stdout = sink;
+    static NullBuf s_null;
+    std::cout.rdbuf(&s_null);
+}
+
 // Writes Config/config.xml in the current folder.
 inline bool WriteConfig(const std::string& text)
 {
@@ -181,8 +209,7 @@ inline void EnterFolder(NoWaitClock& clock, const std::string& config)
         if (!WriteConfig(config))
             std::abort();
     }
-    if (!std::freopen("/dev/null", "w", stdout))   // the board's console lines
-        std::abort();
+    SilenceConsole();
 }
 
 // What this input has done that costs most.

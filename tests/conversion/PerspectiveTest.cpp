@@ -1,6 +1,7 @@
 #include "CalibGrid.h"
 #include "CalibrationText.h"
 #include "ConversionATF.h"
+#include "QuadContains.h"
 
 #include "ConfigXML.h"
 #include "RecordingServices.h"
@@ -12,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -82,6 +84,26 @@ std::vector<PointD> RawGrid(int n, const View& v, std::mt19937* rng = nullptr, d
         raw[static_cast<size_t>(k)] = {std::round(r.x), std::round(r.y)};
     }
     return raw;
+}
+
+// A random camera: the screen's corners seen up to `spread` raw units away
+// from a centred view, mirrored in odd rounds, upside down every third.
+View RandomView(std::mt19937& rng, int round, double spread)
+{
+    std::uniform_real_distribution<double> shift(-spread, spread);
+    PointD corner[4] = {{600, 400}, {2600, 400}, {2600, 2000}, {600, 2000}};
+    for (PointD& p : corner)
+    {
+        p.x += shift(rng);
+        p.y += shift(rng);
+    }
+    if (round % 2)
+        for (PointD& p : corner)
+            p.x = 3200 - p.x;   // mirrored camera
+    if (round % 3 == 0)
+        for (PointD& p : corner)
+            p.y = 2400 - p.y;   // upside down
+    return ViewOf(corner);
 }
 
 class PerspectiveTest : public testing::Test
@@ -343,24 +365,11 @@ TEST(PerspectiveSolve, ASingularSystemIsToldNotSolved)
 TEST_F(PerspectiveTest, PropertyEveryTargetOfARandomGridMapsBackToItself)
 {
     std::mt19937 rng(20261216);
-    std::uniform_real_distribution<double> spread(-250, 250);
     const int counts[] = {4, 9, 12, 20};
     for (int round = 0; round < 120; ++round)
     {
-        PointD corner[4] = {{600, 400}, {2600, 400}, {2600, 2000}, {600, 2000}};
-        for (PointD& p : corner)
-        {
-            p.x += spread(rng);
-            p.y += spread(rng);
-        }
-        if (round % 2)
-            for (PointD& p : corner)
-                p.x = 3200 - p.x;   // mirrored camera
-        if (round % 3 == 0)
-            for (PointD& p : corner)
-                p.y = 2400 - p.y;   // upside down
         const int n = counts[round % 4];
-        const std::vector<PointD> raw = RawGrid(n, ViewOf(corner), &rng, 12);
+        const std::vector<PointD> raw = RawGrid(n, RandomView(rng, round, 250), &rng, 12);
         auto c = Make(n, raw);
         ASSERT_EQ(c->m_DotNum, n) << "round " << round;
         for (int k = 0; k < n; ++k)
@@ -409,4 +418,92 @@ TEST_F(PerspectiveTest, ConsoleLinesOfUpdateAndDestruction)
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("CConversionATF::Update()\n"), std::string::npos) << out;
     EXPECT_NE(out.find("******in CConversionATF::~CConversionATF()\n"), std::string::npos) << out;
+}
+
+namespace
+{
+// The lookup by its plain rule: the first usable cell whose corners, cut to
+// whole raw pixels, hold the point.
+int PlainCell(const CConversionATF& c, int x, int y)
+{
+    int cols, rows;
+    CConversionBase::GridSize(c.m_DotNum, cols, rows);
+    for (int cell = 0; cell < c.CellCount(); ++cell)
+    {
+        if (!c.CellUsable(cell))
+            continue;
+        const int col = cell / (rows - 1) + 1, row = cell % (rows - 1);
+        const int k[4] = {(col - 1) * rows + row, col * rows + row, col * rows + row + 1, (col - 1) * rows + row + 1};
+        int qx[4], qy[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            qx[i] = TruncToInt(c.m_ptRaw[k[i]].x);
+            qy[i] = TruncToInt(c.m_ptRaw[k[i]].y);
+        }
+        if (QuadContains(qx, qy, x, y))
+            return cell;
+    }
+    return -1;
+}
+
+// Around every raw point (where cells meet and boxes end), over the frame
+// and beyond it, and at random.
+void ExpectPlainCells(const CConversionATF& c, std::mt19937& rng, const std::string& what)
+{
+    int checked = 0;
+    auto check = [&](int x, int y) {
+        ++checked;
+        ASSERT_EQ(c.FindCell(x, y), PlainCell(c, x, y)) << what << " at " << x << "," << y;
+    };
+    for (int k = 0; k < c.m_DotNum; ++k)
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                check(TruncToInt(c.m_ptRaw[k].x) + dx, TruncToInt(c.m_ptRaw[k].y) + dy);
+    for (int y = -60; y < 2460; y += 47)
+        for (int x = -60; x < 3260; x += 53)
+            check(x, y);
+    std::uniform_int_distribution<int> rx(-100, 3300), ry(-100, 2500);
+    for (int i = 0; i < 500; ++i)
+        check(rx(rng), ry(rng));
+    EXPECT_GT(checked, 4000) << what;
+}
+}
+
+// The lookup skips cells by their box; it must find exactly the cell the
+// plain rule finds, on tilted, mirrored, shaken and degenerate grids, and
+// follow raw points changed and computed again.
+TEST_F(PerspectiveTest, CellLookupFindsTheCellOfThePlainRule)
+{
+    std::mt19937 rng(1216);
+    const int counts[] = {4, 9, 12, 20};
+    for (int round = 0; round < 24; ++round)
+    {
+        const int n = counts[round % 4];
+        auto c = Make(n, RawGrid(n, RandomView(rng, round, 300), &rng, 40));
+        ASSERT_EQ(c->m_DotNum, n);
+        ExpectPlainCells(*c, rng, "round " + std::to_string(round));
+        if (HasFatalFailure())
+            return;
+    }
+    for (const auto& [name, n, raw] : {std::tuple{"nineOneFlat", 9, NineWithFlatCell()},
+                                       std::tuple{"fourFlat", 4, std::vector<PointD>{{500, 400}, {600, 2000}, {1600, 2000}, {2600, 2000}}}})
+    {
+        testing::internal::CaptureStdout();
+        auto c = Make(n, raw);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(c->m_DotNum, n);
+        ExpectPlainCells(*c, rng, name);
+        if (HasFatalFailure())
+            return;
+    }
+    // Points changed in place and computed again: the lookup follows them.
+    auto c = Make(9, RawGrid(9, ViewOf(kTilted)));
+    const PointD mirrored[4] = {{2600, 300}, {500, 450}, {250, 2150}, {2850, 1950}};
+    const std::vector<PointD> other = RawGrid(9, ViewOf(mirrored));
+    for (int k = 0; k < 9; ++k)
+        c->m_ptRaw[k] = other[static_cast<size_t>(k)];
+    c->ComputeCells();
+    ExpectPlainCells(*c, rng, "computed again");
+    c->ExtendEdges();
+    ExpectPlainCells(*c, rng, "extended again");
 }

@@ -23,25 +23,41 @@ const WorkTypeTraits s_rows[] = {
     {"KVBoardWorkWY", false, false, false, false, 9, 8},
 };
 
-// The row's name (ASCII) against the work type as a C string of its UTF-8
-// form would be, up to a NUL; no conversion buffer.
-bool IsNamed(const WorkTypeTraits& row, const wxString& workType)
+// The length of each row's name, counted once.
+struct NameLengths
 {
-    const wchar_t* w = workType.wc_str();
-    const std::size_t n = workType.length();
-    std::size_t i = 0;
-    for (; i < n && w[i] != L'\0'; ++i)
-        if (row.workType[i] == '\0' || static_cast<wchar_t>(static_cast<unsigned char>(row.workType[i])) != w[i])
+    std::size_t of[std::size(s_rows)];
+    NameLengths()
+    {
+        for (std::size_t r = 0; r < std::size(s_rows); ++r)
+            of[r] = std::strlen(s_rows[r].workType);
+    }
+};
+
+// The row's name (ASCII, `length` long) against the first `length` wide
+// characters of a work type; from the end, since the names share their start.
+bool IsNamed(const WorkTypeTraits& row, const wchar_t* w, std::size_t length)
+{
+    for (std::size_t i = length; i-- > 0;)
+        if (static_cast<wchar_t>(static_cast<unsigned char>(row.workType[i])) != w[i])
             return false;
-    return row.workType[i] == '\0';
+    return true;
 }
 }
 
+// The work type as a C string of its UTF-8 form would be, up to a NUL,
+// against the rows; no conversion buffer.
 const WorkTypeTraits& TraitsOfWorkType(const wxString& workType)
 {
-    for (const WorkTypeTraits& row : s_rows)
-        if (IsNamed(row, workType))
-            return row;
+    static const NameLengths s_lengths;
+    const wchar_t* w = workType.wc_str();
+    const std::size_t n = workType.length();
+    std::size_t length = 0;
+    while (length < n && w[length] != L'\0')
+        ++length;
+    for (std::size_t r = 0; r < std::size(s_rows); ++r)
+        if (s_lengths.of[r] == length && IsNamed(s_rows[r], w, length))
+            return s_rows[r];
     return s_default;
 }
 

@@ -95,6 +95,26 @@ void CConversionATF::ComputeCells()
         m_bUsable[cell] = usable;
         m_dSide[cell] = side;
     }
+    ComputeQuads();
+}
+
+void CConversionATF::ComputeQuads()
+{
+    for (int cell = 0; cell < m_iCells; ++cell)
+    {
+        int k[4];
+        Corners(cell, k);
+        Quad& q = m_quads[cell];
+        for (int i = 0; i < 4; ++i)
+        {
+            q.x[i] = TruncToInt(m_ptRaw[k[i]].x);
+            q.y[i] = TruncToInt(m_ptRaw[k[i]].y);
+        }
+        q.xMin = std::min({q.x[0], q.x[1], q.x[2], q.x[3]});
+        q.xMax = std::max({q.x[0], q.x[1], q.x[2], q.x[3]});
+        q.yMin = std::min({q.y[0], q.y[1], q.y[2], q.y[3]});
+        q.yMax = std::max({q.y[0], q.y[1], q.y[2], q.y[3]});
+    }
 }
 
 bool CConversionATF::SolveLinear(double a[COEFS][COEFS], double b[COEFS])
@@ -172,23 +192,20 @@ void CConversionATF::ExtendEdges()
         m_ptRaw[j].x = flipX ? kFrameW : 0;
         m_ptRaw[(cols - 1) * rows + j].x = flipX ? 0 : kFrameW;
     }
+    ComputeQuads();
 }
 
 int CConversionATF::FindCell(int x, int y) const
 {
     for (int cell = 0; cell < m_iCells; ++cell)
     {
-        if (!m_bUsable[cell])
+        const Quad& q = m_quads[cell];
+        // Outside the box no quadrilateral holds the point: below or right
+        // of it no edge is crossed, above or left of it every crossed edge
+        // is, and a closed outline is crossed an even number of times.
+        if (!m_bUsable[cell] || x < q.xMin || x >= q.xMax || y < q.yMin || y >= q.yMax)
             continue;
-        int k[4];
-        Corners(cell, k);
-        int qx[4], qy[4];
-        for (int i = 0; i < 4; ++i)
-        {
-            qx[i] = TruncToInt(m_ptRaw[k[i]].x);
-            qy[i] = TruncToInt(m_ptRaw[k[i]].y);
-        }
-        if (QuadContains(qx, qy, x, y))
+        if (QuadContains(q.x, q.y, x, y))
             return cell;
     }
     return -1;

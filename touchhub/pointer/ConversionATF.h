@@ -26,7 +26,8 @@ public:
     // b. False when a is singular.
     static bool SolveLinear(double a[COEFS][COEFS], double b[COEFS]);
     // The first usable cell whose quadrilateral holds the whole-pixel raw
-    // point, or -1.
+    // point, or -1. The quadrilaterals are the raw points as they were at
+    // the last ComputeCells or ExtendEdges.
     int FindCell(int x, int y) const;
     int CellCount() const { return m_iCells; }
     bool CellUsable(int cell) const { return cell >= 0 && cell < m_iCells && m_bUsable[cell]; }
@@ -43,6 +44,17 @@ protected:
 private:
     // Corner indices of a cell: top left, top right, bottom right, bottom left.
     void Corners(int cell, int k[4]) const;
+    // Each cell's corners in whole raw pixels and their box, from m_ptRaw:
+    // every report is looked up in them, the points change only with the
+    // calibration.
+    void ComputeQuads();
+
+    struct Quad
+    {
+        int x[4], y[4];
+        int xMin, xMax, yMin, yMax;
+    };
+    Quad m_quads[MAX_CELLS] = {};
 
     int m_iCells = 0;
     bool m_bUsable[MAX_CELLS];
