@@ -158,8 +158,11 @@ int CSidekeyProcess::HitTest(int x, int y) const
     // the boards whose calibration stores them so.
     const double rx = m_bWrapsRawX && x > 60000 ? x - 65535 : x;
     const double ry = y;
+    // Read once: this runs for every pen of every report.
+    const PointD* zone = m_ptZone;
+    const double tolX = m_iTolX, tolY = m_iTolY;
     for (int i = 0; i < ZONE_COUNT; ++i)
-        if (std::fabs(m_ptZone[i].x - rx) < m_iTolX && std::fabs(m_ptZone[i].y - ry) < m_iTolY)
+        if (std::fabs(zone[i].x - rx) < tolX && std::fabs(zone[i].y - ry) < tolY)
             return i;
     return -1;
 }

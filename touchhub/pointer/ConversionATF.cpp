@@ -197,13 +197,17 @@ void CConversionATF::ExtendEdges()
 
 int CConversionATF::FindCell(int x, int y) const
 {
-    for (int cell = 0; cell < m_iCells; ++cell)
+    // Read once: this runs for every point of every report.
+    const Quad* quads = m_quads;
+    const bool* usable = m_bUsable;
+    const int cells = m_iCells;
+    for (int cell = 0; cell < cells; ++cell)
     {
-        const Quad& q = m_quads[cell];
+        const Quad& q = quads[cell];
         // Outside the box no quadrilateral holds the point: below or right
         // of it no edge is crossed, above or left of it every crossed edge
         // is, and a closed outline is crossed an even number of times.
-        if (!m_bUsable[cell] || x < q.xMin || x >= q.xMax || y < q.yMin || y >= q.yMax)
+        if (!usable[cell] || x < q.xMin || x >= q.xMax || y < q.yMin || y >= q.yMax)
             continue;
         if (QuadContains(q.x, q.y, x, y))
             return cell;
