@@ -231,6 +231,15 @@ PIXROWS_INLINE unsigned ChunkLit(__m128i f, __m128i fNext, __m128i b, __m128i bN
     const __m128i hi = _mm_and_si128(_mm_cmpgt_epi16(Triples(f1, f2), n), _mm_cmpgt_epi16(Triples(d1, d2), d));
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)));
 }
+
+// Byte i 0xFF where bit i of m is set, else 0.
+PIXROWS_INLINE __m128i ByteMask(unsigned m)
+{
+    constexpr std::uint64_t each = 0x0101010101010101ull;
+    const __m128i v = _mm_set_epi64x(static_cast<long long>(each * ((m >> 8) & 0xFF)), static_cast<long long>(each * (m & 0xFF)));
+    const __m128i bit = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+    return _mm_cmpeq_epi8(_mm_and_si128(v, bit), bit);
+}
 }
 #endif
 
@@ -244,6 +253,17 @@ PIXROWS_INLINE unsigned EveryThirdBit(std::uint64_t m)
     m = (m ^ (m >> 16)) & 0xFFFF00000000FFFFull;
     m = (m ^ (m >> 32)) & 0xFFFFull;
     return static_cast<unsigned>(m);
+}
+
+// Bits 0 to 15 of m, each as three bits: bit i as bits 3i, 3i + 1, 3i + 2.
+PIXROWS_INLINE std::uint64_t Tripled(unsigned m)
+{
+    std::uint64_t x = m & 0xFFFFu;
+    x = (x | x << 16) & 0x000000FF0000FFull;
+    x = (x | x << 8) & 0x00F00F00F00F00Full;
+    x = (x | x << 4) & 0x0C30C30C30C30C3ull;
+    x = (x | x << 2) & 0x249249249249ull;
+    return x | x << 1 | x << 2;
 }
 
 // Bit i set where pixel i of the 16 at frame is lit: its sum above newV and
@@ -285,6 +305,20 @@ PIXROWS_INLINE void MergePixels(unsigned char* background, const unsigned char* 
     const Trio f = Copy<Trio>(frame), b = Copy<Trio>(background);
     if (lim < 255 && (lim < 0 || Any48Above(f, static_cast<unsigned char>(lim))))
     {
+#if defined(__SSE2__)
+        // The bright pixels as bits (a difference from a black background
+        // always passes -766), each bit then spread to its three bytes.
+        using sse2::ChunkLit;
+        const __m128i t = _mm_set1_epi16(SumLimit(bright)), any = _mm_set1_epi16(SumLimit(-766)), z = _mm_setzero_si128();
+        const __m128i a = reinterpret_cast<__m128i>(f.a), b1 = reinterpret_cast<__m128i>(f.b), c = reinterpret_cast<__m128i>(f.c);
+        const std::uint64_t at = ChunkLit(a, b1, z, z, t, any) | std::uint64_t{ChunkLit(b1, c, z, z, t, any)} << 16
+                                 | std::uint64_t{ChunkLit(c, z, z, z, t, any)} << 32;
+        const std::uint64_t bytes = Tripled(EveryThirdBit(at));
+        const U8x16 fl = Splat(floor);
+        f0 = reinterpret_cast<U8x16>(sse2::ByteMask(static_cast<unsigned>(bytes & 0xFFFF))) & fl;
+        f1 = reinterpret_cast<U8x16>(sse2::ByteMask(static_cast<unsigned>(bytes >> 16 & 0xFFFF))) & fl;
+        f2 = reinterpret_cast<U8x16>(sse2::ByteMask(static_cast<unsigned>(bytes >> 32 & 0xFFFF))) & fl;
+#else
         I16x8 s0, s1;
         PixelSums(frame, s0, s1);
         const I16x8 t = Splat16(SumLimit(bright));
@@ -296,6 +330,7 @@ PIXROWS_INLINE void MergePixels(unsigned char* background, const unsigned char* 
         f0 = __builtin_shufflevector(m, m, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
         f1 = __builtin_shufflevector(m, m, 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
         f2 = __builtin_shufflevector(m, m, 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+#endif
     }
     const Trio out{Max(Max(b.a, f.a), f0), Max(Max(b.b, f.b), f1), Max(Max(b.c, f.c), f2)};
     std::memcpy(background, &out, sizeof(out));
