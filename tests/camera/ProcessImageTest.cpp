@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -331,7 +332,8 @@ std::vector<CamBox> PlainSearch(const std::vector<unsigned char>& lit, int left,
             if (!lit[static_cast<size_t>(y * CProcessImage::WIDTH + x)])
                 continue;
             auto b = std::find_if(boxes.begin(), boxes.end(), [&](const CamBox& b) {
-                return x >= b.xMin - sq && x <= b.xMax + sq && y >= b.yMin - sq && y <= b.yMax + sq;
+                const long long d = sq;
+                return x >= b.xMin - d && x <= b.xMax + d && y >= b.yMin - d && y <= b.yMax + d;
             });
             if (b == boxes.end())
                 boxes.push_back(CamBox{x, x, y, y});
@@ -365,7 +367,9 @@ TEST_F(Process, SearchFindsTheBoxesOfThePlainRule)
     {
         int newV, bkUpV, sq;
     };
-    const Limits limits[] = {{400, 150, 8}, {400, 150, 0}, {300, 40, 3}, {400, 150, -1}, {500, -1, 20}, {-1, 600, 8}};
+    // The settings come unchecked: the widest joining distances too.
+    const Limits limits[] = {{400, 150, 8},  {400, 150, 0},       {300, 40, 3},       {400, 150, -1},
+                             {500, -1, 20},  {-1, 600, 8},        {400, 150, INT_MAX}, {400, 150, INT_MIN}};
     struct Region
     {
         int right, left, top, bottom;

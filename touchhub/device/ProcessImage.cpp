@@ -129,18 +129,11 @@ struct RowBits
     }
 };
 
-// Whether a row, or a pixel, is within sq of a box (wide: sq comes from the
-// settings).
+// Whether a row is within sq of a box (wide: sq comes from the settings).
 bool RowReaches(const CamBox& b, int y, int sq)
 {
     const long long s = sq;
     return y >= b.yMin - s && y <= b.yMax + s;
-}
-
-bool Reaches(const CamBox& b, int x, int y, int sq)
-{
-    const long long s = sq;
-    return x >= b.xMin - s && x <= b.xMax + s && RowReaches(b, y, sq);
 }
 
 // Raster scan of the box search: a lit pixel joins the first box within sq
@@ -166,34 +159,40 @@ void SearchBoxes(int left, int right, int top, int bottom, int sq, std::vector<C
             std::erase_if(live, [&](std::size_t i) { return y > boxes[i].yMax + static_cast<long long>(sq); });
         for (int x = bits.Next(left, right); x < right; x = bits.Next(x + 1, right))
         {
+            // The first box that reaches the pixel; meanwhile the nearest
+            // left end of reach to its right among the boxes before it: the
+            // row's next pixels join the found box while they are short of
+            // that end and within its reach, since no box but this one
+            // changes meanwhile.
             const CamBox* const was = boxes.data();
+            const std::size_t* const order = live.data();
+            const std::size_t count = live.size();
+            const long long s = sq;
+            long long stop = right;
             std::size_t n = 0;
-            while (n < live.size() && !Reaches(was[live[n]], x, y, sq))
-                ++n;
-            if (n == live.size())
+            for (; n < count; ++n)
+            {
+                const CamBox& e = was[order[n]];
+                const long long start = e.xMin - s;
+                if (!RowReaches(e, y, sq))
+                    continue;
+                if (x >= start && x <= e.xMax + s)
+                    break;
+                if (start > x && start < stop)
+                    stop = start;
+            }
+            if (n == count)
             {
                 live.push_back(boxes.size());
                 boxes.push_back(CamBox{x, x, y, y});
             }
-            CamBox* const all = boxes.data();
-            CamBox& b = all[live[n]];
+            CamBox& b = boxes[live[n]];
             b.xMin = std::min(b.xMin, x);
             b.xMax = std::max(b.xMax, x);
             b.yMin = std::min(b.yMin, y);
             b.yMax = std::max(b.yMax, y);
             if (sq < 0)
                 continue;
-            // The row's next pixels join the same box while they are within
-            // its reach: only the left end of an earlier box can take one
-            // first, and no box but this one changes meanwhile.
-            long long stop = right;
-            for (std::size_t j = 0; j < n; ++j)
-            {
-                const CamBox& e = all[live[j]];
-                const long long start = e.xMin - static_cast<long long>(sq);
-                if (start > x && start < stop && RowReaches(e, y, sq))
-                    stop = start;
-            }
             for (;;)
             {
                 const long long reach = std::min(stop - 1, b.xMax + static_cast<long long>(sq));
