@@ -36,8 +36,6 @@ PIXROWS_INLINE U8x16 Load(const unsigned char* p)
 #endif
 }
 
-PIXROWS_INLINE void Store(unsigned char* p, U8x16 v) { std::memcpy(p, &v, sizeof(v)); }
-
 PIXROWS_INLINE U8x16 Splat(unsigned char b)
 {
     U8x16 v;
@@ -236,7 +234,8 @@ PIXROWS_INLINE unsigned ChunkLit(__m128i f, __m128i fNext, __m128i b, __m128i bN
 PIXROWS_INLINE __m128i ByteMask(unsigned m)
 {
     constexpr std::uint64_t each = 0x0101010101010101ull;
-    const __m128i v = _mm_set_epi64x(static_cast<long long>(each * ((m >> 8) & 0xFF)), static_cast<long long>(each * (m & 0xFF)));
+    const __m128i v = _mm_set_epi64x(static_cast<long long>(each * ((m >> 8) & 0xFF)),
+                                     static_cast<long long>(each * (m & 0xFF)));
     const __m128i bit = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
     return _mm_cmpeq_epi8(_mm_and_si128(v, bit), bit);
 }
@@ -309,10 +308,12 @@ PIXROWS_INLINE void MergePixels(unsigned char* background, const unsigned char* 
         // The bright pixels as bits (a difference from a black background
         // always passes -766), each bit then spread to its three bytes.
         using sse2::ChunkLit;
-        const __m128i t = _mm_set1_epi16(SumLimit(bright)), any = _mm_set1_epi16(SumLimit(-766)), z = _mm_setzero_si128();
-        const __m128i a = reinterpret_cast<__m128i>(f.a), b1 = reinterpret_cast<__m128i>(f.b), c = reinterpret_cast<__m128i>(f.c);
-        const std::uint64_t at = ChunkLit(a, b1, z, z, t, any) | std::uint64_t{ChunkLit(b1, c, z, z, t, any)} << 16
-                                 | std::uint64_t{ChunkLit(c, z, z, z, t, any)} << 32;
+        const __m128i t = _mm_set1_epi16(SumLimit(bright)), any = _mm_set1_epi16(SumLimit(-766));
+        const __m128i z = _mm_setzero_si128(), f0v = reinterpret_cast<__m128i>(f.a);
+        const __m128i f1v = reinterpret_cast<__m128i>(f.b), f2v = reinterpret_cast<__m128i>(f.c);
+        const std::uint64_t at = ChunkLit(f0v, f1v, z, z, t, any)
+                                 | std::uint64_t{ChunkLit(f1v, f2v, z, z, t, any)} << 16
+                                 | std::uint64_t{ChunkLit(f2v, z, z, z, t, any)} << 32;
         const std::uint64_t bytes = Tripled(EveryThirdBit(at));
         const U8x16 fl = Splat(floor);
         f0 = reinterpret_cast<U8x16>(sse2::ByteMask(static_cast<unsigned>(bytes & 0xFFFF))) & fl;
