@@ -150,13 +150,14 @@ void SearchBoxes(int left, int right, int top, int bottom, int sq, std::vector<C
     std::vector<std::size_t> live(boxes.size());
     for (std::size_t i = 0; i < live.size(); ++i)
         live[i] = i;
+    const long long s = sq;
     for (int y = top; y < bottom; ++y)
     {
         RowBits bits;
         if (!rowBits(y, bits))
             continue;
         if (sq >= 0)
-            std::erase_if(live, [&](std::size_t i) { return y > boxes[i].yMax + static_cast<long long>(sq); });
+            std::erase_if(live, [&](std::size_t i) { return y > boxes[i].yMax + s; });
         for (int x = bits.Next(left, right); x < right; x = bits.Next(x + 1, right))
         {
             // The first box that reaches the pixel; meanwhile the nearest
@@ -167,7 +168,6 @@ void SearchBoxes(int left, int right, int top, int bottom, int sq, std::vector<C
             const CamBox* const was = boxes.data();
             const std::size_t* const order = live.data();
             const std::size_t count = live.size();
-            const long long s = sq;
             long long stop = right;
             std::size_t n = 0;
             for (; n < count; ++n)
@@ -195,7 +195,7 @@ void SearchBoxes(int left, int right, int top, int bottom, int sq, std::vector<C
                 continue;
             for (;;)
             {
-                const long long reach = std::min(stop - 1, b.xMax + static_cast<long long>(sq));
+                const long long reach = std::min(stop - 1, b.xMax + s);
                 const int last = reach > x ? bits.Last(x + 1, static_cast<int>(reach)) : -1;
                 if (last < 0)
                     break;
