@@ -1,8 +1,9 @@
 // Random frames through the camera's image processing: the input paints
-// rectangles, noise and backgrounds into 320 x 240 frames, moves the search
-// region (unchecked values included), runs the per-frame step, and pushes
-// raw ring entries that the work thread's side then reads. Every record it
-// hands out must carry a known status.
+// rectangles of one value or of noise into 320 x 240 frames and learns
+// backgrounds from them, moves the search region (unchecked values
+// included), runs the per-frame step, and pushes raw ring entries that the
+// work thread's side then reads. Every record it hands out must carry a
+// known status.
 #include "CameraFuzz.h"
 
 #include <algorithm>
@@ -18,6 +19,9 @@ using camfuzz::Reader;
 
 namespace
 {
+constexpr int MAX_SIDE = 48;      // pixels, of a painted rectangle
+constexpr int MAX_PATTERN = 64;   // bytes of noise
+
 // The rows [first, end) of an image that may not be black.
 struct Rows
 {
@@ -41,6 +45,20 @@ struct Rows
         first = end = 0;
     }
 };
+
+// Fills a rectangle with a pattern that runs on from row to row: each row is
+// a window into one line of the pattern repeated (memcpy, not a loop: the
+// loop is traced byte by byte here).
+void Tile(std::vector<unsigned char>& frame, int x, int y, int w, int h, const std::uint8_t* pattern, std::size_t n)
+{
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * 3;
+    static unsigned char line[MAX_SIDE * 3 + MAX_PATTERN];
+    std::memcpy(line, pattern, n);
+    for (std::size_t filled = n; filled < rowBytes + n; filled *= 2)
+        std::memcpy(line + filled, line, std::min(filled, rowBytes + n - filled));
+    for (int r = 0; r < h; ++r)
+        std::memcpy(&frame[((y + r) * CProcessImage::WIDTH + x) * 3], line + r * rowBytes % n, rowBytes);
+}
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -55,20 +73,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Reader in{data, size};
     // Whole-frame steps cost most of an input; a few per input reach all
     // that one frame after another reaches (the ring side has its own
-    // fuzzer for long frame sequences).
+    // fuzzer for long frame sequences). Noise comes in rectangles too: a
+    // frame full of it made one search cost as much as thirty black ones,
+    // and runs drifted to such inputs for hit counts alone.
     int steps = 0, searches = 0, merges = 0;
     while (in.more() && steps++ < 64)
     {
-        switch (in.byte() % 7)
+        const int op = in.byte() % 7;
+        switch (op)
         {
         case 0:   // a bright or dark rectangle
+        case 4:   // noise: a rectangle tiled with the next bytes
         {
             const int x = in.byte() * CProcessImage::WIDTH / 256, y = in.byte() * CProcessImage::HEIGHT / 256;
-            const int w = in.byte() % 48 + 1, h = in.byte() % 48 + 1, v = in.byte();
-            frameRows.Add(y, std::min(y + h, CProcessImage::HEIGHT));
-            for (int r = y; r < std::min(y + h, CProcessImage::HEIGHT); ++r)
-                std::memset(&frame[(r * CProcessImage::WIDTH + x) * 3], v,
-                            static_cast<std::size_t>(std::min(w, CProcessImage::WIDTH - x)) * 3);
+            const int w = std::min(in.byte() % MAX_SIDE + 1, CProcessImage::WIDTH - x);
+            const int h = std::min(in.byte() % MAX_SIDE + 1, CProcessImage::HEIGHT - y);
+            if (op == 0)
+            {
+                const int v = in.byte();
+                for (int r = y; r < y + h; ++r)
+                    std::memset(&frame[(r * CProcessImage::WIDTH + x) * 3], v, static_cast<std::size_t>(w) * 3);
+            }
+            else
+            {
+                const std::size_t n = std::min<std::size_t>(in.byte() % MAX_PATTERN + 1, size - in.at);
+                if (n == 0)
+                    break;
+                Tile(frame, x, y, w, h, data + in.at, n);
+                in.at += n;
+            }
+            frameRows.Add(y, y + h);
             break;
         }
         case 1:
@@ -81,21 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 3:
             Drain(proc, in.byte() % 8 + 1);
             break;
-        case 4:   // noise: the next bytes tiled over the frame
-        {
-            const std::size_t n = static_cast<std::size_t>(in.byte() % 64 + 1);
-            const std::size_t start = in.at;
-            const std::size_t got = std::min(n, size - start);
-            if (got == 0)
-                break;
-            // The pattern, then the filled part doubled until the frame is full.
-            std::memcpy(frame.data(), data + start, std::min(got, frame.size()));
-            for (std::size_t filled = got; filled < frame.size(); filled *= 2)
-                std::memcpy(frame.data() + filled, frame.data(), std::min(filled, frame.size() - filled));
-            in.at = start + got;
-            frameRows.Add(0, CProcessImage::HEIGHT);
-            break;
-        }
         case 5:   // the region, unchecked values included
         {
             const int right = in.byte() * 2 - 100, left = in.byte() - 40;
