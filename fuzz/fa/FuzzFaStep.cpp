@@ -27,7 +27,7 @@ std::string ConfigText()
            "<Global><port num=\"4869\" /><CurrentRun TYPE=\"\" /><Device path=\"\" /></Global>\n"
            "<" + w + ">\n"
            "<Flag Is_Had_Hand=\"1\" Enable_Soft_Sidekey=\"1\" bKeyPen=\"0\" />\n"
-           "<Constants LIMIT_COUNT=\"120\" LIMIT_MOVE=\"3\" RC1=\"0.4\" RC2=\"0.6\" ORIENT_RECV_DATA_SIZE=\"3\" SIDEKEY_POINT_SIZE=\"1375\" />\n"
+           "<Constants LIMIT_COUNT=\"" + std::to_string(LIMIT_COUNT) + "\" LIMIT_MOVE=\"3\" RC1=\"0.4\" RC2=\"0.6\" ORIENT_RECV_DATA_SIZE=\"3\" SIDEKEY_POINT_SIZE=\"1375\" />\n"
            "<coordinate dotNum=\"4\" dot0=\"(100.0,50.0)\" dot1=\"(100.0,4000.0)\" dot2=\"(4000.0,50.0)\" dot3=\"(4000.0,4000.0)\" />\n"
            "<HOTKEY" + keys + " />\n"
            "<DriverSet VALUE1_T=\"40\" VALUE2_T=\"90\" GESTURE_T=\"1\" OLD_VALUE1_T=\"31\" OLD_VALUE2_T=\"93\" />\n"
@@ -72,11 +72,19 @@ void Command(FaRig& rig, unsigned char control, const unsigned char* report)
 }
 }
 
+// One report: a control byte and 8 report bytes.
+constexpr size_t CHUNK = 9;
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    return fuzzboard::BoundReports(argc, argv, CHUNK);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FaRig& rig = TheRig();
     CKVBoardWorkBase& board = *rig.board;
-    for (size_t at = 0; at < size; at += 9)
+    for (size_t at = 0; at < size; at += CHUNK)
     {
         const unsigned char control = data[at];
         unsigned char report[8] = {};

@@ -56,7 +56,7 @@ std::string ConfigText()
            "<Global><port num=\"4869\" /><CurrentRun TYPE=\"\" /><Device path=\"\" /></Global>\n"
            "<KVBoardWorkKE>\n"
            "<Flag Is_Had_Hand=\"0\" Enable_Soft_Sidekey=\"1\" />\n"
-           "<Constants LIMIT_COUNT=\"120\" LIMIT_MOVE=\"3\" RC1=\"0.4\" RC2=\"0.6\" ORIENT_RECV_DATA_SIZE=\"3\" SIDEKEY_POINT_SIZE=\"100\" />\n"
+           "<Constants LIMIT_COUNT=\"" + std::to_string(LIMIT_COUNT) + "\" LIMIT_MOVE=\"3\" RC1=\"0.4\" RC2=\"0.6\" ORIENT_RECV_DATA_SIZE=\"3\" SIDEKEY_POINT_SIZE=\"100\" />\n"
            "<coordinate dotNum=\"9\"" + dots + " />\n"
            "<HOTKEY" + keys + " />\n"
            "<OMPANSET Is_Default=\"0\" FRONT=\"3\" BACK=\"6\" />\n"
@@ -114,11 +114,19 @@ int32_t Status(int32_t raw, unsigned bits)
 }
 }
 
+// One report: a control byte and a 24-byte record.
+constexpr size_t CHUNK = 25;
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    return fuzzboard::BoundReports(argc, argv, CHUNK);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     KeRig& rig = TheRig();
     CKVBoardWorkKE& board = *rig.board;
-    for (size_t at = 0; at < size; at += 25)
+    for (size_t at = 0; at < size; at += CHUNK)
     {
         const unsigned char control = data[at];
         unsigned char bytes[sizeof(CameraPenRecord)] = {};

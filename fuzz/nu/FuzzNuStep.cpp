@@ -80,6 +80,14 @@ void Reset(CKVBoardWorkNU& board)
 }
 }
 
+// One report: a control byte and 16 frame bytes.
+constexpr size_t CHUNK = 17;
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    return fuzzboard::BoundReports(argc, argv, CHUNK);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     nufuzz::SetUpOnce(1);

@@ -22,7 +22,7 @@ std::string ConfigText()
            "<Global><port num=\"4869\" /><CurrentRun TYPE=\"\" /><Device path=\"\" /></Global>\n"
            "<KVBoardWorkNUK>\n"
            "<Flag Is_Had_Hand=\"0\" Enable_Soft_Sidekey=\"1\" bKeyPen=\"1\" />\n"
-           "<Constants LIMIT_COUNT=\"120\" LIMIT_MOVE=\"3\" RC1=\"0.4\" RC2=\"0.6\" ORIENT_RECV_DATA_SIZE=\"3\" SIDEKEY_POINT_SIZE=\"1375\" />\n"
+           "<Constants LIMIT_COUNT=\"" + std::to_string(fuzzboard::LIMIT_COUNT) + "\" LIMIT_MOVE=\"3\" RC1=\"0.4\" RC2=\"0.6\" ORIENT_RECV_DATA_SIZE=\"3\" SIDEKEY_POINT_SIZE=\"1375\" />\n"
            "<coordinate dotNum=\"4\" dot0=\"(1000.0,500.0)\" dot1=\"(1000.0,32000.0)\" dot2=\"(32000.0,500.0)\" dot3=\"(32000.0,32000.0)\" />\n"
            "<HOTKEY" + keys + " />\n"
            "<DriverSet VALUE1_T=\"40\" VALUE2_T=\"100\" GESTURE_T=\"1\" OLD_VALUE1_T=\"31\" OLD_VALUE2_T=\"93\" />\n"

@@ -22,6 +22,7 @@
 #include "Conversion.h"
 #include "SidekeyProcess.h"
 #include "FakeDevice.h"
+#include "FuzzMaxLen.h"
 
 #include <wx/init.h>
 
@@ -41,6 +42,24 @@
 
 namespace fuzzboard
 {
+// Reports an input holds at most: enough for a 4-point calibration on every
+// board (up to 17 reports a point), a long press (the rigs' LIMIT_COUNT
+// still reports) or a side-key window. Longer inputs only repeat what
+// shorter ones reach, at many times the cost, and runs drifted to them for
+// hit counts alone.
+constexpr std::size_t MAX_REPORTS = 80;
+// Still reports before a long press, in the rigs: the shipped 120 would
+// need inputs far beyond the bound above.
+constexpr int LIMIT_COUNT = 8;
+
+// For LLVMFuzzerInitialize of a fuzzer whose input is chunks of the given
+// size, one report each.
+inline int BoundReports(int* argc, char*** argv, std::size_t chunk)
+{
+    fuzzsupport::DefaultMaxLen(argc, argv, MAX_REPORTS * chunk);
+    return 0;
+}
+
 class NoWaitClock : public KVClock::Source
 {
 public:
@@ -61,7 +80,7 @@ public:
     {
         m_fRC1 = 0.4f;
         m_fRC2 = 0.6f;
-        m_iLimitCount = 120;
+        m_iLimitCount = LIMIT_COUNT;
         m_iLimitMove = 3;
     }
     void LeftDown() override {}
@@ -186,15 +205,18 @@ inline bool WriteConfig(const std::string& text)
     return true;
 }
 
-// Once per process: the clock, a fresh folder under /tmp (removed at exit)
-// as the working folder with the settings text (none when empty: a load
-// then fails at once), and the console silenced.
+// Once per process: the clock, a fresh folder (removed at exit) as the
+// working folder with the settings text (none when empty: a load then fails
+// at once), and the console silenced. The folder is in memory where the
+// system has such a place: a finished calibration saves the file and syncs
+// it, which on a disk cost more than all the rest of an input.
 inline void EnterFolder(NoWaitClock& clock, const std::string& config)
 {
     KVClock::SetSource(&clock);
     CConfigXML::SetLoadPause(0);
-    static char dir[] = "/tmp/fuzz_board_XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0)
+    static char shm[] = "/dev/shm/fuzz_board_XXXXXX", tmp[] = "/tmp/fuzz_board_XXXXXX";
+    static char* dir = mkdtemp(shm) ? shm : mkdtemp(tmp);
+    if (!dir || chdir(dir) != 0)
         std::abort();
     std::atexit([] {
         std::string base = dir;

@@ -3,6 +3,7 @@
 // previous report's touching contacts by a signed step (whole or quarter
 // pixels) or stands at a position of its own. Each report's output is checked
 // against what the boards rely on.
+#include "FuzzMaxLen.h"
 #include "PointTracker.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <string>
 #include <vector>
 
 namespace
@@ -31,18 +31,9 @@ void Check(bool ok, const char* what)
 }
 }
 
-// libFuzzer's own bound on an input set to what is read, so that it spends
-// no copies or mutations on bytes that are cut off; a -max_len on the
-// command line comes later and still wins.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    static std::string maxLen = "-max_len=" + std::to_string(MAX_INPUT);
-    static std::vector<char*> args;
-    args.assign(*argv, *argv + *argc);
-    args.insert(args.begin() + (args.empty() ? 0 : 1), maxLen.data());
-    args.push_back(nullptr);
-    *argc = static_cast<int>(args.size()) - 1;
-    *argv = args.data();
+    fuzzsupport::DefaultMaxLen(argc, argv, MAX_INPUT);
     return 0;
 }
 
