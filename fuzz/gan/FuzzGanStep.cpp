@@ -66,12 +66,20 @@ GanRig& TheRig()
 }
 }
 
+// One report: a control byte and 64 report bytes.
+constexpr size_t CHUNK = 65;
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    return fuzzboard::BoundReports(argc, argv, CHUNK);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     GanRig& rig = TheRig();
     CKVBoardWorkGanFamily& board = *rig.board;
     const int id = TH_GAN_BOARD_TYPE == 21 ? 0x0B : TH_GAN_BOARD_TYPE == 23 ? 0x0A : 0x01;
-    for (size_t at = 0; at < size; at += 65)
+    for (size_t at = 0; at < size; at += CHUNK)
     {
         const unsigned char control = data[at];
         unsigned char report[64] = {};

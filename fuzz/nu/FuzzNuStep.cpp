@@ -85,7 +85,8 @@ constexpr size_t CHUNK = 17;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    return fuzzboard::BoundReports(argc, argv, CHUNK);
+    // Its collector skips 12 reports of each calibration point.
+    return fuzzboard::BoundReports(argc, argv, CHUNK, fuzzboard::MAX_REPORTS + 16);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

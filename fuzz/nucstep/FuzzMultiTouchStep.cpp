@@ -50,6 +50,14 @@ Boards& TheBoards()
 }
 }
 
+// One report: a control byte and 64 report bytes.
+constexpr size_t CHUNK = 65;
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    return fuzzboard::BoundReports(argc, argv, CHUNK);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
@@ -60,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     board.m_bDualFull = true;   // mostly the multi-touch routine
     board.m_bDualSplit = false;
     const int accepted = board.Variant().acceptLen;
-    for (size_t at = 1; at < size; at += 65)
+    for (size_t at = 1; at < size; at += CHUNK)
     {
         const unsigned char control = data[at];
         unsigned char report[64] = {};

@@ -59,11 +59,19 @@ NukRig& TheRig()
 }
 }
 
+// One report: a control byte and 64 report bytes.
+constexpr size_t CHUNK = 65;
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    return fuzzboard::BoundReports(argc, argv, CHUNK);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     NukRig& rig = TheRig();
     CKVBoardWorkNUK& board = *rig.board;
-    for (size_t at = 0; at < size; at += 65)
+    for (size_t at = 0; at < size; at += CHUNK)
     {
         const unsigned char control = data[at];
         unsigned char report[64] = {};

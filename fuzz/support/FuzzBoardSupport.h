@@ -42,21 +42,21 @@
 
 namespace fuzzboard
 {
-// Reports an input holds at most: enough for a 4-point calibration on every
-// board (up to 17 reports a point), a long press (the rigs' LIMIT_COUNT
-// still reports) or a side-key window. Longer inputs only repeat what
-// shorter ones reach, at many times the cost, and runs drifted to them for
-// hit counts alone.
-constexpr std::size_t MAX_REPORTS = 80;
+// Reports an input holds at most: enough for a 4-point calibration (13
+// reports a point where the collector skips 8), a long press (the rigs'
+// LIMIT_COUNT still reports) or a side-key window. Longer inputs only
+// repeat what shorter ones reach, at many times the cost, and runs drifted
+// to them for hit counts alone.
+constexpr std::size_t MAX_REPORTS = 56;
 // Still reports before a long press, in the rigs: the shipped 120 would
 // need inputs far beyond the bound above.
 constexpr int LIMIT_COUNT = 8;
 
 // For LLVMFuzzerInitialize of a fuzzer whose input is chunks of the given
 // size, one report each.
-inline int BoundReports(int* argc, char*** argv, std::size_t chunk)
+inline int BoundReports(int* argc, char*** argv, std::size_t chunk, std::size_t reports = MAX_REPORTS)
 {
-    fuzzsupport::DefaultMaxLen(argc, argv, MAX_REPORTS * chunk);
+    fuzzsupport::DefaultMaxLen(argc, argv, reports * chunk);
     return 0;
 }
 
