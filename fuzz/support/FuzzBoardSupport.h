@@ -209,7 +209,7 @@ inline bool WriteConfig(const std::string& text)
 // working folder with the settings text (none when empty: a load then fails
 // at once), and the console silenced. The folder is in memory where the
 // system has such a place: a finished calibration saves the file and syncs
-// it, which on a disk cost more than all the rest of an input.
+// it, and on a disk the sync alone took a twentieth of a whole run.
 inline void EnterFolder(NoWaitClock& clock, const std::string& config)
 {
     KVClock::SetSource(&clock);
