@@ -48,6 +48,11 @@ void ReadBoxes(Reader& in, std::vector<CamBox>& boxes)
         boxes.push_back(CamBox{x + w, x, y, y + h});
     }
 }
+
+// Frames an input starts at most: the back key's code takes about 80 and
+// the still-object restart about 40; longer inputs only repeat what these
+// reach, at many times the cost, and runs drifted to them for hit counts.
+constexpr int MAX_FRAMES = 256;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -56,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static std::vector<CamBox> boxes;
     Reader in{data, size};
     int frames = 0;
-    while (in.more() && frames < 4096)
+    while (in.more() && frames < MAX_FRAMES)
     {
         switch (in.byte() % 6)
         {
