@@ -2,6 +2,8 @@
 // as from the file: the accessor must load or refuse them, and every find,
 // get and set must stay inside its buffers.
 #include "ConfigXML.h"
+#include "FuzzMaxLen.h"
+#include "FuzzSettingsText.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,11 +12,6 @@
 
 namespace
 {
-// Longer texts only repeat what shorter ones reach (the sections of the
-// settings file are alike), at many times the cost per input; the seeds
-// hold the shipped file in parts.
-constexpr size_t kMaxText = 2048;
-
 void Probe(CConfigXML& cfg, const char* section, const char* key, const char* attr)
 {
     char buf[64];
@@ -43,9 +40,17 @@ void ProbePoints(CConfigXML& cfg, const char* section, const TiXmlElement* key)
 }
 }
 
+// libFuzzer cuts longer seeds to the bound: the shipped file seed becomes
+// its head, and the seeds of its parts are whole within it.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    fuzzsupport::DefaultMaxLen(argc, argv, fuzzsupport::kMaxSettingsText);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > kMaxText)
+    if (!fuzzsupport::WorthParsing(data, size))
         return 0;
     CConfigXML cfg;
     if (!cfg.LoadText(reinterpret_cast<const char*>(data), size))

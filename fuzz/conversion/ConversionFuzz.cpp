@@ -3,6 +3,8 @@
 #include "BoardServices.h"
 #include "ConfigXML.h"
 #include "Conversion.h"
+#include "FuzzMaxLen.h"
+#include "FuzzSettingsText.h"
 #include "MouseCtrlBase.h"
 
 #include <cstdint>
@@ -25,8 +27,7 @@ public:
     void MoveTo(int, int) override {}
 };
 
-// Longer settings texts reach nothing more here, at many times the cost.
-constexpr size_t kMaxText = 2048;
+constexpr size_t kPointBytes = 16;
 
 bool Setup()
 {
@@ -46,6 +47,12 @@ double Coordinate(const uint8_t* p)
 }
 }
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    fuzzsupport::DefaultMaxLen(argc, argv, 1 + fuzzsupport::kMaxSettingsText + kPointBytes);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool s_ready = Setup();
@@ -54,9 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     // Byte 0 picks the board; the last 16 bytes (when there are) are raw points.
     const bool camera = data[0] & 1;
-    const size_t points = size > 17 ? 16 : 0;
+    const size_t points = size > 1 + kPointBytes ? kPointBytes : 0;
     const size_t length = size - 1 - points;
-    if (length > kMaxText)
+    if (!fuzzsupport::WorthParsing(data + 1, length))
         return 0;
     CConfigXML config;
     config.LoadText(reinterpret_cast<const char*>(data + 1), length);
