@@ -12,6 +12,13 @@
 
 namespace
 {
+// Probes of a text, at most: further keys and attributes only run the same
+// lookups again, and each probe walks the text, so an unbounded number of
+// them costs the text's length squared. The shipped file's widest key has
+// 28 attributes; two keys with points reach both lists.
+constexpr int kMaxPointKeys = 4;
+constexpr int kMaxProbedAttributes = 64;
+
 void Probe(CConfigXML& cfg, const char* section, const char* key, const char* attr)
 {
     char buf[64];
@@ -23,8 +30,9 @@ void Probe(CConfigXML& cfg, const char* section, const char* key, const char* at
     QueryDoublePairAttribute(cfg.FindElement(section, key), attr, &x, &y);
 }
 
-// The point lists, where the element holds any name they are read from.
-void ProbePoints(CConfigXML& cfg, const char* section, const TiXmlElement* key)
+// The point lists, where the element holds any name they are read from;
+// true when it held one.
+bool ProbePoints(CConfigXML& cfg, const char* section, const TiXmlElement* key)
 {
     bool dots = false, keys = false;
     for (const TiXmlAttribute* a = key->FirstAttribute(); a; a = a->Next())
@@ -37,6 +45,7 @@ void ProbePoints(CConfigXML& cfg, const char* section, const TiXmlElement* key)
         cfg.GetDoublePairs(section, key->Value(), "dot", 25, pts);
     if (keys)
         cfg.GetDoublePairs(section, key->Value(), "key", 28, pts);
+    return dots || keys;
 }
 }
 
@@ -61,13 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Every name the file itself holds. An element that is not the first of
     // its names is never found, so its probes would only repeat others.
     const TiXmlElement* root = cfg.m_pDoc->FirstChildElement();
+    int pointKeys = 0, attributes = 0;
     for (const TiXmlElement* s = root ? root->FirstChildElement() : nullptr; s; s = s->NextSiblingElement())
         for (const TiXmlElement* k = s->FirstChildElement(); k; k = k->NextSiblingElement())
         {
             if (cfg.FindElement(s->Value(), k->Value()) != k)
                 continue;
-            ProbePoints(cfg, s->Value(), k);
-            for (const TiXmlAttribute* a = k->FirstAttribute(); a; a = a->Next())
+            if (pointKeys < kMaxPointKeys && ProbePoints(cfg, s->Value(), k))
+                ++pointKeys;
+            for (const TiXmlAttribute* a = k->FirstAttribute(); a && attributes < kMaxProbedAttributes; a = a->Next(), ++attributes)
                 Probe(cfg, s->Value(), k->Value(), a->Name());
         }
 
