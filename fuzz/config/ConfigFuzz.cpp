@@ -14,8 +14,8 @@ namespace
 {
 // Probes of a text, at most: further keys and attributes only run the same
 // lookups again, and each probe walks the text, so an unbounded number of
-// them costs the text's length squared. The shipped file's widest key has
-// 28 attributes; two keys with points reach both lists.
+// them costs the text's length squared. A board section of the shipped file
+// holds its points in two keys, the widest with 28 attributes.
 constexpr int kMaxPointKeys = 4;
 constexpr int kMaxProbedAttributes = 64;
 
