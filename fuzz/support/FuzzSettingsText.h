@@ -14,9 +14,11 @@ constexpr std::size_t kMaxSettingsText = 2048;
 // The accessor reads the root, its sections and their keys; what is nested
 // below is only stepped over, by TinyXML. TinyXML's parse and teardown walk
 // from each node up to the document, so a deep text costs its length times
-// its depth, and runs drift to such texts once they fill the bound. Eight
-// levels leave room for elements below a key and for the estimate below.
-constexpr int kMaxSettingsDepth = 8;
+// its depth, and runs drift to such texts once they fill the bound (to
+// depths past 100 within 20 minutes). Sixteen levels leave room for
+// elements below a key, and for texts whose tags never close: the seed of a
+// multi-byte character cut at the end opens nine.
+constexpr int kMaxSettingsDepth = 16;
 
 // Nesting of elements as their tags open and close them. Tags inside
 // comments and quoted values count too, so this is an estimate; it only
