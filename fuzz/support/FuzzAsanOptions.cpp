@@ -1,9 +1,9 @@
 // AddressSanitizer defaults for every fuzzer; each gives way to the same
 // option in ASAN_OPTIONS.
 //
-// - quarantine_size_mb=4: the most an input of any target frees all told is
-//   under 500 KB (a camera frame's rows; a board rig frees 200 to 430 KB, a
-//   settings text under 32 KB), so 4 MB keeps every block an input frees
+// - quarantine_size_mb=4: run over their seeds, no target's input frees
+//   500 KB all told (a camera frame's rows; a board rig frees 200 to 430 KB,
+//   a settings text under 32 KB), so 4 MB keeps every block an input frees
 //   poisoned to its end, and those of the inputs before it. The default
 //   256 MB hands each allocation a block gone cold from the caches: the
 //   board rigs and TinyXML allocate thousands of small blocks an input.
