@@ -18,8 +18,8 @@ if(TH_FUZZ)
   # Without UBSan's dynamic type check: coverage counts its type-cache
   # lookup, a branch at every member call on a class with virtuals, as code
   # of ours. Those branches were a third of a board fuzzer's counters and
-  # most of its traced comparisons, and they follow the cache, not the
-  # input. The test trees keep the check.
+  # most of its traced 64-bit comparisons, and they follow the cache, not
+  # the input. The test trees keep the check.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer -O1)
   add_link_options(-fsanitize=address,undefined)
 endif()
