@@ -112,7 +112,14 @@ TEST_F(FalWatchdogApp, SilenceReleasesTheTimedTouchAtItsLastPoint)
     for (int i = 0; i < 3; ++i)
         dev->script(fa::At(fa::PEN1, fa::TIMED, 500 + 20 * i, 600));
     ASSERT_TRUE(app::App().CreateWorkThread(FAL_BOARD_TYPE, dev));
-    ASSERT_TRUE(app::PumpUntil([] { return g_mouse && g_mouse->count("up") == 1; }));
+    // The release is an up and then a move, both from the work thread: wait
+    // for what follows the up too.
+    ASSERT_TRUE(app::PumpUntil([] {
+        if (!g_mouse || g_mouse->count("up") != 1)
+            return false;
+        const auto l = g_mouse->log();
+        return !l.empty() && l.back() != "up";
+    }));
     const auto log = g_mouse->log();
     ASSERT_GE(log.size(), 5u);
     // The service converts with the calibration of the file, at the screen size it read.
