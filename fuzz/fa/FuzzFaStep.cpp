@@ -40,6 +40,8 @@ using FaRig = Rig<CKVBoardWorkBase>;
 void Reset(FaRig& rig)
 {
     CKVBoardWorkBase& board = *rig.board;
+    board.RunPosted();
+    CheckTouchesEnd(board);
     // Ends what an input left behind: a split mode, a size test, a touch.
     board.OnCommand(STOP_DUAL, 0);
     board.OnCommand(SIZE_TEST, 0);

@@ -31,6 +31,7 @@ void Reset(GanRig& rig)
 {
     CKVBoardWorkGanFamily& board = *rig.board;
     board.RunPosted();
+    CheckTouchesEnd(board);
     board.m_bSizeTest = false;
     board.m_vecPoints.clear();
     board.m_tracker = PointTracker();

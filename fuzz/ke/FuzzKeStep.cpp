@@ -22,11 +22,11 @@ class CheckingMouse : public CMouseCtrlBase
 {
 public:
     CheckingMouse() : CMouseCtrlBase(WorkType()) {}
-    void LeftDown() override {}
+    void LeftDown() override { fuzzboard::Ledger().ButtonDown(); }
     void RightDown() override {}
-    void LeftUp() override {}
+    void LeftUp() override { fuzzboard::Ledger().ButtonUp(); }
     void RightUp() override {}
-    void LeftDownAlt() override {}
+    void LeftDownAlt() override { fuzzboard::Ledger().ButtonDown(); }
     void MoveTo(int x, int y) override
     {
         // Only points on the screen move the pointer.
@@ -70,6 +70,7 @@ void Reset(KeRig& rig)
 {
     CKVBoardWorkKE& board = *rig.board;
     board.RunPosted();
+    CheckTouchesEnd(board);
     board.m_iSplitMid = -1;
     board.m_ptRaw2 = PointD{};
     board.OnReleaseT();

@@ -70,6 +70,7 @@ void Reset(CKVBoardWorkNU& board)
     auto* dev = static_cast<nufuzz::FuzzDevice*>(board.m_pDev);
     dev->Feed(nullptr, 0, false);
     board.RunPosted();
+    fuzzboard::CheckTouchesEnd(board);
     board.m_bSizeTest = false;
     board.OnCommand(SIZE_AUTO, 0);
     board.RunPosted();

@@ -84,6 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         rig.devs[i]->Set(report, 64, result);
         board.ReadStep();
     }
+    board.RunPosted();
+    CheckTouchesEnd(board);
     Services().Clear();
     return 0;
 }

@@ -36,6 +36,7 @@ void Reset(NukRig& rig)
 {
     CKVBoardWorkNUK& board = *rig.board;
     board.RunPosted();
+    CheckTouchesEnd(board);
     // Both releases clear the hold-back, the latches and the touches in progress.
     board.OnReleaseT();
     board.OnReleaseS();

@@ -23,6 +23,7 @@
 #include "SidekeyProcess.h"
 #include "FakeDevice.h"
 #include "FuzzMaxLen.h"
+#include "TouchLedger.h"
 
 #include <wx/init.h>
 
@@ -72,6 +73,25 @@ private:
     std::uint64_t m_now = 1;
 };
 
+// What the pointer controls and the services saw go down and come up.
+inline th::TouchLedger& Ledger()
+{
+    static th::TouchLedger s_ledger;
+    return s_ledger;
+}
+
+// The rule every board keeps, checked after each input as a stop would end
+// it: once the touches have ended, nothing is down and no pen came up twice.
+inline void CheckTouchesEnd(CKVBoardWorkBase& board)
+{
+    board.EndTouches();
+    if (!Ledger().Clean())
+    {
+        std::fprintf(stderr, "touches left after their end: %s\n", Ledger().Problems().c_str());
+        std::abort();
+    }
+}
+
 // Never touches a real display, whatever DISPLAY says.
 class SilentMouse : public CMouseCtrlBase
 {
@@ -83,11 +103,11 @@ public:
         m_iLimitCount = LIMIT_COUNT;
         m_iLimitMove = 3;
     }
-    void LeftDown() override {}
+    void LeftDown() override { Ledger().ButtonDown(); }
     void RightDown() override {}
-    void LeftUp() override {}
+    void LeftUp() override { Ledger().ButtonUp(); }
     void RightUp() override {}
-    void LeftDownAlt() override {}
+    void LeftDownAlt() override { Ledger().ButtonDown(); }
     void MoveTo(int, int) override {}
 };
 
@@ -110,11 +130,14 @@ public:
     void PostCommand(int kind) override { ++posts[kind >= 0 && kind < 7 ? kind : 7]; }
     void SendToClient(const wxString& text) override { fins += text == "fin"; }
     bool CreateDualSock(int) override { return true; }
+    void SendDualPointer(int cmd, int, int) override { Ledger().Pen2(cmd); }
+    void SendDualValues(int slot, int record, int, int) override { Ledger().SlotPen(slot, record); }
     void ReloadConversion() override { ++reloads; }
     void Clear()
     {
         std::fill(std::begin(posts), std::end(posts), 0);
         fins = reloads = 0;
+        Ledger().Clear();
     }
 
     int posts[8] = {};   // by kind; [7]: a kind that does not exist

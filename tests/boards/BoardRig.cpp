@@ -1,8 +1,10 @@
 #include "BoardRig.h"
 
 #include "BoardFactory.h"
+#include "ConfigXML.h"
 #include "KVClock.h"
 #include "SidekeyProcess.h"
+#include "TouchLedger.h"
 #include "WorkCommand.h"
 
 #include <algorithm>
@@ -43,6 +45,9 @@ void BoardRig::Start(const th::BoardSettings& s)
     ASSERT_NE(row, nullptr);
     ASSERT_NE(row->create, nullptr) << row->className << " is not built";
     m_folder = std::make_unique<th::ConfigFolder>(th::BoardConfigText(row->workType, s));
+    // A board's start reads the settings many times: no pause after each.
+    m_iLoadPause = CConfigXML::LoadPause();
+    CConfigXML::SetLoadPause(0);
     testing::internal::CaptureStdout();
     board.reset(CKVBoardWorkBase::CreateWorkThread(Row().boardType));
     DeviceInfo info = th::FakeDevice::DefaultInfo();
@@ -65,7 +70,12 @@ void BoardRig::Start(const th::BoardSettings& s)
     rec.clear();
 }
 
-void BoardRig::TearDown() { board.reset(); }
+void BoardRig::TearDown()
+{
+    board.reset();
+    if (m_iLoadPause >= 0)
+        CConfigXML::SetLoadPause(m_iLoadPause);
+}
 
 void BoardRig::Feed(const Bytes& bytes, int result)
 {
@@ -93,6 +103,52 @@ int BoardRig::Count(const std::string& what) const
 {
     const auto log = mouse->log();
     return static_cast<int>(std::count(log.begin(), log.end(), what));
+}
+
+std::string BoardRig::Leftover() const
+{
+    th::TouchLedger ledger;
+    for (const std::string& m : mouse->log())
+    {
+        if (m == "down")
+            ledger.ButtonDown();
+        else if (m == "up")
+            ledger.ButtonUp();
+    }
+    for (const auto& c : rec.calls())
+    {
+        if (c.what == "SendDualPointer")
+            ledger.Pen2(c.args[0]);
+        else if (c.what == "SendDualValues")
+            ledger.SlotPen(c.args[0], c.args[1]);
+    }
+    return ledger.Problems();
+}
+
+void BoardRig::Unplug()
+{
+    const Bytes none(static_cast<size_t>(ReportLength()), 0);
+    for (int i = 0; i < CReadSorter::ERRORS_BEFORE_GONE; ++i)
+        Feed(none, -1);
+}
+
+bool BoardRig::End(Ending how)
+{
+    bool taken = true;
+    switch (how)
+    {
+    case DEVICE_GONE: Unplug(); break;
+    case STOP: board->EndLoop(); break;
+    case DUAL_MODE_ENDS:
+        taken = board->OnCommand(STOP_DUAL, 0);
+        Idle();
+        break;
+    case CALIBRATION_STARTS:
+        taken = board->OnCommand(START_ORIENT, 4);
+        Idle();
+        break;
+    }
+    return taken;
 }
 
 std::vector<std::string> BoardRig::Dual() const
@@ -221,5 +277,64 @@ TEST_P(BoardRig, CalibrationKeepsThePointerStill)
     ASSERT_TRUE(board->OnCommand(END_ORIENT, 0));
     Feed(Row().down(0, 5000, 6000));
     EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"}));
+}
+
+// However a touch ends other than by its lift (the device goes, the board
+// stops, the dual mode ends, a calibration starts), the button and every
+// pen that went down on the dual link come up, each once, in every mode.
+TEST_P(BoardRig, EveryTouchEndsWhateverEndsIt)
+{
+    const std::pair<const char*, Ending> endings[] = {
+        {"device gone", DEVICE_GONE}, {"stop", STOP}, {"dual mode ends", DUAL_MODE_ENDS},
+        {"calibration starts", CALIBRATION_STARTS}};
+    struct Mode
+    {
+        const char* name;
+        int command;   // 0: the common mode
+        int value;
+    };
+    const Mode modes[] = {{"common", 0, 0}, {"dual full", START_DUAL, 7000}, {"split", START_DUAL_SPLIT, 7000}};
+    for (const Mode& mode : modes)
+        for (const auto& ending : endings)
+        {
+            SCOPED_TRACE(std::string(mode.name) + ", " + ending.first);
+            board.reset();
+            Start();
+            if (mode.command && !board->OnCommand(mode.command, mode.value))
+                continue;   // the board has no such mode
+            // Contact 1 on the left, contact 2 on the right half, neither lifted.
+            const bool dual = mode.command != 0;
+            Feed(dual ? DualDown(0, 5000, 6000) : Row().down(0, 5000, 6000));
+            Feed(dual ? DualDown(0, 5200, 6100) : Row().down(0, 5200, 6100));
+            Feed(dual ? DualDown(1, 12000, 6000) : Row().down(1, 12000, 6000));
+            Feed(dual ? DualDown(1, 12100, 6100) : Row().down(1, 12100, 6100));
+            if (End(ending.second))   // a board without dual modes refuses their end
+                EXPECT_EQ(Leftover(), "");
+        }
+}
+
+// A dual session that ends with contacts down leaves nothing of them for
+// the next: its first touch presses the local pointer where it starts.
+TEST_P(BoardRig, TheTouchAfterADualSessionPresses)
+{
+    Start();
+    for (int command : {START_DUAL, START_DUAL_SPLIT})
+    {
+        SCOPED_TRACE(command);
+        if (!board->OnCommand(command, 7000))
+            continue;
+        Feed(DualDown(0, 5000, 6000));
+        Feed(DualDown(1, 12000, 6000));
+        board->OnCommand(STOP_DUAL, 0);
+        Feed(Row().up(0, 5000, 6000));
+        Feed(Row().up(1, 12000, 6000));
+        EXPECT_EQ(Leftover(), "");
+        mouse->clear();
+        rec.clear();
+        Feed(Row().down(0, 8000, 8000));
+        EXPECT_EQ(mouse->log(), (Log{"move 800,800", "down"}));
+        Feed(Row().up(0, 8000, 8000));
+        mouse->clear();
+    }
 }
 }

@@ -76,6 +76,17 @@ protected:
     Bytes DualUp(int n, int x, int y) const { return (Row().dualUp ? Row().dualUp : Row().up)(n, x, y); }
 
     int Count(const std::string& what) const;
+    // What is still down on the pointer and the dual link, and what came up
+    // twice (empty: nothing).
+    std::string Leftover() const;
+    // The device goes: reads fail until the board takes it for gone.
+    void Unplug();
+    // The ways a touch ends other than by its lift.
+    enum Ending { DEVICE_GONE, STOP, DUAL_MODE_ENDS, CALIBRATION_STARTS };
+    // False when the board refuses the command that would end them.
+    bool End(Ending how);
+    // One loop pass without a report (what was posted runs).
+    void Idle() { Feed(Bytes(static_cast<size_t>(ReportLength()), 0), 0); }
     // Second-pen records on the dual link, as "cmd x,y".
     std::vector<std::string> Dual() const;
 
@@ -84,5 +95,6 @@ protected:
     std::unique_ptr<CKVBoardWorkBase> board;   // destroyed first: its teardown writes the file
     th::FakeDevice* dev = nullptr;
     th::RecordingMouse* mouse = nullptr;
+    int m_iLoadPause = -1;   // as it was before Start
 };
 }

@@ -108,6 +108,19 @@ protected:
             << "after the lift: saw " << seen.x << "," << seen.y << (seen.button1 ? " down" : " up");
     }
 
+    // A stroke whose finger stays on the board: the pointer ends at the last
+    // point with button 1 down.
+    PointI PressWithoutLift(const std::vector<Raw>& points, Mapping& map)
+    {
+        for (const Raw& p : points)
+            Write(Down(p.x, p.y));
+        const PointI last = map.Convert(points.back().x, points.back().y);
+        PointerProbe::State seen;
+        EXPECT_TRUE(m_x.WaitAt(last, true, &seen))
+            << "saw " << seen.x << "," << seen.y << (seen.button1 ? " down" : " up") << "\n" << m_service->Tail();
+        return last;
+    }
+
     PointerProbe m_x;
     UdpPeer m_udp;
     int m_port = 0;
@@ -265,5 +278,37 @@ TEST_F(EndToEnd, UnpluggedBoardLeavesTheLoopIdle)
     EXPECT_LT(share, 0.25) << "a spinning loop takes a whole core";
     EXPECT_EQ(m_service->Count("the device is gone"), 1);
     EXPECT_TRUE(m_service->Running());
+}
+
+// The board goes in the middle of a stroke (its node hangs up under the
+// reader): button 1 comes up while the service runs on, not when it ends.
+TEST_F(EndToEnd, UnplugDuringAStrokeReleasesTheButton)
+{
+    ASSERT_TRUE(m_udp.WaitFor("#KV@IsStart")) << m_service->Tail();
+    Mapping map(m_x.Width(), m_x.Height());
+    const PointI last = PressWithoutLift({{8000, 8000}, {9000, 8500}, {10000, 9000}}, map);
+
+    const int null = ::open("/dev/null", O_RDWR);
+    ASSERT_GE(null, 0);
+    ASSERT_GE(::dup2(null, m_ptm), 0);
+    ::close(null);
+    ASSERT_TRUE(m_service->WaitFor("the device is gone")) << m_service->Tail();
+    PointerProbe::State seen;
+    EXPECT_TRUE(m_x.WaitAt(last, false, &seen)) << "saw " << seen.x << "," << seen.y
+                                                << (seen.button1 ? " down" : " up") << "\n" << m_service->Tail();
+    EXPECT_TRUE(m_service->Running());
+}
+
+// The service is asked to end (SIGTERM, as at logout) in the middle of a
+// stroke: button 1 is up once it has ended.
+TEST_F(EndToEnd, TerminateDuringAStrokeReleasesTheButton)
+{
+    ASSERT_TRUE(m_udp.WaitFor("#KV@IsStart")) << m_service->Tail();
+    Mapping map(m_x.Width(), m_x.Height());
+    PressWithoutLift({{8000, 8000}, {9000, 8500}, {10000, 9000}}, map);
+    EXPECT_EQ(m_service->Terminate(), 0) << m_service->Tail();
+    const std::string tail = m_service->Tail();
+    m_service.reset();
+    EXPECT_FALSE(m_x.Query().button1) << tail;
 }
 }

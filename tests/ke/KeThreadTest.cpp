@@ -76,13 +76,4 @@ TEST_F(KeThread, CommandsWhileRecordsFlow)
     EXPECT_FALSE(mouse->log().empty());
     EXPECT_FALSE(rec.callsOf("SendDualPointer").empty());
 }
-
-TEST_F(KeThread, StateThreeEndsTheLoop)
-{
-    Start();
-    RunLoop();   // nothing to read: the loop pauses each pass
-    WaitReads(5);
-    board->m_state = 3;
-    board->Wait();   // returns without RequestStop
-}
 }

@@ -71,8 +71,9 @@ INSTANTIATE_TEST_SUITE_P(Reports, NukDrop,
                       DropCase{"error", 0x05, -1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// An unplugged board fails every read at once: the loop says so once and
-// then only pauses until it is stopped, instead of spinning.
+// An unplugged board fails every read at once: the loop says so once, lets
+// go of the touch it held and then only pauses until it is stopped, instead
+// of spinning.
 TEST_F(Board, RepeatedReadErrorsLeaveTheLoopSleepingUntilTheStop)
 {
     Start();
@@ -92,7 +93,7 @@ TEST_F(Board, RepeatedReadErrorsLeaveTheLoopSleepingUntilTheStop)
     EXPECT_EQ(dev->reads(), reads) << "no read once the device is gone";
     EXPECT_EQ(clock.sleeps, (std::vector<int>(5, CKVBoardWorkBase::GONE_PAUSE_MS)));
     EXPECT_EQ(out, "**KVLog**KVBoardWorkNUK: the device is gone, waiting for the stop\n");
-    EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"}));
+    EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down", "up"}));
 }
 
 TEST_F(Board, StartReportIsWrittenOnceRaw)
@@ -399,12 +400,12 @@ TEST_F(Board, DualFullWinsOverSplitUntilStopClearsBoth)
     for (const auto& c : rec.callsOf("CreateDualSock"))
         ports.push_back(c.args[0]);
     EXPECT_EQ(ports, (std::vector<int>{7001, 7002}));
-    // Common mode again: both down is the midpoint. The link goes on the
-    // work thread's next pass.
+    // Common mode again: the mode's touches ended with it, so both down is
+    // a new touch at the midpoint. The link goes on the work thread's next pass.
     mouse->clear();
     Feed(Report().c1(7, 1, 1000, 1000).c2(7, 2, 2000, 1000));
     EXPECT_EQ(rec.callsOf("DestroyDualSock").size(), 1u);
-    EXPECT_EQ(mouse->log(), (Log{"move 150,100"}));
+    EXPECT_EQ(mouse->log(), (Log{"up", "move 150,100", "down"}));
 }
 
 // The dual mode ends with pen 2 on the board: pen 2 is lifted over its link

@@ -61,15 +61,19 @@ TEST_F(NukThread, CommandsWhileReportsFlow)
     EXPECT_FALSE(rec.callsOf("SendDualPointer").empty());
 }
 
-TEST_F(NukThread, StateThreeEndsTheLoop)
+// The service stops while a finger is on the board: the thread lets the
+// button go before it ends.
+TEST_F(NukThread, TheStopLiftsTheTouchInProgress)
 {
     Start();
     dev->setIdle(Down(5000, 5000).bytes);
     RunLoop();
     WaitReads(5);
-    board->m_state = 3;
-    board->Wait();   // returns without RequestStop
-    ASSERT_EQ(dev->writes().size(), 1u) << "start report, once";
-    EXPECT_EQ(dev->writes()[0][0], 0x06);
+    board->RequestStop();
+    board->Wait();
+    const auto log = mouse->log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "down"), 1);
+    EXPECT_EQ(log.back(), "up");
 }
 }

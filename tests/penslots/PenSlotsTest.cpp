@@ -103,6 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"LiftOfASkippedContactIsSkippedToo", PenSlotsRow{1, PointerRule::FIRST_FREE}, -1,
              {{{0, 1, 1}, {1, 1, 2}, {2, 1, 3}}, {{0, 1, 1}, {1, 1, 2}, {2, 0, 3}}},
              {"M1,0 p1:0@2,10 ", "M1,0 p1:1@2,10 "}},
+        // Its lift comes after a slot has freed: still no record, no pen went down for it.
+        Case{"LiftOfASkippedContactAfterASlotFreedIsSkipped", PenSlotsRow{1, PointerRule::FIRST_FREE}, -1,
+             {{{0, 1, 1}, {1, 1, 2}, {2, 1, 3}}, {{0, 1, 1}, {2, 1, 3}, {1, 0, 2}}, {{0, 1, 1}, {2, 0, 3}}},
+             {"M1,0 p1:0@2,10 ", "M1,0 p1:2@2,10 ", "M1,0 "}},
         Case{"FifteenSlots", PenSlotsRow{15, PointerRule::FIRST_ONLY}, -1,
              {{{0, 1, 0}, {1, 1, 1}, {2, 1, 2}, {3, 1, 3}, {4, 1, 4}, {5, 1, 5}, {6, 1, 6}, {7, 1, 7}, {8, 1, 8},
                {9, 1, 9}, {10, 1, 10}, {11, 1, 11}, {12, 1, 12}, {13, 1, 13}, {14, 1, 14}, {15, 1, 15},

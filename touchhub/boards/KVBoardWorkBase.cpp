@@ -44,7 +44,39 @@ wxThread::ExitCode CKVBoardWorkBase::Entry()
     BeginLoop();
     while (!TestDestroy())
         ReadStep();
+    EndLoop();
     return 0;
+}
+
+void CKVBoardWorkBase::EndLoop()
+{
+    // What was posted last (a stop of the dual mode) still runs, then the
+    // touches end before the board goes.
+    RunPosted();
+    EndTouches();
+}
+
+void CKVBoardWorkBase::EndTouches()
+{
+    if (m_pMouse)
+        m_pMouse->CancelTouches();
+    for (int slot = 0; slot < MAX_SLOT_PENS; ++slot)
+        if (m_slotPens[slot].down)
+            SendPenRecord(slot, 2, m_slotPens[slot].x, m_slotPens[slot].y);
+    for (TouchPair& t : m_touch)
+        t = TouchPair{};
+    m_bKeyLatch1 = 0;
+    m_bKeyLatch2 = 0;
+    if (m_pOrient)
+        m_pOrient->ResetTouch();
+    ForgetTouches();
+}
+
+void CKVBoardWorkBase::SendPenRecord(int slot, int record, int x, int y)
+{
+    if (slot >= 0 && slot < MAX_SLOT_PENS)
+        m_slotPens[slot] = SlotPen{record != 2, x, y};
+    BoardServices().SendDualValues(slot, record, x, y);
 }
 
 int CKVBoardWorkBase::KeepMissLimit(const CDeviceBase* device)
@@ -126,10 +158,19 @@ void CKVBoardWorkBase::ReadStep()
 ReadOutcome CKVBoardWorkBase::ReadReport(int accepted)
 {
     std::memset(m_pData, 0, static_cast<size_t>(m_iLen));
-    const ReadOutcome got = m_reads.Sort(Read(m_pData, m_iLen), accepted > 0 ? accepted : m_iLen);
+    return SortRead(Read(m_pData, m_iLen), accepted > 0 ? accepted : m_iLen);
+}
+
+ReadOutcome CKVBoardWorkBase::SortRead(int result, int accepted)
+{
+    const ReadOutcome got = m_reads.Sort(result, accepted);
     if (got == ReadOutcome::GONE)
+    {
         KVLog::Tagged("%s: the device is gone, waiting for the stop",
                       static_cast<const char*>(m_strWorkType.utf8_str()));
+        // No report will lift what is down now.
+        EndTouches();
+    }
     return got;
 }
 
@@ -200,6 +241,7 @@ void CKVBoardWorkBase::CompleteCalibration(int mode, bool announce)
         m_pSidekey->Load();
         m_pSidekey->ComputeKeySize();
     }
+    EndTouches();
     m_state = STATE_NORMAL;
     // The collector needs fewer reports than a finger stays down: the rest
     // of this touch has queued up during the pauses.
@@ -228,13 +270,14 @@ void CKVBoardWorkBase::StartDual(bool full, int port)
     BoardServices().CreateDualSock(port);
 }
 
-void CKVBoardWorkBase::StopDual(std::function<void()> liftPen2)
+void CKVBoardWorkBase::StopDual()
 {
     m_bDualSplit = false;
     m_bDualFull = false;
     const unsigned starts = m_uDualStarts.load();
-    PostToWork([this, starts, lift = std::move(liftPen2)] {
-        lift();
+    PostToWork([this, starts] {
+        // Over the link they were drawn on, so the next session starts with presses.
+        EndTouches();
         if (m_uDualStarts.load() == starts)
             BoardServices().DestroyDualSock();
     });
@@ -444,17 +487,23 @@ bool CKVBoardWorkBase::OnCommand(int code, int value)
     {
     case END_ORIENT:
         if (value == 0)
+        {
             m_state = STATE_NORMAL;
+            PostToWork([this] { EndTouches(); });
+        }
         return true;
     case START_ORIENT:
         m_state = STATE_SCREEN_CALIBRATION;
         if (m_pOrient)
             m_pOrient->Start(value, COrientProcess::MODE_SCREEN);
+        // A touch of the desktop does not go on as a calibration sample.
+        PostToWork([this] { EndTouches(); });
         return true;
     case START_KEY_ORIENT:
         m_state = STATE_SIDEKEY_CALIBRATION;
         if (m_pOrient)
             m_pOrient->Start(value, COrientProcess::MODE_SIDEKEY);
+        PostToWork([this] { EndTouches(); });
         return true;
     case RELOAD_SIDEKEY:
         if (m_pSidekey)

@@ -54,7 +54,6 @@ public:
         STATE_NORMAL = 0,
         STATE_SCREEN_CALIBRATION = 1,
         STATE_SIDEKEY_CALIBRATION = 2,
-        STATE_LEAVE = 3,   // ends a board's own read loop
     };
     static bool Calibrating(int state)
     {
@@ -120,10 +119,17 @@ public:
     void Teardown();
 
     // The read loop, one report at a time: BeginLoop is the part before the
-    // loop, ReadStep one pass of it. Entry runs them on the thread; tests
-    // drive them directly. Boards with their own loop override both.
+    // loop, ReadStep one pass of it, EndLoop the part after. Entry runs them
+    // on the thread; tests drive them directly.
     virtual void BeginLoop();
     virtual void ReadStep();
+    void EndLoop();
+    // Work thread: every touch in progress ends, each once: the pointer's
+    // button, pen 2 and the slot pens of the dual link are let go, the key
+    // latches clear and the board forgets its contacts, so that the next
+    // contact starts a new touch. For the device gone, the stop, the end of
+    // a dual mode and a calibration's start and end.
+    void EndTouches();
     // Runs the operation of a report kind (base read loop).
     void Dispatch(int kind);
     // Runs the operation of m_state and the dual flags (boards' own loops).
@@ -143,6 +149,9 @@ public:
     // finds the device gone it prints one line.
     // accepted: the read count that makes a report (0: the whole buffer).
     ReadOutcome ReadReport(int accepted = 0);
+    // The same for a read already made: result of the read, accepted the
+    // count that makes a report.
+    ReadOutcome SortRead(int result, int accepted);
     // Once the device is gone a loop only waits for its stop: one pause per
     // pass, no reads. True while that is so.
     bool WaitingForStop();
@@ -199,13 +208,19 @@ protected:
     // The dual modes of the boards with a second pen. A start sets its own
     // flag and opens the link on port.
     void StartDual(bool full, int port);
-    // Both flags off at once; then, on the work thread, liftPen2 lets pen 2
-    // go over the link it was drawn on, and the link goes unless a session
-    // started meanwhile.
-    void StopDual(std::function<void()> liftPen2);
+    // Both flags off at once; then, on the work thread, every touch ends
+    // (pens over the link they were drawn on), and the link goes unless a
+    // session started meanwhile.
+    void StopDual();
     // A side key takes the local pointer's touch: its button is let go at the
     // last screen point, so that it does not stay down while the key fires.
     void LiftPointerForKey();
+    // A record of a slot pen on the dual link (0 down, 1 move, 2 up); the
+    // base keeps which pens are down, so that EndTouches lifts them.
+    void SendPenRecord(int slot, int record, int x, int y);
+    // The board's own state of the touches EndTouches ended (tracked
+    // contacts, pen ids, held points, frames in progress).
+    virtual void ForgetTouches() {}
     // The latch of user 2, or else of user 1.
     int& KeyLatch(int user) { return user == 2 ? m_bKeyLatch2 : m_bKeyLatch1; }
     // Presses zone for user unless a key fired during this touch already;
@@ -233,6 +248,15 @@ protected:
     const WorkTypeTraits* m_pLoopTraits = nullptr;   // of the work type, taken by BeginLoop
     CReadSorter m_reads;
     std::atomic<unsigned> m_uDualStarts{0};   // StartDual calls so far
+    // The slot pens down on the dual link and where their last record was.
+    struct SlotPen
+    {
+        bool down = false;
+        int x = 0;
+        int y = 0;
+    };
+    static constexpr int MAX_SLOT_PENS = 16;
+    SlotPen m_slotPens[MAX_SLOT_PENS];
     // Set by CompleteCalibration, cleared by the tail's release (work thread only).
     bool m_bCalibrationTail = false;
 

@@ -35,14 +35,6 @@ CKVBoardWorkFAL::CKVBoardWorkFAL() : CKVBoardWorkBase(FindBoardClass(BOARD_TYPE)
 
 CKVBoardWorkFAL::~CKVBoardWorkFAL() { BoardServices().DestroyDualSock(); }
 
-wxThread::ExitCode CKVBoardWorkFAL::Entry()
-{
-    BeginLoop();
-    while (!TestDestroy() && m_state.load() != STATE_LEAVE)
-        ReadStep();
-    return 0;
-}
-
 bool CKVBoardWorkFAL::Init(CDeviceBase* device)
 {
     const bool ok = CKVBoardWorkBase::Init(device);
@@ -352,6 +344,14 @@ void CKVBoardWorkFAL::HandleSizeReport()
     }
 }
 
+void CKVBoardWorkFAL::ForgetTouches()
+{
+    m_bTimedRelease = false;
+    m_bWatchdogArmed = false;
+    for (int& latches : m_iPenLatches)
+        latches = 0;
+}
+
 bool CKVBoardWorkFAL::OnCommand(int code, int value)
 {
     bool handled = false;
@@ -372,9 +372,7 @@ bool CKVBoardWorkFAL::OnCommand(int code, int value)
         return true;
     case STOP_DUAL:
         PostToWork([this] {
-            if (Touch(TOUCH_PEN2).is && m_pMouse)
-                m_pMouse->DualMouseEvent(m_ptPen2.x, m_ptPen2.y, CMouseCtrlBase::ACTION_RELEASE);
-            Touch(TOUCH_PEN2).is = false;
+            EndTouches();
             BoardServices().DestroyDualSock();
             Write(SPLIT_OFF, FA_REPORT_LEN);
             m_bDualSplit = false;

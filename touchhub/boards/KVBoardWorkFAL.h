@@ -25,7 +25,6 @@ public:
     CKVBoardWorkFAL();
     ~CKVBoardWorkFAL() override;
 
-    ExitCode Entry() override;
     bool Init(CDeviceBase* device) override;
     int ReportKind() override;
     bool ParseReport() override;
@@ -36,6 +35,7 @@ public:
     void OnReleaseT() override;
     bool SideKeyHit(int x, int y, int user) override;
     bool OnCommand(int code, int value) override;
+    void ForgetTouches() override;
     void HandleSizeReport();
     bool CheckSideKey();
 

@@ -66,14 +66,6 @@ CKVBoardWorkGanFamily::CKVBoardWorkGanFamily(const GanTraits& traits)
 
 CKVBoardWorkGanFamily::~CKVBoardWorkGanFamily() = default;
 
-wxThread::ExitCode CKVBoardWorkGanFamily::Entry()
-{
-    BeginLoop();
-    while (!TestDestroy() && m_state.load() != STATE_LEAVE)
-        ReadStep();
-    return 0;
-}
-
 bool CKVBoardWorkGanFamily::Init(CDeviceBase* device)
 {
     if (!LoadConfig())
@@ -190,10 +182,7 @@ int CKVBoardWorkGanFamily::ReadSized(int shortLength)
 {
     std::memset(m_pData, 0, static_cast<size_t>(m_iLen));
     const int n = Read(m_pData, m_iLen);
-    const ReadOutcome got = m_reads.Sort(n, n == shortLength ? shortLength : m_iLen);
-    if (got == ReadOutcome::GONE)
-        KVLog::Tagged("%s: the device is gone, waiting for the stop", static_cast<const char*>(m_strWorkType.utf8_str()));
-    if (got != ReadOutcome::REPORT)
+    if (SortRead(n, n == shortLength ? shortLength : m_iLen) != ReadOutcome::REPORT)
         return 0;
     m_iReadLen = n;
     return n;
@@ -417,6 +406,15 @@ void CKVBoardWorkGanFamily::TrackContact(const Contact& c)
         m_vecPoints.push_back(MakeTrackPoint(p.x, p.y));
 }
 
+void CKVBoardWorkGanFamily::ForgetTouches()
+{
+    m_holdBack.Reset();
+    m_tracker.Reset();
+    m_pens.Reset();
+    m_bNewTouch = true;
+    m_vecPoints.clear();
+}
+
 void CKVBoardWorkGanFamily::DispatchTracked()
 {
     struct Sink : PenSlotsSink
@@ -442,7 +440,7 @@ void CKVBoardWorkGanFamily::DispatchTracked()
         }
         void PenRecord(int slot, int record, int x, int y) override
         {
-            BoardServices().SendDualValues(slot, record, x, y);
+            b.SendPenRecord(slot, record, x, y);
             if (b.m_traits.idLines)
                 KVLog::Line("*******ID: %d  st: %d  x: %d  y: %d", slot, record, x, y);
         }
@@ -475,9 +473,7 @@ bool CKVBoardWorkGanFamily::OnCommand(int code, int value)
         StartDual(false, value);
         return true;
     case STOP_DUAL:
-        m_bDualSplit = false;
-        m_bDualFull = false;
-        BoardServices().DestroyDualSock();
+        StopDual();
         return true;
     case SET_SPLIT_MID:
         KVLog::Line("mid = %d", value);
@@ -600,10 +596,7 @@ bool CKVBoardWorkGAN::OnCommand(int code, int value)
         return true;
     case STOP_DUAL:
         // Pen 2 is lifted so that the next session starts with a press.
-        StopDual([this] {
-            if (Touch(TOUCH_PEN2).is)
-                OnReleaseS();
-        });
+        StopDual();
         m_iSide1 = GAN_SIDE_NONE;
         m_iSide2 = GAN_SIDE_NONE;
         return true;
@@ -675,6 +668,13 @@ void CKVBoardWorkGANCWZ::ReadStep()
     }
     else
         OnCommon();
+}
+
+void CKVBoardWorkGANCWZ::ForgetTouches()
+{
+    CKVBoardWorkGanFamily::ForgetTouches();
+    // A frame begun before the touches ended is not continued after.
+    m_iFrameCount = -1;
 }
 
 bool CKVBoardWorkGANCWZ::HandleKeyReport()

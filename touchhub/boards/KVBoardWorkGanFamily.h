@@ -61,7 +61,6 @@ public:
     explicit CKVBoardWorkGanFamily(const GanTraits& traits);
     ~CKVBoardWorkGanFamily() override;
 
-    ExitCode Entry() override;
     bool Init(CDeviceBase* device) override;
     bool CheckReport() override;
     int ReportKind() override;
@@ -73,6 +72,7 @@ public:
     void OnReleaseT() override;
     bool SideKeyHit(int x, int y, int user) override;
     bool OnCommand(int code, int value) override;
+    void ForgetTouches() override;
 
     // The family's read loop without miss counting (GANB, GANC, GANCWZ):
     // one pass reads, dumps, checks and routes one report.
@@ -178,6 +178,7 @@ public:
     void OnMultiTouch() override;
     // Key reports: true when the report hit a key zone.
     bool HandleKeyReport();
+    void ForgetTouches() override;
 
     // Contacts of the frame last announced; -1 until one is.
     int m_iFrameCount = -1;

@@ -26,18 +26,23 @@ CKVBoardWorkKE::CKVBoardWorkKE() : CKVBoardWorkBase(FindBoardClass(BOARD_TYPE)) 
 
 CKVBoardWorkKE::~CKVBoardWorkKE() { KVLog::Line("$########in CKVBoardWorkKE::~CKVBoardWorkKE()"); }
 
-wxThread::ExitCode CKVBoardWorkKE::Entry()
-{
-    BeginKeLoop();
-    while (!TestDestroy() && m_state.load() != STATE_LEAVE)
-        if (KeStep())
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-    return 0;
-}
-
 void CKVBoardWorkKE::BeginLoop() { BeginKeLoop(); }
 
-void CKVBoardWorkKE::ReadStep() { KeStep(); }
+void CKVBoardWorkKE::ReadStep()
+{
+    // The camera's results come without a blocking read: a short pause
+    // after each keeps the loop from spinning.
+    if (KeStep())
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
+void CKVBoardWorkKE::ForgetTouches()
+{
+    m_tracker.Reset();
+    m_vecPoints.clear();
+    m_iPenIdA = -1;
+    m_iPenIdB = -1;
+}
 
 void CKVBoardWorkKE::BeginKeLoop()
 {
@@ -404,10 +409,7 @@ bool CKVBoardWorkKE::OnCommand(int code, int value)
     case STOP_DUAL:
         m_iSplitMid = -1;
         // Pen 2 is lifted on the work thread, over the link it was drawn on.
-        StopDual([this] {
-            if (Touch(TOUCH_PEN2).is)
-                OnReleaseS();
-        });
+        StopDual();
         return true;
     case SET_SPLIT_MID:
         m_iSplitMid = value;

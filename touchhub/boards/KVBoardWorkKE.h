@@ -21,7 +21,6 @@ public:
     CKVBoardWorkKE();
     ~CKVBoardWorkKE() override;
 
-    ExitCode Entry() override;
     int ReportKind() override;
     bool ParseReport() override;
     int LoadPenKeys() override;
@@ -45,6 +44,7 @@ public:
     void ReadStep() override;
     // True when a pen on a soft side key took the record.
     bool SideKeyTest();
+    void ForgetTouches() override;
 
     PointTracker m_tracker;
     std::vector<TrackPoint> m_vecPoints;

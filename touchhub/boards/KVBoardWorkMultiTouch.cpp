@@ -26,14 +26,6 @@ CKVBoardWorkMultiTouch::CKVBoardWorkMultiTouch(int boardType, const MultiTouchRo
 
 CKVBoardWorkMultiTouch::~CKVBoardWorkMultiTouch() = default;
 
-wxThread::ExitCode CKVBoardWorkMultiTouch::Entry()
-{
-    BeginLoop();
-    while (!TestDestroy() && m_state.load() != STATE_LEAVE)
-        NukStep();
-    return 0;
-}
-
 void CKVBoardWorkMultiTouch::BeginLoop()
 {
     if (m_row.entryLine && m_row.entryLineFirst)
@@ -268,6 +260,16 @@ void CKVBoardWorkMultiTouch::OnMultiTouch()
     m_vecPoints.clear();
 }
 
+void CKVBoardWorkMultiTouch::ForgetTouches()
+{
+    CKVBoardWorkNUK::ForgetTouches();
+    m_tracker.Reset();
+    m_pens.Reset();
+    m_bNewTouch = true;
+    m_iChunksLeft = -1;
+    m_vecPoints.clear();
+}
+
 void CKVBoardWorkMultiTouch::PointerMove(int x, int y)
 {
     m_iScreenX = x;
@@ -287,5 +289,5 @@ void CKVBoardWorkMultiTouch::PointerLift(int x, int y)
 
 void CKVBoardWorkMultiTouch::PenRecord(int slot, int record, int x, int y)
 {
-    BoardServices().SendDualValues(slot, record, x, y);
+    SendPenRecord(slot, record, x, y);
 }

@@ -60,7 +60,6 @@ public:
     CKVBoardWorkMultiTouch(int boardType, const MultiTouchRow& row);
     ~CKVBoardWorkMultiTouch() override;
 
-    ExitCode Entry() override;
     void BeginLoop() override;
     bool Init(CDeviceBase* device) override;
     bool CheckReport() override { return true; }
@@ -71,6 +70,7 @@ public:
     void OnReleaseT() override;
     void OnDualFull() override { OnMultiTouch(); }
     void OnDualSplit() override;
+    void ForgetTouches() override;
 
     void OnMultiTouch();
     const MultiTouchRow& Variant() const { return m_row; }

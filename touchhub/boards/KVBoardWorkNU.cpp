@@ -217,6 +217,13 @@ void CKVBoardWorkNU::OnReportB2()
 
 void CKVBoardWorkNU::OnReportBx() { Pointer(CMouseCtrlBase::ACTION_TOUCH); }
 
+void CKVBoardWorkNU::ForgetTouches()
+{
+    m_bMoving = false;
+    m_bFirstReport = true;
+    m_iAutoCount = 0;
+}
+
 void CKVBoardWorkNU::OnReleaseT()
 {
     if (m_pOrient)

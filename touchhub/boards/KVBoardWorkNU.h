@@ -39,6 +39,7 @@ public:
     void OnTouchT() override;
     void OnReleaseT() override;
     bool OnCommand(int code, int value) override;
+    void ForgetTouches() override;
 
     // The start-up exchange; false when the frame cannot be set up (HID init
     // refused, device gone, stop requested, or no end within the limit).

@@ -26,14 +26,6 @@ CKVBoardWorkNUK::CKVBoardWorkNUK(const BoardClassRow* row) : CKVBoardWorkBase(ro
 
 CKVBoardWorkNUK::~CKVBoardWorkNUK() = default;
 
-wxThread::ExitCode CKVBoardWorkNUK::Entry()
-{
-    BeginNukLoop();
-    while (!TestDestroy() && m_state.load() != STATE_LEAVE)
-        NukStep();
-    return 0;
-}
-
 void CKVBoardWorkNUK::BeginNukLoop()
 {
     SendStart();
@@ -182,6 +174,13 @@ void CKVBoardWorkNUK::ReleaseTakenTouch(int user, int contactId)
     else
         pointer = Touch(TOUCH_POINTER).is;
     ReleaseForKey(pointer, pen2);
+}
+
+void CKVBoardWorkNUK::ForgetTouches()
+{
+    m_holdBack.Reset();
+    m_iPenIdA = 0;
+    m_iPenIdB = 0;
 }
 
 PointI CKVBoardWorkNUK::ConvertRaw(double x, double y)
@@ -409,10 +408,7 @@ bool CKVBoardWorkNUK::OnCommand(int code, int value)
         return true;
     case STOP_DUAL:
         // Pen 2 is lifted so that the next session starts with a press.
-        StopDual([this] {
-            if (Touch(TOUCH_PEN2).is)
-                OnReleaseS();
-        });
+        StopDual();
         return true;
     case SET_SPLIT_MID:
         m_iSplitMid = value;

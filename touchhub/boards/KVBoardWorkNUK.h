@@ -19,7 +19,6 @@ public:
     CKVBoardWorkNUK();
     ~CKVBoardWorkNUK() override;
 
-    ExitCode Entry() override;
     bool Init(CDeviceBase* device) override;
     bool CheckReport() override;
     int ReportKind() override;
@@ -34,6 +33,7 @@ public:
     void OnReleaseT() override;
     void OnReleaseS() override;
     bool OnCommand(int code, int value) override;
+    void ForgetTouches() override;
 
     // The own read loop, one report at a time: BeginNukLoop is the part
     // before the loop, NukStep one pass. Entry runs them; tests drive them.

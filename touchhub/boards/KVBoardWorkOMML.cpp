@@ -212,10 +212,7 @@ bool CKVBoardWorkOMML::OnCommand(int code, int value)
         StartDual(false, value);
         return true;
     case STOP_DUAL:
-        StopDual([this] {
-            if (Touch(TOUCH_PEN2).is)
-                LiftPen2();
-        });
+        StopDual();
         return true;
     default:
         return CKVBoardWorkBase::OnCommand(code, value);

@@ -9,6 +9,13 @@ PenSlots::PenSlots(PenSlotsRow row)
     std::fill(std::begin(m_bPenDown), std::end(m_bPenDown), false);
 }
 
+void PenSlots::Reset()
+{
+    m_iPointerId = NONE;
+    std::fill(std::begin(m_iPenId), std::end(m_iPenId), NONE);
+    std::fill(std::begin(m_bPenDown), std::end(m_bPenDown), false);
+}
+
 void PenSlots::SetSlotsInUse(int n) { m_iSlots = std::clamp(n, 0, m_iCapacity); }
 
 bool PenSlots::HeldByPen(int id) const
@@ -81,6 +88,10 @@ void PenSlots::Dispatch(const std::vector<TrackPoint>& points, PenSlotsSink& sin
             }
             continue;
         }
+        // A contact that never found a slot lifts without a record: no pen
+        // of the link went down for it.
+        if (p.m_iState == 0 && !HeldByPen(p.m_iId))
+            continue;
         const int slot = SlotFor(p.m_iId);
         if (slot == 0)
             continue;

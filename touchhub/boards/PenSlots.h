@@ -67,6 +67,9 @@ public:
     // Takes or frees the slot for a point's state and gives its record.
     int Record(int slot, int id, int state);
 
+    // No pointer and every slot free (their touches were ended elsewhere).
+    void Reset();
+
     int PointerId() const { return m_iPointerId; }
     void SetPointerId(int id) { m_iPointerId = id; }
     int PenId(int slot) const { return m_iPenId[slot]; }

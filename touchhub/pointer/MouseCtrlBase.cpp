@@ -402,6 +402,30 @@ void CMouseCtrlBase::DualMouseEvent(int x, int y, int action)
     }
 }
 
+void CMouseCtrlBase::CancelTouches()
+{
+    if (m_bPressed)
+    {
+        LeftUp();
+        m_llLastRelease = NowMs();
+    }
+    m_bPressed = false;
+    m_bLongPress = false;
+    m_iStillCount = 0;
+    m_bSmooth1 = false;
+    m_bSmooth2 = false;
+    m_iStage = 0;
+    m_iPassCount = 0;
+    m_iPhase = 0;
+    m_iReportCount = 0;
+    if (m_bPressed2)
+        BoardServices().SendDualPointer(DUAL_UP, m_ptLast2.x, m_ptLast2.y);
+    m_bPressed2 = false;
+    m_bLongPress2 = false;
+    m_iStillCount2 = 0;
+    m_bTap2 = false;
+}
+
 void CMouseCtrlBase::CountStillReport(int x, int y, bool zeroLimitClicks)
 {
     if (IsStill(x, y, m_ptDown) && m_iStillCount < INT_MAX)

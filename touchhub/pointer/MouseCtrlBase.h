@@ -38,6 +38,10 @@ public:
     void MouseEventSmoothed(int x, int y, int action);
     void MouseEventFiltered(int x, int y, int action);
     void DualMouseEvent(int x, int y, int action);
+    // The touches were cut off, not lifted (device gone, stop, mode change):
+    // the button and pen 2 are let go where they are, without a click, a
+    // tap or a long press, and the next touch starts afresh.
+    void CancelTouches();
 
     // Jitter filter
     int m_iPassCount = 0;

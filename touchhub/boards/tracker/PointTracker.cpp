@@ -27,6 +27,13 @@ PointTracker::PointTracker()
     std::memset(m_bIdUsed, 0, sizeof m_bIdUsed);
 }
 
+void PointTracker::Reset()
+{
+    m_iPrevCount = 0;
+    m_iNextId = 0;
+    std::memset(m_bIdUsed, 0, sizeof m_bIdUsed);
+}
+
 int PointTracker::AllocateId()
 {
     for (int i = 0; i < TABLE_SIZE; ++i)

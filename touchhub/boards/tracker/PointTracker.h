@@ -28,6 +28,9 @@ public:
     // in report order. Out: the same contacts (the first MAX_POINTS of them)
     // with their ids and steps, then each lifted previous contact, state 0.
     void Track(std::vector<TrackPoint>& points);
+    // Forgets every contact, as though none had been seen (their touches
+    // were ended elsewhere): the next report's contacts are all new.
+    void Reset();
 
 protected:
     // Maximum-weight perfect matching of the n x n table m_iWeight, n at
