@@ -446,15 +446,17 @@ bool CKVBoardWorkBase::OnCommand(int code, int value)
         if (value == 0)
             m_state = STATE_NORMAL;
         return true;
+    // The collector is reset before the state lets the work thread feed it:
+    // a touch in between must not finish the last tool's collection.
     case START_ORIENT:
-        m_state = STATE_SCREEN_CALIBRATION;
         if (m_pOrient)
             m_pOrient->Start(value, COrientProcess::MODE_SCREEN);
+        m_state = STATE_SCREEN_CALIBRATION;
         return true;
     case START_KEY_ORIENT:
-        m_state = STATE_SIDEKEY_CALIBRATION;
         if (m_pOrient)
             m_pOrient->Start(value, COrientProcess::MODE_SIDEKEY);
+        m_state = STATE_SIDEKEY_CALIBRATION;
         return true;
     case RELOAD_SIDEKEY:
         if (m_pSidekey)
