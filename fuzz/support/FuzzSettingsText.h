@@ -1,7 +1,7 @@
 #pragma once
 
 // Settings texts as the config and conversion fuzzers take them: what the
-// accessor can meet in a file, without the shapes that only cost time.
+// accessor can meet in a file, up to a length that still says something new.
 #include <cstddef>
 #include <cstdint>
 
