@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <chrono>
@@ -16,9 +17,11 @@
 namespace
 {
 // A holder keeps the lock for one load-change-save; one that keeps it longer
-// than this is stuck, and the use goes on without it.
-constexpr auto kLockWait = std::chrono::seconds(5);
+// than this is stuck, and the use reads on without it.
+std::atomic<int> s_lockWaitMs{5000};
 }
+
+void SetConfigLockWait(int ms) { s_lockWaitMs = ms < 0 ? 0 : ms; }
 
 int LockConfig(const char* path)
 {
@@ -33,13 +36,13 @@ int LockConfig(const char* path)
         fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);   // a folder we may not write to
     if (fd < 0)
         return -1;   // no folder: the load fails anyway
-    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(s_lockWaitMs.load());
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0)
     {
         const int err = errno;
         if ((err != EWOULDBLOCK && err != EINTR) || std::chrono::steady_clock::now() >= deadline)
         {
-            std::printf("config lock %s not had (%s): going on without it\n", name.c_str(),
+            std::printf("config lock %s not had (%s): reading without it, no change will be saved\n", name.c_str(),
                         err == EWOULDBLOCK ? "held too long" : std::strerror(err));
             std::fflush(stdout);
             ::close(fd);

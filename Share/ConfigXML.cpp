@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -49,6 +50,83 @@ SpareDoc& Spare()
 }
 
 constexpr int kLoadAttempts = 15;
+
+// The settings file is a few kilobytes, three levels deep (root, section,
+// key). TinyXML parses recursively, at a cost that grows with the square of
+// the depth: a text deeper or larger than these is refused unparsed.
+constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;
+constexpr int kMaxSettingsDepth = 32;
+
+// Skips from text[i] to just past the first occurrence of end; false when
+// the text ends first.
+bool SkipPast(const std::string& text, std::size_t& i, const char* end)
+{
+    const std::size_t at = text.find(end, i);
+    if (at == std::string::npos)
+        return false;
+    i = at + std::strlen(end);
+    return true;
+}
+
+// The nesting of elements as TinyXML would build it: comments, CDATA,
+// declarations and quoted attribute values hold no elements. Stops counting
+// once past limit.
+bool NestedDeeperThan(const std::string& text, int limit)
+{
+    int depth = 0;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while ((i = text.find('<', i)) != std::string::npos)
+    {
+        const char* p = text.c_str() + i;
+        if (std::strncmp(p, "<!--", 4) == 0)
+        {
+            if (!SkipPast(text, i, "-->"))
+                return false;
+            continue;
+        }
+        if (std::strncmp(p, "<![CDATA[", 9) == 0)
+        {
+            if (!SkipPast(text, i, "]]>"))
+                return false;
+            continue;
+        }
+        const unsigned char next = i + 1 < n ? static_cast<unsigned char>(text[i + 1]) : 0;
+        const bool element = next == '_' || next >= 0x80 || static_cast<unsigned>((next | 0x20) - 'a') < 26u;
+        if (next == '/' && depth > 0)
+            --depth;
+        else if (element && ++depth > limit)
+            return true;
+        // To the end of the tag, over quoted values.
+        char quote = 0;
+        for (++i; i < n; ++i)
+        {
+            const char c = text[i];
+            if (quote)
+                quote = c == quote ? 0 : quote;
+            else if (element && (c == '"' || c == '\''))
+                quote = c;
+            else if (c == '>')
+                break;
+        }
+        if (i >= n)
+            return false;
+        if (element && text[i - 1] == '/')
+            --depth;
+        ++i;
+    }
+    return false;
+}
+
+// Why a text is no settings file, or null.
+const char* RefusedShape(const std::string& text)
+{
+    if (text.size() > kMaxSettingsBytes)
+        return "larger than 1 MB";
+    if (NestedDeeperThan(text, kMaxSettingsDepth))
+        return "nested deeper than 32 levels";
+    return nullptr;
+}
 
 // TinyXML steps over a multi-byte character whole, also one cut short by the
 // end of the text, and reads on from there: NULs after the text keep every
@@ -97,6 +175,8 @@ bool ReadWholeFile(const char* path, std::string& out)
     // One byte beyond the size: a file that did not grow ends with the
     // next read.
     std::size_t room = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 8192;
+    // Beyond the largest settings text one byte is enough to refuse it.
+    room = std::min(room, kMaxSettingsBytes + 1);
     out.reserve(room + kParsePadding);
     std::size_t have = 0;
     bool ok = true;
@@ -113,6 +193,8 @@ bool ReadWholeFile(const char* path, std::string& out)
             break;
         }
         have += static_cast<std::size_t>(n);
+        if (have > kMaxSettingsBytes)
+            break;
         room = 8192;   // it grew: the rest in chunks
     }
     out.resize(have);
@@ -194,6 +276,13 @@ bool CConfigXML::LoadFile(const char* path)
                 m_bLoaded = true;
                 return true;
             }
+            if (const char* why = RefusedShape(text))
+            {
+                // The same bytes every time: no retry.
+                std::printf("config %s is %s: not read, its settings are not used\n", path, why);
+                std::fflush(stdout);
+                break;
+            }
             m_strBytes = text;   // before the parse changes it
             if (!m_pDoc)
                 m_pDoc = new TiXmlDocument();
@@ -224,7 +313,7 @@ bool CConfigXML::LoadText(const char* text, std::size_t size)
     std::string copy;
     copy.reserve(size + kParsePadding);
     copy.assign(text, size);
-    m_bLoaded = ParseText(*m_pDoc, copy);
+    m_bLoaded = !RefusedShape(copy) && ParseText(*m_pDoc, copy);
     return m_bLoaded;
 }
 
@@ -245,6 +334,14 @@ bool CConfigXML::Save()
     const char* path = m_pDoc->Value();
     if (!path || !*path)
         return false;   // loaded from text
+    if (m_iLockFd < 0)
+    {
+        // Another program may have saved since this copy was read: writing
+        // it would drop that change.
+        std::printf("config save refused: %s was read without its lock, the file is left as it was\n", path);
+        std::fflush(stdout);
+        return false;
+    }
     // TinyXML's own file writer (byte-order mark included) into memory, so
     // that the file on disk is only ever replaced whole.
     char* text = nullptr;

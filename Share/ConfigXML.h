@@ -19,7 +19,8 @@ public:
     CConfigXML& operator=(const CConfigXML&) = delete;
 
     // Load also takes the lock shared with the other programs (see
-    // ConfigLock.h); Close and the destructor let it go.
+    // ConfigLock.h); Close and the destructor let it go. A load that could
+    // not have the lock still reads, but its Save refuses.
     bool Load(const char* path);
     // The same load without the lock, for a use that only reads: a save
     // replaces the file whole, so a reader meets the old file or the new
@@ -29,7 +30,8 @@ public:
     // no file to write then and returns false.
     bool LoadText(const char* text, std::size_t size);
     void Close();
-    // Replaces the file atomically; false (old file intact) when it could not.
+    // Replaces the file atomically; false (old file intact) when it could not
+    // or may not (loaded without the lock).
     bool Save();
 
     TiXmlElement* FindElement(const char* section, const char* key);

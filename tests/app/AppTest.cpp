@@ -437,4 +437,28 @@ TEST_F(AppTest, ExitEndsTheBoardFirstAndStartsNoNewOne)
     EXPECT_EQ(App().OnExit(), 0);   // again: nothing left to do
     testing::internal::GetCapturedStdout();
 }
+
+// The hot-plug thread starts the board's thread; the exit runs before the
+// board is published.
+bool RunThenExit(CKVBoardWorkBase* work)
+{
+    const bool ran = work->Run() == wxTHREAD_NO_ERROR;
+    App().OnExit();
+    return ran;
+}
+
+// An exit that closed the link while a board was being started: the start
+// does not open it again behind the exit, where nothing would close it.
+TEST_F(AppTest, ExitDuringABoardsStartLeavesNoLinkOpen)
+{
+    app::ScopedHooks hooks(app::MakeAppBoard, nullptr, RunThenExit);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(App().CreateWorkThread(11, NewDevice()));
+    testing::internal::GetCapturedStdout();
+    dev = nullptr;
+    EXPECT_EQ(App().m_pIPCSocket, nullptr);
+    EXPECT_FALSE(App().IsWorkRunning());
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(Destroyed(), 1);
+}
 }

@@ -36,7 +36,7 @@ constexpr auto kPatience = std::chrono::seconds(40);
 class Child
 {
 public:
-    Child(const std::string& cwd, const std::vector<std::string>& args)
+    Child(const std::string& cwd, const std::vector<std::string>& args, const char* program = TOUCHHUB_PATH)
     {
         int fds[2];
         if (pipe(fds) != 0)
@@ -51,11 +51,11 @@ public:
             if (chdir(cwd.c_str()) != 0)
                 _exit(120);
             std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(TOUCHHUB_PATH));
+            argv.push_back(const_cast<char*>(program));
             for (const std::string& a : args)
                 argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
-            execv(TOUCHHUB_PATH, argv.data());
+            execv(program, argv.data());
             _exit(121);
         }
         close(fds[1]);
@@ -295,5 +295,92 @@ TEST_F(ProcessTest, StartsOnceAnswersASecondCopyAndEndsOnSigterm)
     third.Signal(SIGTERM);
     ASSERT_TRUE(third.WaitExit(status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// On a Wayland session the pointer reaches only X programs: one line says
+// so, and the service goes on.
+TEST_F(ProcessTest, SaysOnceThatAWaylandSessionMovesOnlyXPrograms)
+{
+    struct Session
+    {
+        const char* type;      // XDG_SESSION_TYPE, or null
+        const char* display;   // WAYLAND_DISPLAY, or null
+        bool warned;
+    };
+    const char* const line =
+        "**KVLog**This is a Wayland session: touchhub needs an X11 session, only X programs will follow the board\n";
+    for (const Session& s : {Session{"wayland", nullptr, true}, Session{"x11", "wayland-0", true},
+                             Session{"x11", nullptr, false}, Session{nullptr, "", false}})
+    {
+        SCOPED_TRACE(std::string(s.type ? s.type : "-") + " " + (s.display ? s.display : "-"));
+        s.type ? setenv("XDG_SESSION_TYPE", s.type, 1) : unsetenv("XDG_SESSION_TYPE");
+        s.display ? setenv("WAYLAND_DISPLAY", s.display, 1) : unsetenv("WAYLAND_DISPLAY");
+        Child service(m_folder.path(), {});
+        unsetenv("XDG_SESSION_TYPE");
+        unsetenv("WAYLAND_DISPLAY");
+        ASSERT_TRUE(service.WaitFor(PortLine())) << service.Output();
+        const std::string& out = service.Output();
+        const size_t at = out.find(line);
+        EXPECT_EQ(at != std::string::npos, s.warned) << out;
+        if (s.warned)
+        {
+            EXPECT_EQ(out.find(line, at + 1), std::string::npos) << "once";
+            EXPECT_LT(at, out.find(PortLine()));
+        }
+        EXPECT_TRUE(service.Running());
+        service.Signal(SIGTERM);
+        int status = 0;
+        ASSERT_TRUE(service.WaitExit(status));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+}
+
+// A settings file nested far too deep, or too large to be one, is refused
+// unparsed: the service starts on the defaults (port 4869), serves a tool,
+// and leaves the file byte for byte as it was.
+TEST_F(ProcessTest, StartsOnADamagedSettingsFileServesToolsAndLeavesItAsItWas)
+{
+    auto nested = [](int levels) {
+        std::string open, close;
+        for (int i = 0; i < levels; ++i)
+        {
+            open += "<a>";
+            close += "</a>";
+        }
+        return "<?xml version=\"1.0\" ?>\n<Config>" + open + close + "</Config>\n";
+    };
+    const std::string valid = th::ReadFile(m_folder.file("Config/config.xml"));
+    const struct
+    {
+        const char* name;
+        std::string text;
+    } files[] = {
+        {"100,000 nested elements", nested(100000)},
+        {"20,000 nested elements", nested(20000)},
+        {"a valid file behind 1 MB of comment",
+         valid.substr(0, valid.find("<Config>")) + "<!--" + std::string(1024 * 1024, 'x') + "-->\n" + valid.substr(valid.find("<Config>"))},
+    };
+    for (const auto& f : files)
+    {
+        SCOPED_TRACE(f.name);
+        const std::string path = m_folder.file("Config/config.xml");
+        th::WriteFile(path, f.text);
+        Child service(m_folder.path(), {});
+        ASSERT_TRUE(service.WaitFor("**KVLog**DriverIPCPortNum>> 4869\n")) << service.Output().substr(0, 3000);
+        EXPECT_NE(service.Output().find("config Config/config.xml is "), std::string::npos)
+            << service.Output().substr(0, 3000);
+
+        // A tool connects and is answered (no board runs: its start is refused).
+        Child tool(m_folder.path(), {"4869", "Orient", "4", "0"}, TH_TOOL_CLIENT);
+        int toolStatus = 0;
+        ASSERT_TRUE(tool.WaitExit(toolStatus)) << tool.Output();
+        EXPECT_EQ(tool.Output(), "connect 1\nstart 0\ndone\n");
+        EXPECT_TRUE(service.Running());
+        service.Signal(SIGTERM);
+        int status = 0;
+        ASSERT_TRUE(service.WaitExit(status));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << service.Output().substr(0, 3000);
+        EXPECT_TRUE(th::ReadFile(path) == f.text) << "the file changed";
+    }
 }
 }

@@ -312,3 +312,31 @@ TEST_F(EndToEnd, TerminateDuringAStrokeReleasesTheButton)
     EXPECT_FALSE(m_x.Query().button1) << tail;
 }
 }
+
+namespace
+{
+// A camera viewer comes and goes while a HID board runs: the board is not
+// the viewer's camera, so it stays on and the next stroke moves the pointer.
+TEST_F(EndToEnd, CameraViewerLeavesTheTouchBoardRunning)
+{
+    ASSERT_TRUE(m_udp.WaitFor("#KV@IsStart")) << m_service->Tail();
+    Mapping map(m_x.Width(), m_x.Height());
+    m_x.Warp(3, 3);
+    Stroke({{8000, 8000}, {9000, 8500}, {10000, 9000}, {11000, 9500}}, map);
+
+    Process viewer({E2E_ORIENT_CLIENT, std::to_string(m_port), "CAMVIEWER", "x", "0", "20000"});
+    ASSERT_TRUE(viewer.WaitFor("connect 1")) << viewer.Output() << m_service->Tail();
+    EXPECT_EQ(viewer.WaitExit(), 0) << viewer.Output();
+    EXPECT_EQ(m_service->Count("DestoryWorkThread"), 0) << m_service->Tail();
+    {
+        CConfigXML cfg;
+        ASSERT_TRUE(cfg.LoadForReading("Config/config.xml"));
+        char type[64] = {};
+        EXPECT_TRUE(cfg.GetAttribute("Global", "CurrentRun", "TYPE", type, sizeof(type)));
+        EXPECT_STREQ(type, "KVBoardWorkNUK");
+    }
+
+    m_x.Warp(3, 3);
+    Stroke({{20000, 12000}, {21000, 12500}, {22000, 13000}, {23000, 13500}}, map);
+}
+}

@@ -54,6 +54,7 @@ protected:
         {
             App().m_pNotify = nullptr;
             delete notify;
+            notify = nullptr;
         }
         ipct::Pump(5);
     }
@@ -67,7 +68,7 @@ protected:
         console = ::testing::internal::GetCapturedStdout();
         return ok;
     }
-    void RunBoard()
+    void RunBoard(int kind = KIND_CAM)
     {
         notify = new CRecordingNotify(App());
         App().m_pNotify = notify;
@@ -75,6 +76,7 @@ protected:
         auto* dev = new spine::CountingDevice(closes);
         info = th::FakeDevice::DefaultInfo();
         info.pDevPath = "/dev/ipc-camera";
+        info.kind = kind;
         dev->m_info = info;
         dev->setIdle(spine::Report(0));
         ::testing::internal::CaptureStdout();
@@ -177,6 +179,45 @@ TEST_F(IPCApp, CameraViewerEndsTheRunningBoardAndItsLeavingLooksForCameras)
     EXPECT_EQ(viewer.Call("disconnect", "closed"), "closed");
     ASSERT_TRUE(ipct::PumpUntil([&] { return !notify->enumerated.empty(); }, 5000));
     EXPECT_EQ(notify->enumerated, std::vector<std::string>{"video4linux"});
+}
+
+// Only a camera is released: a HID or serial board would stay off after the
+// viewer, as only cameras are looked for again.
+TEST_F(IPCApp, CameraViewerLeavesABoardThatIsNoCameraRunning)
+{
+    for (const int kind : {int(KIND_HID), int(KIND_COM)})
+    {
+        SCOPED_TRACE(kind);
+        closes = 0;
+        RunBoard(kind);
+        auto* board = static_cast<spine::TestBoard*>(App().m_pWork);
+        std::string console;
+        ASSERT_TRUE(Start(std::to_string(port), console));
+        ipct::CClientProcess viewer;
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(Connect(viewer, "CAMVIEWER"), "connect 1");
+        console = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(console.find("DestoryWorkThread"), std::string::npos) << console;
+        EXPECT_TRUE(App().IsWorkRunning());
+        EXPECT_EQ(App().m_pWork, board);
+
+        // Its leaving ends what a tool may have started, as for any tool.
+        board->Clear();
+        EXPECT_EQ(viewer.Call("disconnect", "closed"), "closed");
+        std::vector<std::string> commands;
+        ASSERT_TRUE(ipct::PumpUntil([&] {
+            commands.clear();
+            for (const std::string& e : board->Events())
+                if (e.rfind("OnCommand", 0) == 0)
+                    commands.push_back(e);
+            return commands.size() >= 2;
+        }, 5000));
+        EXPECT_EQ(commands, (std::vector<std::string>{"OnCommand 0", "OnCommand 6"}));
+        EXPECT_TRUE(notify->enumerated.empty());
+        EXPECT_TRUE(App().IsWorkRunning());
+        EXPECT_EQ(closes, 0);
+        TearDown();
+    }
 }
 
 // aligner mid-calibration is replaced by another tool: the board leaves

@@ -61,8 +61,15 @@ private:
 class CRecordingHost : public CIPCServerHost
 {
 public:
-    void ReleaseRunningDevice() override { ++released; }
+    bool ReleaseRunningCamera() override
+    {
+        ++asked;
+        released += camera ? 1 : 0;
+        return camera;
+    }
     void EnumerateCameras() override { ++enumerated; }
+    bool camera = true;   // the running board is a camera
+    int asked = 0;
     int released = 0;
     int enumerated = 0;
 };

@@ -172,6 +172,18 @@ TEST_F(IPCProtocol, CameraViewerReleasesTheRunningBoardAndPauses)
     EXPECT_TRUE(work.commands().empty());
 }
 
+// A touch board is not the viewer's camera: it runs on, and the main thread
+// does not pause for it.
+TEST_F(IPCProtocol, CameraViewerLeavesABoardThatIsNoCameraRunningWithoutAPause)
+{
+    host.camera = false;
+    ipct::CClientProcess client;
+    ASSERT_EQ(Connect(client, "CAMVIEWER"), "connect 1");
+    EXPECT_EQ(host.asked, 1);
+    EXPECT_EQ(host.released, 0);
+    EXPECT_TRUE(clock.sleeps.empty());
+}
+
 TEST_F(IPCProtocol, SecondClientDropsTheFirstWhateverItsTopic)
 {
     for (const char* topic : {"SideKey", "NoSuchTopic"})

@@ -107,7 +107,7 @@ TEST_P(PointerConfigTest, ReadsTheConstants)
     EXPECT_EQ(m.m_iLimitMove, c.limitMove);
     EXPECT_FLOAT_EQ(m.m_fRC1, c.rc1);
     EXPECT_FLOAT_EQ(m.m_fRC2, c.rc2);
-    EXPECT_EQ(out.find("missing or unusable") != std::string::npos, c.warned) << out;
+    EXPECT_EQ(out.find("**KVLog**RC") != std::string::npos, c.warned) << out;
 
     // The same text already in memory reads the same, console lines included.
     RecordingMouse t(-1, -1, -1.0f, -1.0f);
@@ -130,17 +130,28 @@ const std::string kZeroRC = ConstantsXml("LIMIT_COUNT=\"50\" LIMIT_MOVE=\"5\" RC
 const std::string kNoSmoothing = ConstantsXml("RC1=\"1.0\" RC2=\"0\"");
 const std::string kZeroRC1 = ConstantsXml("RC1=\"0\" RC2=\"1\"");
 const std::string kJunkRC = ConstantsXml("RC1=\"abc\" RC2=\"nan\"");
+// Weights that do not add up to 1 pull each step toward (0, 0) or away.
+const std::string kSumBelowOne = ConstantsXml("RC1=\"0\" RC2=\"0.6\"");
+const std::string kSumAboveOne = ConstantsXml("RC1=\"0.5\" RC2=\"0.6\"");
+const std::string kNegative = ConstantsXml("RC1=\"1.5\" RC2=\"-0.5\"");
+const std::string kWithinTolerance = ConstantsXml("RC1=\"0.3\" RC2=\"0.7009\"");
+const std::string kBeyondTolerance = ConstantsXml("RC1=\"0.3\" RC2=\"0.7011\"");
 const std::string kNoConstants = "<?xml version=\"1.0\" ?>\n<Config><KVBoardWorkNUK /></Config>\n";
 
 INSTANTIATE_TEST_SUITE_P(Files, PointerConfigTest,
     testing::Values(ConfigCase{"noFile", nullptr, 120, 3, 0.4f, 0.6f, false},
                     ConfigCase{"all", kAll.c_str(), 50, 5, 0.3f, 0.7f, false},
-                    // RC2 does not take RC1's text
-                    ConfigCase{"noRC2", kNoRC2.c_str(), 50, 5, 0.3f, 0.6f, true},
+                    // RC2 does not take RC1's text; 0.3 with the default 0.6 is no pair
+                    ConfigCase{"noRC2", kNoRC2.c_str(), 50, 5, 0.4f, 0.6f, true},
                     ConfigCase{"zeroRC", kZeroRC.c_str(), 50, 5, 0.4f, 0.6f, true},
                     ConfigCase{"noSmoothing", kNoSmoothing.c_str(), 0, 0, 1.0f, 0.0f, false},
                     ConfigCase{"zeroRC1", kZeroRC1.c_str(), 0, 0, 0.0f, 1.0f, false},
                     ConfigCase{"junkRC", kJunkRC.c_str(), 0, 0, 0.4f, 0.6f, true},
+                    ConfigCase{"sumBelowOne", kSumBelowOne.c_str(), 0, 0, 0.4f, 0.6f, true},
+                    ConfigCase{"sumAboveOne", kSumAboveOne.c_str(), 0, 0, 0.4f, 0.6f, true},
+                    ConfigCase{"negative", kNegative.c_str(), 0, 0, 0.4f, 0.6f, true},
+                    ConfigCase{"withinTolerance", kWithinTolerance.c_str(), 0, 0, 0.3f, 0.7009f, false},
+                    ConfigCase{"beyondTolerance", kBeyondTolerance.c_str(), 0, 0, 0.4f, 0.6f, true},
                     ConfigCase{"noConstants", kNoConstants.c_str(), 0, 0, 0.4f, 0.6f, true}),
     [](const testing::TestParamInfo<ConfigCase>& i) { return i.param.name; });
 
@@ -162,6 +173,27 @@ TEST(MouseEvent, NoSmoothingFromTheFileFollowsTheTouch)
     EXPECT_EQ(m.take(), (Ops{"M 100,100", "LD"}));
     m.MouseEvent(110, 100, 1);
     EXPECT_EQ(m.take(), (Ops{"M 110,100"}));
+}
+
+// RC1 0 and RC2 0.6 kept 60 % of the position at each step: a finger held
+// still at (1000, 800) drew the pointer to (0, 0).
+TEST(MouseEvent, WeightsThatDoNotAddUpToOneLeaveAStillTouchInPlace)
+{
+    CConfigXML::SetLoadPause(0);
+    RecordingMouse m;
+    {
+        th::ConfigFolder folder(kSumBelowOne);
+        testing::internal::CaptureStdout();
+        m.LoadConfig();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out, "**KVLog**RC1 0 and RC2 0.6 are not two weights adding up to 1: 0.4 and 0.6 used\n");
+    }
+    m.MouseEvent(1000, 800, 1);
+    for (int i = 0; i < 20; ++i)
+        m.MouseEvent(1000, 800, 1);
+    const Ops ops = m.take();
+    ASSERT_FALSE(ops.empty());
+    EXPECT_EQ(ops.back(), "M 1000,800");
 }
 
 TEST(MouseEvent, TouchPressesMovesSmoothedAndReleases)

@@ -13,6 +13,8 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 namespace
@@ -116,6 +118,7 @@ bool CKVBoardApp::OnInit()
     LogLine(0, "ZU_Driver", 0);
 
     SetupLogging();
+    WarnOfWayland();
     // From here on an end request waits for the loop and then runs OnExit.
     SetSignalHandler(SIGTERM, OnTermSignal);
     SetSignalHandler(SIGINT, OnTermSignal);
@@ -150,6 +153,20 @@ bool CKVBoardApp::SetLanguage(int language)
     }
     std::printf("**KVLog**Failed to set the Program language\n");
     return ProgramLanguage::AddCatalog(m_pLocale, ProgramLanguage::kFallbackCatalog);
+}
+
+void CKVBoardApp::WarnOfWayland()
+{
+    // The pointer goes through XTest: under Wayland only the X programs
+    // that XWayland runs see it, and nothing else tells the user.
+    const char* type = std::getenv("XDG_SESSION_TYPE");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((type && std::strcmp(type, "wayland") == 0) || (wayland && *wayland))
+    {
+        std::printf("**KVLog**This is a Wayland session: touchhub needs an X11 session, only X programs will follow "
+                    "the board\n");
+        std::fflush(stdout);
+    }
 }
 
 bool CKVBoardApp::SetupLogging()

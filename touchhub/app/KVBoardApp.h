@@ -55,6 +55,8 @@ public:
     // Start-up (main thread, from OnInit).
     bool SetLanguage(int language);
     bool SetupLogging();
+    // One console line when the session is Wayland's, where XTest reaches only X programs.
+    static void WarnOfWayland();
     bool StartIPCServer();      // KVBoardAppIPC.cpp
     void StopIPCServer();       // KVBoardAppIPC.cpp: deletes the server, if any
     bool StartNotifier();
@@ -70,7 +72,7 @@ public:
     // Helpers for the IPC side (main thread).
     void RemoveDevice(const DeviceInfo& info);   // KVBoardAppIPC.cpp
     void EnumerateCameras();                     // KVBoardAppIPC.cpp
-    void ReleaseRunningDevice();                 // KVBoardAppIPC.cpp: RemoveDevice with the running device's record
+    bool ReleaseRunningCamera();                 // KVBoardAppIPC.cpp: RemoveDevice with the running camera's record
 
     // The running work thread for the main thread's request handlers.
     bool IsWorkRunning() override;

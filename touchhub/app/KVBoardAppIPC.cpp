@@ -17,11 +17,7 @@ namespace
 class CAppIPCHost : public CIPCServerHost
 {
 public:
-    void ReleaseRunningDevice() override
-    {
-        if (m_pApp)
-            m_pApp->ReleaseRunningDevice();
-    }
+    bool ReleaseRunningCamera() override { return m_pApp && m_pApp->ReleaseRunningCamera(); }
     void EnumerateCameras() override
     {
         if (m_pApp)
@@ -88,14 +84,17 @@ void CKVBoardApp::EnumerateCameras()
         m_pNotify->Enumerate("video4linux");
 }
 
-void CKVBoardApp::ReleaseRunningDevice()
+bool CKVBoardApp::ReleaseRunningCamera()
 {
     DeviceInfo info;
     {
         std::lock_guard<std::recursive_mutex> lock(m_workMutex);
-        if (!m_pWork || !m_pWork->m_pDev)
-            return;
+        // A touch board is not the viewer's to take: once ended, only
+        // cameras would be looked for again when the viewer leaves.
+        if (!m_pWork || !m_pWork->m_pDev || m_pWork->m_pDev->m_info.kind != KIND_CAM)
+            return false;
         info = m_pWork->m_pDev->m_info;
     }
     RemoveDevice(info);
+    return true;
 }

@@ -93,9 +93,7 @@ bool CKVBoardApp::CreateWorkThread(int boardType, CDeviceBase* device)
 
     if (runs)
     {
-        // The thread runs whatever the link does: the result says so, and the
-        // main thread tries the link again.
-        const bool linked = OpenSoftLink();
+        bool linked = false;
         CKVBoardWorkBase* old = nullptr;
         {
             std::lock_guard<std::recursive_mutex> lock(m_workMutex);
@@ -106,6 +104,12 @@ bool CKVBoardApp::CreateWorkThread(int boardType, CDeviceBase* device)
             }
             else
             {
+                // Only once no exit has begun, under the lock that the exit's
+                // end of the work takes before it closes the link: a link
+                // opened after that close would never be closed.
+                // The thread runs whatever the link does: the result says
+                // so, and the main thread tries the link again.
+                linked = OpenSoftLink();
                 old = m_pWork;
                 m_pWork = work;
                 m_bRunning = true;

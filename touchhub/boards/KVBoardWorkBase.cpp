@@ -492,17 +492,19 @@ bool CKVBoardWorkBase::OnCommand(int code, int value)
             PostToWork([this] { EndTouches(); });
         }
         return true;
+    // The collector is reset before the state lets the work thread feed it:
+    // a touch in between must not finish the last tool's collection.
     case START_ORIENT:
-        m_state = STATE_SCREEN_CALIBRATION;
         if (m_pOrient)
             m_pOrient->Start(value, COrientProcess::MODE_SCREEN);
+        m_state = STATE_SCREEN_CALIBRATION;
         // A touch of the desktop does not go on as a calibration sample.
         PostToWork([this] { EndTouches(); });
         return true;
     case START_KEY_ORIENT:
-        m_state = STATE_SIDEKEY_CALIBRATION;
         if (m_pOrient)
             m_pOrient->Start(value, COrientProcess::MODE_SIDEKEY);
+        m_state = STATE_SIDEKEY_CALIBRATION;
         PostToWork([this] { EndTouches(); });
         return true;
     case RELOAD_SIDEKEY:

@@ -348,10 +348,9 @@ wxConnectionBase* CKVMorvaneIPC::OnAcceptConnection(const wxString& topic)
     if (topic == IPCTopic::kCamViewer)
     {
         m_pConnection = new MyConnection(*this);
-        if (WorkCommandSink().IsWorkRunning() && m_pHost)
-            m_pHost->ReleaseRunningDevice();
         // Give the work thread and the camera time to let go.
-        KVClock::SleepMs(2000);
+        if (WorkCommandSink().IsWorkRunning() && m_pHost && m_pHost->ReleaseRunningCamera())
+            KVClock::SleepMs(2000);
         return m_pConnection;
     }
     return nullptr;

@@ -18,6 +18,7 @@ constexpr int kDefaultLimitCount = 120;
 constexpr int kDefaultLimitMove = 3;
 constexpr float kDefaultRC1 = 0.4f;
 constexpr float kDefaultRC2 = 0.6f;
+constexpr double kWeightSumTolerance = 0.001;
 
 // Gap between the button events of a right click.
 void ClickGap() { KVClock::PauseUs(500); }
@@ -68,8 +69,9 @@ void CMouseCtrlBase::LoadConfigFrom(CConfigXML& config)
     const wxScopedCharBuffer workType = m_strWorkType.utf8_str();
     config.GetInt(workType.data(), "Constants", "LIMIT_COUNT", m_iLimitCount, 0);
     config.GetInt(workType.data(), "Constants", "LIMIT_MOVE", m_iLimitMove, 0);
-    // A weight of 0 is valid (no smoothing, or no new point); only a missing
-    // or unparsable weight, or both at 0, take the defaults.
+    // A weight of 0 is valid (no smoothing, or no new point); a missing or
+    // unparsable weight takes its default, and a pair that is no pair of
+    // weights takes both.
     bool rc1 = false;
     bool rc2 = false;
     char text[20];
@@ -81,9 +83,6 @@ void CMouseCtrlBase::LoadConfigFrom(CConfigXML& config)
     if (config.GetAttribute(workType.data(), "Constants", "RC2", text, sizeof(text)))
         rc2 = ParseWeight(text, m_fRC2);
 
-    // Both at 0 would pull every smoothed move onto (0, 0).
-    if (rc1 && rc2 && m_fRC1 == 0.0f && m_fRC2 == 0.0f)
-        rc1 = rc2 = false;
     if (!rc1)
     {
         std::printf("**KVLog**RC1 missing or unusable: %g used\n", kDefaultRC1);
@@ -92,6 +91,17 @@ void CMouseCtrlBase::LoadConfigFrom(CConfigXML& config)
     if (!rc2)
     {
         std::printf("**KVLog**RC2 missing or unusable: %g used\n", kDefaultRC2);
+        m_fRC2 = kDefaultRC2;
+    }
+    // Each smoothed step keeps RC1 + RC2 of the position: any other sum
+    // pulls the pointer toward (0, 0) or away from it, step after step.
+    const double sum = static_cast<double>(m_fRC1) + m_fRC2;
+    if (m_fRC1 < 0.0f || m_fRC2 < 0.0f || std::fabs(sum - 1.0) > kWeightSumTolerance)
+    {
+        std::printf("**KVLog**RC1 %g and RC2 %g are not two weights adding up to 1: %g and %g used\n",
+                    static_cast<double>(m_fRC1), static_cast<double>(m_fRC2), static_cast<double>(kDefaultRC1),
+                    static_cast<double>(kDefaultRC2));
+        m_fRC1 = kDefaultRC1;
         m_fRC2 = kDefaultRC2;
     }
 }

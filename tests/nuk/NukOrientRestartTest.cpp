@@ -1,0 +1,85 @@
+// A tool replaced mid-calibration, then a new start while a finger is down:
+// the collector is reset before the board hands it reports again, so the
+// touch in between cannot finish (and save) the old tool's collection.
+#include "NukFixture.h"
+#include "OpenCounter.h"
+
+#include "ConfigXML.h"
+#include "KVClock.h"
+#include "OrientProcess.h"
+#include "WorkCommand.h"
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+using nuk::Down;
+using nuk::Up;
+
+class QuickClock : public KVClock::Source
+{
+public:
+    QuickClock() { KVClock::SetSource(this); }
+    ~QuickClock() override { KVClock::SetSource(nullptr); }
+    void SleepMs(int ms) override { now += static_cast<std::uint64_t>(ms); }
+    std::uint64_t NowMs() override { return now; }
+    std::atomic<std::uint64_t> now{1000000};
+};
+
+class NukOrientRestart : public nuk::Board
+{
+protected:
+    QuickClock clock;
+};
+
+TEST_F(NukOrientRestart, ATouchDuringTheNewStartDoesNotFinishTheOldCalibration)
+{
+    CConfigXML::SetLoadPause(0);
+    Start();
+    ASSERT_TRUE(board->OnCommand(START_ORIENT, 4));
+    // Three points: 8 skipped, 3 recorded, one that finishes each.
+    const int points[3][2] = {{1200, 700}, {1200, 31000}, {31000, 700}};
+    for (const auto& p : points)
+    {
+        for (int i = 0; i < 12; ++i)
+            Feed(Down(p[0], p[1]));
+        Feed(Up(p[0], p[1]));
+    }
+    // The fourth touch is down with all its samples: its next report would finish it.
+    for (int i = 0; i < 11; ++i)
+        Feed(Down(31000, 31000));
+    ASSERT_EQ(rec.callsOf("SendToClient").size(), 3u);
+    // The tool is replaced: its connection's end leaves calibration.
+    ASSERT_TRUE(board->OnCommand(END_ORIENT, 0));
+    const std::string before = m_folder->read();
+
+    // The finger's next report reaches the work thread while the new start
+    // reads its settings.
+    std::atomic<bool> go{false}, fed{false};
+    std::thread work([&] {
+        while (!go)
+            std::this_thread::yield();
+        Feed(Down(31000, 31000));
+        fed = true;
+    });
+    th::CountOpensOf("Config/config.xml");
+    th::OnNextOpen([&] {
+        go = true;
+        // Until the report is handled, or it has finished a point (whose
+        // save then waits for this read).
+        while (!fed && rec.callsOf("SendToClient").size() == 3)
+            std::this_thread::yield();
+    });
+    ASSERT_TRUE(board->OnCommand(START_ORIENT, 4));
+    work.join();
+    th::OnNextOpen(nullptr);
+    ASSERT_GE(th::OpenCountOf(), 1) << "the start read no settings";
+
+    EXPECT_EQ(rec.callsOf("SendToClient").size(), 3u) << "no point finished by the old collection";
+    EXPECT_TRUE(rec.callsOf("ReloadConversion").empty());
+    EXPECT_EQ(m_folder->read(), before) << "nothing saved";
+    EXPECT_EQ(board->m_state.load(), 1);
+    EXPECT_EQ(board->m_pOrient->DoneCount(), 0);
+}
+}
