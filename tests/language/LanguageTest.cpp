@@ -1,0 +1,186 @@
+// The three tools on a Chinese and on an English desktop: each shows its
+// texts in the desktop's language, read back from its windows' titles. The
+// locales come from the build tree (LOCPATH), not from the machine.
+#include "E2EHarness.h"
+#include "ToolHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace
+{
+using tools::FakeServer;
+using tools::Screen;
+
+constexpr int kWaitMs = 60000;
+
+struct Desktop
+{
+    const char* lang;        // the session's LANG
+    const char* warning;     // caption of the no-hardware box
+    const char* quickbar;    // quickbar's dialog
+    const char* pentuner;    // pentuner's dialog, also the caption of its "no touch settings" box
+    const char* about;       // aligner's about box
+};
+
+void PrintTo(const Desktop& d, std::ostream* os) { *os << d.lang; }
+
+const Desktop kChinese{"zh_CN.UTF-8", "警告", "软快捷设置程序", "触摸识别设置", "关于我们"};
+const Desktop kEnglish{"en_US.UTF-8", "Warning", "Soft shortcut setup", "Touch recognition settings", "About aligner"};
+// A language without a catalog of its own reads English.
+const Desktop kGerman{"de_DE.UTF-8", "Warning", "Soft shortcut setup", "Touch recognition settings", "About aligner"};
+
+std::string Config(int port, const std::string& type)
+{
+    std::string xml = e2e::ShippedConfig();
+    xml = e2e::SetAttribute(xml, "Global", "port", "num", std::to_string(port));
+    return e2e::SetAttribute(xml, "Global", "CurrentRun", "TYPE", type);
+}
+
+class Language : public ::testing::TestWithParam<Desktop>
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X display";
+        ASSERT_TRUE(m_x.ok());
+        for (const char* name : {"LANG", "LC_ALL", "LC_MESSAGES", "LANGUAGE", "LOCPATH", "LD_PRELOAD", "ASAN_OPTIONS"})
+            if (const char* v = std::getenv(name))
+                m_saved.emplace_back(name, v);
+            else
+                m_saved.emplace_back(name, std::string(1, '\0'));
+        // A desktop session sets LANG only.
+        ::setenv("LANG", GetParam().lang, 1);
+        ::unsetenv("LC_ALL");
+        ::unsetenv("LC_MESSAGES");
+        ::unsetenv("LANGUAGE");
+        ::setenv("LOCPATH", TH_TEST_LOCALES, 1);
+        ::setenv("LD_PRELOAD", ASSERT_TRAP, 1);
+        const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+        ::setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        for (auto& p : m_tools)
+            if (p->Running())
+                p->Terminate();
+        for (auto& p : m_tools)
+        {
+            const std::string out = p->Output();
+            EXPECT_EQ(out.find("wx assertion failed"), std::string::npos) << out;
+            EXPECT_EQ(out.find("ERROR: AddressSanitizer"), std::string::npos) << out;
+            EXPECT_EQ(out.find("runtime error:"), std::string::npos) << out;
+        }
+        m_tools.clear();
+        for (const auto& [name, value] : m_saved)
+            if (value == std::string(1, '\0'))
+                ::unsetenv(name.c_str());
+            else
+                ::setenv(name.c_str(), value.c_str(), 1);
+    }
+
+    e2e::Process& Start(const char* program)
+    {
+        m_tools.push_back(std::make_unique<e2e::Process>(std::vector<std::string>{program}));
+        return *m_tools.back();
+    }
+
+    // Waits for a window of tool titled title; reports what the tool said when none comes.
+    unsigned long Window(e2e::Process& tool, const std::string& title)
+    {
+        const unsigned long w = m_x.WaitFor(tool.pid(), title, 0, kWaitMs);
+        EXPECT_NE(w, 0UL) << "no window \"" << title << "\"\n" << tool.Output();
+        return w;
+    }
+
+    Screen m_x;
+    std::vector<std::pair<std::string, std::string>> m_saved;
+    std::vector<std::unique_ptr<e2e::Process>> m_tools;
+};
+
+const char* const kPrograms[] = {ALIGNER_PROGRAM, QUICKBAR_PROGRAM, PENTUNER_PROGRAM};
+
+// No board runs: every tool shows its no-hardware box and connects to
+// nobody, so a running tool keeps its conversation.
+TEST_P(Language, NoBoardShowsEachToolsNoHardwareBox)
+{
+    for (const char* program : kPrograms)
+    {
+        FakeServer server;
+        tools::ToolFolder folder(Config(server.port(), ""));
+        e2e::Process& tool = Start(program);
+        EXPECT_NE(Window(tool, GetParam().warning), 0UL) << program;
+        tool.Terminate();
+        EXPECT_TRUE(server.Lines().empty()) << program;
+    }
+}
+
+// The board's type is set but the service is gone.
+TEST_P(Language, NoServiceShowsEachToolsNoHardwareBox)
+{
+    for (const char* program : kPrograms)
+    {
+        tools::ToolFolder folder(Config(e2e::FreeTcpPort(), "KVBoardWorkNUK"));
+        e2e::Process& tool = Start(program);
+        EXPECT_NE(Window(tool, GetParam().warning), 0UL) << program;
+        EXPECT_TRUE(tool.WaitFor("Failed to make connection to server")) << program << tool.Output();
+        tool.Terminate();
+    }
+}
+
+// A running board without size settings: pentuner's own box, with a title,
+// decided before connecting.
+TEST_P(Language, PentunerTellsABoardWithoutTouchSettings)
+{
+    FakeServer server;
+    tools::ToolFolder folder(Config(server.port(), "KVBoardWorkNU"));
+    e2e::Process& tool = Start(PENTUNER_PROGRAM);
+    EXPECT_NE(Window(tool, GetParam().pentuner), 0UL);
+    tool.Terminate();
+    EXPECT_TRUE(server.Lines().empty());
+}
+
+// A running board: each tool's first window in the desktop's language.
+TEST_P(Language, FirstWindowsOfARunningBoard)
+{
+    {
+        FakeServer server;
+        tools::ToolFolder folder(Config(server.port(), "KVBoardWorkNUK"));
+        e2e::Process& tool = Start(QUICKBAR_PROGRAM);
+        EXPECT_NE(Window(tool, GetParam().quickbar), 0UL);
+        tool.Terminate();
+    }
+    {
+        FakeServer server;
+        tools::ToolFolder folder(Config(server.port(), "KVBoardWorkNUK"));
+        e2e::Process& tool = Start(PENTUNER_PROGRAM);
+        EXPECT_NE(Window(tool, GetParam().pentuner), 0UL);
+        tool.Terminate();
+    }
+    {
+        // aligner's own title is a name in every language: its about box,
+        // from the About button next to OK, which has the focus.
+        FakeServer server;
+        tools::ToolFolder folder(Config(server.port(), "KVBoardWorkNUK"));
+        e2e::Process& tool = Start(ALIGNER_PROGRAM);
+        const unsigned long dialog = Window(tool, "ZUBoard OM FA Drivers");
+        ASSERT_NE(dialog, 0UL);
+        ASSERT_TRUE(m_x.Focus(dialog));
+        m_x.Key("Tab", {"Shift_L"});
+        m_x.Key("Return");
+        EXPECT_NE(Window(tool, GetParam().about), 0UL);
+        tool.Terminate();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, Language, ::testing::Values(kChinese, kEnglish, kGerman),
+                         [](const ::testing::TestParamInfo<Desktop>& info) {
+                             return std::string(info.param.lang).substr(0, 2);
+                         });
+}
