@@ -80,10 +80,9 @@ int MyApp::OnExit() { return 0; }
 
 void MyApp::ShowNoTouchSettings()
 {
-    // GTK leaves a box captioned wx's default "Message" untitled: the
-    // tool's name stands there instead, in the desktop's language.
-    wxMessageDialog box(nullptr, ToolSupport::Tr("不需要进行触摸设置"), ToolSupport::Tr("触摸识别设置"),
-                        wxOK | wxCENTRE);
+    // GTK leaves a box captioned wx's default "Message" untitled: it gets
+    // a caption of its own, in the desktop's language.
+    wxMessageDialog box(nullptr, ToolSupport::Tr("不需要进行触摸设置"), ToolSupport::Tr("提示"), wxOK | wxCENTRE);
     box.ShowModal();
 }
 

@@ -24,16 +24,19 @@ struct Desktop
     const char* lang;        // the session's LANG
     const char* warning;     // caption of the no-hardware box
     const char* quickbar;    // quickbar's dialog
-    const char* pentuner;    // pentuner's dialog, also the caption of its "no touch settings" box
+    const char* pentuner;    // pentuner's dialog
     const char* about;       // aligner's about box
+    const char* notice;      // caption of pentuner's "no touch settings" box
 };
 
 void PrintTo(const Desktop& d, std::ostream* os) { *os << d.lang; }
 
-const Desktop kChinese{"zh_CN.UTF-8", "警告", "软快捷设置程序", "触摸识别设置", "关于我们"};
-const Desktop kEnglish{"en_US.UTF-8", "Warning", "Soft shortcut setup", "Touch recognition settings", "About aligner"};
+const Desktop kChinese{"zh_CN.UTF-8", "警告", "软快捷设置程序", "触摸识别设置", "关于我们", "提示"};
+const Desktop kEnglish{"en_US.UTF-8", "Warning", "Soft shortcut setup", "Touch recognition settings", "About aligner",
+                          "Information"};
 // A language without a catalog of its own reads English.
-const Desktop kGerman{"de_DE.UTF-8", "Warning", "Soft shortcut setup", "Touch recognition settings", "About aligner"};
+const Desktop kGerman{"de_DE.UTF-8", "Warning", "Soft shortcut setup", "Touch recognition settings", "About aligner",
+                          "Information"};
 
 std::string Config(int port, const std::string& type)
 {
@@ -141,7 +144,7 @@ TEST_P(Language, PentunerTellsABoardWithoutTouchSettings)
     FakeServer server;
     tools::ToolFolder folder(Config(server.port(), "KVBoardWorkNU"));
     e2e::Process& tool = Start(PENTUNER_PROGRAM);
-    EXPECT_NE(Window(tool, GetParam().pentuner), 0UL);
+    EXPECT_NE(Window(tool, GetParam().notice), 0UL);
     tool.Terminate();
     EXPECT_TRUE(server.Lines().empty());
 }
