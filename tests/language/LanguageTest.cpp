@@ -1,6 +1,6 @@
 // The three tools on a Chinese and on an English desktop: each shows its
-// texts in the desktop's language, read back from its windows' titles. The
-// locales come from the build tree (LOCPATH), not from the machine.
+// texts in the desktop's language, read back from its windows' titles.
+#include "DesktopSession.h"
 #include "E2EHarness.h"
 #include "ToolHarness.h"
 
@@ -53,20 +53,10 @@ protected:
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "needs an X display";
         ASSERT_TRUE(m_x.ok());
-        for (const char* name : {"LANG", "LC_ALL", "LC_MESSAGES", "LANGUAGE", "LOCPATH", "LD_PRELOAD", "ASAN_OPTIONS"})
-            if (const char* v = std::getenv(name))
-                m_saved.emplace_back(name, v);
-            else
-                m_saved.emplace_back(name, std::string(1, '\0'));
-        // A desktop session sets LANG only.
-        ::setenv("LANG", GetParam().lang, 1);
-        ::unsetenv("LC_ALL");
-        ::unsetenv("LC_MESSAGES");
-        ::unsetenv("LANGUAGE");
-        ::setenv("LOCPATH", TH_TEST_LOCALES, 1);
+        m_session = std::make_unique<tools::DesktopSession>(GetParam().lang);
         ::setenv("LD_PRELOAD", ASSERT_TRAP, 1);
-        const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-        ::setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(), 1);
+        m_oldAsan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+        ::setenv("ASAN_OPTIONS", (m_oldAsan + (m_oldAsan.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(), 1);
     }
     void TearDown() override
     {
@@ -81,11 +71,9 @@ protected:
             EXPECT_EQ(out.find("runtime error:"), std::string::npos) << out;
         }
         m_tools.clear();
-        for (const auto& [name, value] : m_saved)
-            if (value == std::string(1, '\0'))
-                ::unsetenv(name.c_str());
-            else
-                ::setenv(name.c_str(), value.c_str(), 1);
+        ::unsetenv("LD_PRELOAD");
+        ::setenv("ASAN_OPTIONS", m_oldAsan.c_str(), 1);
+        m_session.reset();
     }
 
     e2e::Process& Start(const char* program)
@@ -103,7 +91,8 @@ protected:
     }
 
     Screen m_x;
-    std::vector<std::pair<std::string, std::string>> m_saved;
+    std::unique_ptr<tools::DesktopSession> m_session;
+    std::string m_oldAsan;
     std::vector<std::unique_ptr<e2e::Process>> m_tools;
 };
 
