@@ -10,6 +10,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -141,18 +142,13 @@ TEST_P(Language, PentunerTellsABoardWithoutTouchSettings)
 // A running board: each tool's first window in the desktop's language.
 TEST_P(Language, FirstWindowsOfARunningBoard)
 {
+    for (const auto& [program, title] : {std::pair{QUICKBAR_PROGRAM, GetParam().quickbar},
+                                         std::pair{PENTUNER_PROGRAM, GetParam().pentuner}})
     {
         FakeServer server;
         tools::ToolFolder folder(Config(server.port(), "KVBoardWorkNUK"));
-        e2e::Process& tool = Start(QUICKBAR_PROGRAM);
-        EXPECT_NE(Window(tool, GetParam().quickbar), 0UL);
-        tool.Terminate();
-    }
-    {
-        FakeServer server;
-        tools::ToolFolder folder(Config(server.port(), "KVBoardWorkNUK"));
-        e2e::Process& tool = Start(PENTUNER_PROGRAM);
-        EXPECT_NE(Window(tool, GetParam().pentuner), 0UL);
+        e2e::Process& tool = Start(program);
+        EXPECT_NE(Window(tool, title), 0UL) << program;
         tool.Terminate();
     }
     {
