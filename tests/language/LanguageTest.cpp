@@ -33,11 +33,11 @@ struct Desktop
 void PrintTo(const Desktop& d, std::ostream* os) { *os << d.lang; }
 
 const Desktop kChinese{"zh_CN.UTF-8", "警告", "软快捷设置程序", "触摸识别设置", "关于我们", "提示"};
-const Desktop kEnglish{"en_US.UTF-8", "Warning", "Soft shortcut setup", "Touch recognition settings", "About aligner",
-                          "Information"};
+const Desktop kEnglish{"en_US.UTF-8", "Warning", "Soft shortcut setup", "Touch recognition settings",
+                       "About aligner", "Information"};
 // A language without a catalog of its own reads English.
-const Desktop kGerman{"de_DE.UTF-8", "Warning", "Soft shortcut setup", "Touch recognition settings", "About aligner",
-                          "Information"};
+const Desktop kGerman{"de_DE.UTF-8", "Warning", "Soft shortcut setup", "Touch recognition settings",
+                      "About aligner", "Information"};
 
 std::string Config(int port, const std::string& type)
 {
