@@ -50,11 +50,15 @@ bool MyApp::OnInit()
     if (ToolSupport::AnotherInstanceRuns(m_checker))
         return false;
 
-    // A board without size settings ends the tool anyway: decided before
-    // connecting, which would end another tool's conversation.
+    // A tool that ends anyway decides it before connecting, which would end
+    // another tool's conversation: no board running is the no-hardware case,
+    // a running board without size settings has a box of its own.
     if (!IsSupportedBoard())
     {
-        wxMessageBox(ToolSupport::Tr("不需要进行触摸设置"), "Message", wxOK | wxCENTRE);
+        if (m_szWorkType[0] == '\0')
+            ToolSupport::ShowNoHardware();
+        else
+            ShowNoTouchSettings();
         return false;
     }
 
@@ -73,6 +77,14 @@ bool MyApp::OnInit()
 }
 
 int MyApp::OnExit() { return 0; }
+
+void MyApp::ShowNoTouchSettings()
+{
+    // GTK leaves a box captioned wx's default "Message" untitled: it gets
+    // a caption of its own, in the desktop's language.
+    wxMessageDialog box(nullptr, ToolSupport::Tr("不需要进行触摸设置"), ToolSupport::Tr("提示"), wxOK | wxCENTRE);
+    box.ShowModal();
+}
 
 bool MyApp::SetLanguage(int language) { return ToolSupport::SetLanguage(m_pLocale, language); }
 

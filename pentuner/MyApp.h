@@ -33,6 +33,9 @@ public:
     const char* WorkType() const { return m_szWorkType; }
 
 private:
+    // The box of a running board that has no size settings.
+    static void ShowNoTouchSettings();
+
     char m_szWorkType[20] = {};
     wxSingleInstanceChecker m_checker;
     wxLocale* m_pLocale = nullptr;

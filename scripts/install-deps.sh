@@ -10,6 +10,9 @@ PKGS=(
   xvfb xauth x11-utils umockdev libumockdev-dev iproute2 libxrandr-dev
   libclang-rt-14-dev
   gettext
+  # The tools' tests on a Chinese desktop: the locale sources (the tests make
+  # their zh_CN and en_US locales from them) and a font for the Chinese texts.
+  locales fonts-noto-cjk
 )
 
 bash "$(dirname "$0")/apt-install.sh" dependencies "${PKGS[@]}"

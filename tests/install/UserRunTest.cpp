@@ -5,6 +5,7 @@
 // own namespaces (th_isolate), where /usr/share/Morvane is private.
 #include "AlignerFixture.h"
 #include "ConfigXML.h"
+#include "DesktopSession.h"
 #include "PentunerView.h"
 #include "ToolService.h"
 
@@ -213,6 +214,35 @@ TEST_F(InstalledForAUser, PentunerSavesTheThresholds)
     EXPECT_EQ(SavedInt("KVBoardWorkNUK", "DriverSet", "VALUE2_T"), 93);
     EXPECT_EQ(SavedInt("KVBoardWorkNUK", "DriverSet", "GESTURE_T"), 1);
     ExpectSavedAsInstalled();
+}
+
+// The installed catalogs lie where wx looks from each installed folder: the
+// tools read Chinese on a Chinese desktop and English on an English one.
+TEST_F(InstalledForAUser, ToolsSpeakTheDesktopsLanguage)
+{
+    struct Case
+    {
+        const char* lang;
+        const char* quickbar;   // its dialog (NUK)
+        const char* about;      // aligner's about box (NUC)
+    };
+    for (const Case& c : {Case{"zh_CN.UTF-8", "软快捷设置程序", "关于我们"},
+                          Case{"en_US.UTF-8", "Soft shortcut setup", "About aligner"}})
+    {
+        tools::DesktopSession session(c.lang);
+        e2e::Process& quickbar = StartTool(QUICKBAR_PROGRAM);
+        EXPECT_NE(m_x->WaitFor(quickbar.pid(), c.quickbar), 0UL) << c.lang << quickbar.Output();
+        quickbar.Terminate();
+
+        e2e::Process& aligner = StartTool(ALIGNER_PROGRAM);
+        const XID dialog = m_x->WaitFor(aligner.pid(), aligner_test::kDialogTitle, 0, aligner_test::kLongWaitMs);
+        ASSERT_TRUE(dialog && m_x->Focus(dialog)) << c.lang << aligner.Output();
+        // OK has the focus; About stands before it.
+        m_x->Key("Tab", {"Shift_L"});
+        m_x->Key("Return");
+        EXPECT_NE(m_x->WaitFor(aligner.pid(), c.about), 0UL) << c.lang << aligner.Output();
+        aligner.Terminate();
+    }
 }
 
 // The calibration tool stores nothing itself: the service, asked by it,

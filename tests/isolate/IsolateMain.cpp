@@ -209,6 +209,11 @@ int main(int argc, char** argv)
         // Tests that lay out an install check that they are inside.
         ::setenv("TH_ISOLATED", "1", 1);
     }
+    // Every test starts in one language whatever the machine's session says
+    // (the tools read English there); a test that wants another sets it.
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "LOCPATH"})
+        ::unsetenv(name);
+    ::setenv("LANG", "C.UTF-8", 1);
     // The test's preload (umockdev) comes separately, so that it is loaded
     // into the test only.
     const std::string preload = Env("TH_ISOLATE_PRELOAD");

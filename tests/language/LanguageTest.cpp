@@ -1,0 +1,174 @@
+// The three tools on a Chinese and on an English desktop: each shows its
+// texts in the desktop's language, read back from its windows' titles.
+#include "DesktopSession.h"
+#include "E2EHarness.h"
+#include "ToolHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using tools::FakeServer;
+using tools::Screen;
+
+constexpr int kWaitMs = 60000;
+
+struct Desktop
+{
+    const char* lang;        // the session's LANG
+    const char* warning;     // caption of the no-hardware box
+    const char* quickbar;    // quickbar's dialog
+    const char* pentuner;    // pentuner's dialog
+    const char* about;       // aligner's about box
+    const char* notice;      // caption of pentuner's "no touch settings" box
+};
+
+void PrintTo(const Desktop& d, std::ostream* os) { *os << d.lang; }
+
+const Desktop kChinese{"zh_CN.UTF-8", "警告", "软快捷设置程序", "触摸识别设置", "关于我们", "提示"};
+const Desktop kEnglish{"en_US.UTF-8", "Warning", "Soft shortcut setup", "Touch recognition settings",
+                       "About aligner", "Information"};
+// A language without a catalog of its own reads English.
+const Desktop kGerman{"de_DE.UTF-8", "Warning", "Soft shortcut setup", "Touch recognition settings",
+                      "About aligner", "Information"};
+
+std::string Config(int port, const std::string& type)
+{
+    std::string xml = e2e::ShippedConfig();
+    xml = e2e::SetAttribute(xml, "Global", "port", "num", std::to_string(port));
+    return e2e::SetAttribute(xml, "Global", "CurrentRun", "TYPE", type);
+}
+
+class Language : public ::testing::TestWithParam<Desktop>
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X display";
+        ASSERT_TRUE(m_x.ok());
+        m_session = std::make_unique<tools::DesktopSession>(GetParam().lang);
+        ::setenv("LD_PRELOAD", ASSERT_TRAP, 1);
+        m_oldAsan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+        ::setenv("ASAN_OPTIONS", (m_oldAsan + (m_oldAsan.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        for (auto& p : m_tools)
+            if (p->Running())
+                p->Terminate();
+        for (auto& p : m_tools)
+        {
+            const std::string out = p->Output();
+            EXPECT_EQ(out.find("wx assertion failed"), std::string::npos) << out;
+            EXPECT_EQ(out.find("ERROR: AddressSanitizer"), std::string::npos) << out;
+            EXPECT_EQ(out.find("runtime error:"), std::string::npos) << out;
+        }
+        m_tools.clear();
+        ::unsetenv("LD_PRELOAD");
+        ::setenv("ASAN_OPTIONS", m_oldAsan.c_str(), 1);
+        m_session.reset();
+    }
+
+    e2e::Process& Start(const char* program)
+    {
+        m_tools.push_back(std::make_unique<e2e::Process>(std::vector<std::string>{program}));
+        return *m_tools.back();
+    }
+
+    // Waits for a window of tool titled title; reports what the tool said when none comes.
+    unsigned long Window(e2e::Process& tool, const std::string& title)
+    {
+        const unsigned long w = m_x.WaitFor(tool.pid(), title, 0, kWaitMs);
+        EXPECT_NE(w, 0UL) << "no window \"" << title << "\"\n" << tool.Output();
+        return w;
+    }
+
+    Screen m_x;
+    std::unique_ptr<tools::DesktopSession> m_session;
+    std::string m_oldAsan;
+    std::vector<std::unique_ptr<e2e::Process>> m_tools;
+};
+
+const char* const kPrograms[] = {ALIGNER_PROGRAM, QUICKBAR_PROGRAM, PENTUNER_PROGRAM};
+
+// No board runs: every tool shows its no-hardware box and connects to
+// nobody, so a running tool keeps its conversation.
+TEST_P(Language, NoBoardShowsEachToolsNoHardwareBox)
+{
+    for (const char* program : kPrograms)
+    {
+        FakeServer server;
+        tools::ToolFolder folder(Config(server.port(), ""));
+        e2e::Process& tool = Start(program);
+        EXPECT_NE(Window(tool, GetParam().warning), 0UL) << program;
+        tool.Terminate();
+        EXPECT_TRUE(server.Lines().empty()) << program;
+    }
+}
+
+// The board's type is set but the service is gone.
+TEST_P(Language, NoServiceShowsEachToolsNoHardwareBox)
+{
+    for (const char* program : kPrograms)
+    {
+        tools::ToolFolder folder(Config(e2e::FreeTcpPort(), "KVBoardWorkNUK"));
+        e2e::Process& tool = Start(program);
+        EXPECT_NE(Window(tool, GetParam().warning), 0UL) << program;
+        EXPECT_TRUE(tool.WaitFor("Failed to make connection to server")) << program << tool.Output();
+        tool.Terminate();
+    }
+}
+
+// A running board without size settings: pentuner's own box, with a title,
+// decided before connecting.
+TEST_P(Language, PentunerTellsABoardWithoutTouchSettings)
+{
+    FakeServer server;
+    tools::ToolFolder folder(Config(server.port(), "KVBoardWorkNU"));
+    e2e::Process& tool = Start(PENTUNER_PROGRAM);
+    EXPECT_NE(Window(tool, GetParam().notice), 0UL);
+    tool.Terminate();
+    EXPECT_TRUE(server.Lines().empty());
+}
+
+// A running board: each tool's first window in the desktop's language.
+TEST_P(Language, FirstWindowsOfARunningBoard)
+{
+    for (const auto& [program, title] : {std::pair{QUICKBAR_PROGRAM, GetParam().quickbar},
+                                         std::pair{PENTUNER_PROGRAM, GetParam().pentuner}})
+    {
+        FakeServer server;
+        tools::ToolFolder folder(Config(server.port(), "KVBoardWorkNUK"));
+        e2e::Process& tool = Start(program);
+        EXPECT_NE(Window(tool, title), 0UL) << program;
+        tool.Terminate();
+    }
+    {
+        // aligner's own title is a name in every language: its about box,
+        // from the About button next to OK, which has the focus.
+        FakeServer server;
+        tools::ToolFolder folder(Config(server.port(), "KVBoardWorkNUK"));
+        e2e::Process& tool = Start(ALIGNER_PROGRAM);
+        const unsigned long dialog = Window(tool, "ZUBoard OM FA Drivers");
+        ASSERT_NE(dialog, 0UL);
+        ASSERT_TRUE(m_x.Focus(dialog));
+        m_x.Key("Tab", {"Shift_L"});
+        m_x.Key("Return");
+        EXPECT_NE(Window(tool, GetParam().about), 0UL);
+        tool.Terminate();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, Language, ::testing::Values(kChinese, kEnglish, kGerman),
+                         [](const ::testing::TestParamInfo<Desktop>& info) {
+                             return std::string(info.param.lang).substr(0, 2);
+                         });
+}
