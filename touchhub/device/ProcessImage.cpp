@@ -576,24 +576,34 @@ void CProcessImage::DetectKeys(const CamResult& result)
 
 void CProcessImage::PushResult(const CamResult& result)
 {
-    const int w = m_iWrite.load(std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_iCount == RING)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_ring[w] = result;
+        // A reader that fell a whole ring behind: keep the newest.
+        m_iRead = (m_iRead + 1) % RING;
+        --m_iCount;
+        m_bLapped = true;
     }
-    m_iWrite.store((w + 1) % RING, std::memory_order_release);
+    m_ring[(m_iRead + m_iCount) % RING] = result;
+    ++m_iCount;
 }
 
 bool CProcessImage::PopResult(CamResult& out)
 {
-    const int r = m_iRead.load(std::memory_order_relaxed);
-    if (m_iWrite.load(std::memory_order_acquire) == r)
-        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_bLapped)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        out = m_ring[r];
+        // Whatever was dropped ended, for the reader, with a release: the
+        // one it held or this one.
+        m_bLapped = false;
+        out = ReleaseMarker();
+        return true;
     }
-    m_iRead.store((r + 1) % RING, std::memory_order_release);
+    if (m_iCount == 0)
+        return false;
+    out = m_ring[m_iRead];
+    m_iRead = (m_iRead + 1) % RING;
+    --m_iCount;
     return true;
 }
 

@@ -132,9 +132,14 @@ private:
     void PushRun(int length, int kind);
     void CheckKey();
 
-    std::mutex m_mutex;   // the copy of one record in or out of the ring
-    std::atomic<int> m_iWrite{0};
-    std::atomic<int> m_iRead{0};
+    // The ring and its indexes; both threads move the read index: the reader
+    // as it takes a result, the writer as it drops the oldest of a full ring.
+    std::mutex m_mutex;
+    int m_iRead = 0;
+    int m_iCount = 0;
+    // Results were dropped: the reader gets a release before the rest, so
+    // that no pen stays down across the gap.
+    bool m_bLapped = false;
     CamResult m_ring[RING];
     // Written by the work thread, read by the next frame's search.
     std::atomic<int> m_iRight{WIDTH}, m_iLeft{0}, m_iTop{0}, m_iBottom{HEIGHT};
