@@ -99,7 +99,7 @@ public:
     void PushResult(const CamResult& result);
     bool PopResult(CamResult& out);
     // Exposure step e as the camera's absolute exposure, within its range.
-    int ExposureValue(int e) const;
+    int ExposureValue(long long e) const;
 
     CamResult FrontMarker() const { return Marker(0x08); }
     CamResult BackMarker() const { return Marker(0x09); }
