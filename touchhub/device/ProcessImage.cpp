@@ -583,6 +583,18 @@ void CProcessImage::DetectKeys(const CamResult& result)
     }
 }
 
+void CProcessImage::CameraLost()
+{
+    if (m_bSpotSeen)
+        PushResult(ReleaseMarker());
+    m_bSpotSeen = false;
+    m_bLongLit = false;
+    m_iLitFrames = 0;
+    m_iDarkFrames = 0;
+    for (Run& r : m_runs)
+        r = Run{};
+}
+
 void CProcessImage::PushResult(const CamResult& result)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

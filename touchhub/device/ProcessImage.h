@@ -77,6 +77,9 @@ public:
     void Prepare();
     // One pass of the image thread without its pauses: false when no frame came.
     bool Pass();
+    // The camera stopped: a pen seen since the last release is released now,
+    // not when frames come back.
+    void CameraLost();
 
     // Work thread side.
     bool ReadPenRecord(CameraPenRecord* record);
