@@ -9,7 +9,7 @@
 // Before timing, both must find the same boxes on every frame of every
 // scene, or the run fails. Where the two rules differ is printed: the
 // scenes keep clear of it.
-#include "BlobScenes.h"
+#include "CameraScenes.h"
 #include "ProcessImage.h"
 #include "RatioReporter.h"
 

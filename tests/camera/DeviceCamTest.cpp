@@ -140,13 +140,19 @@ CameraPenRecord NextRecord(CDeviceCam& dev)
     return none;
 }
 
+// The short start-up's frames, then one with a pen spot.
+void QueueStartUpAndPen(FakeCameraSys& sys, int x0, int y0)
+{
+    for (int i = 0; i < ShortStartUp::FRAMES; ++i)
+        sys.QueueFrame(Frame(5));
+    sys.QueueFrame(Frame(5, x0, y0, x0 + 10, y0 + 12));
+}
+
 TEST_F(DeviceCam, ReadGivesOneRecordPerResultThenNothing)
 {
     ShortStartUp startUp;
     ASSERT_TRUE(startUp.ok());
-    for (int i = 0; i < ShortStartUp::FRAMES; ++i)
-        m_sys.QueueFrame(Frame(5));
-    m_sys.QueueFrame(Frame(5, 100, 100, 110, 112));
+    QueueStartUpAndPen(m_sys, 100, 100);
     m_dev = std::make_unique<CDeviceCam>(CameraInfo(m_sys.path));
     ASSERT_TRUE(m_dev->Open());
     const CameraPenRecord rec = NextRecord(*m_dev);
@@ -173,9 +179,7 @@ TEST_F(DeviceCam, AStalledCameraReleasesThePenAndComesBack)
 {
     ShortStartUp startUp;
     ASSERT_TRUE(startUp.ok());
-    for (int i = 0; i < ShortStartUp::FRAMES; ++i)
-        m_sys.QueueFrame(Frame(5));
-    m_sys.QueueFrame(Frame(5, 100, 100, 110, 112));
+    QueueStartUpAndPen(m_sys, 100, 100);
     m_dev = std::make_unique<CDeviceCam>(CameraInfo(m_sys.path));
     testing::internal::CaptureStdout();
     ASSERT_TRUE(m_dev->Open());
@@ -185,9 +189,7 @@ TEST_F(DeviceCam, AStalledCameraReleasesThePenAndComesBack)
     EXPECT_EQ(released.x1, 1050);
     const size_t controls = m_sys.SetControls().size();
 
-    for (int i = 0; i < ShortStartUp::FRAMES; ++i)
-        m_sys.QueueFrame(Frame(5));
-    m_sys.QueueFrame(Frame(5, 200, 150, 210, 162));
+    QueueStartUpAndPen(m_sys, 200, 150);
     const CameraPenRecord again = NextRecord(*m_dev);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(again.s1, CAM_PEN_DOWN);

@@ -1,6 +1,6 @@
 #pragma once
 
-// The blob comparison's scenes, 320 x 240 RGB over a dark background, each
+// The camera benchmarks' scenes, 320 x 240 RGB over a dark background, each
 // a run of frames on which the camera's rule (a lit pixel joins the first
 // box within SqrV of it) and 8-connected components of the mask grown by
 // SqrV must give the same boxes:
@@ -127,6 +127,8 @@ struct BlobScene
         return s;
     }
 
+    // The camera benchmark's frames.
+    static const BlobScene& SparseScene() { return All().front(); }
     static const std::vector<BlobScene>& All()
     {
         static const std::vector<BlobScene> all{Sparse(), Close(), Noise()};
