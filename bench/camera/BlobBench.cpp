@@ -74,11 +74,11 @@ public:
     void Blobs(const cv::Mat& frame, const cv::Mat& background, std::vector<Box>& out)
     {
         const CamSettings set;
-        // Of the ways to sum the channels (transform, reduce, split and
-        // add), split and add was the fastest here by half.
+        // Of the ways tried to sum the channels (transform, reduce, adds of
+        // mixed depths, one depth throughout), this was the fastest here.
         Sum(frame, m_frameSum);
         Sum(background, m_backSum);
-        cv::subtract(m_frameSum, m_backSum, m_diff, cv::noArray(), CV_16S);
+        cv::subtract(m_frameSum, m_backSum, m_diff);
         cv::compare(m_frameSum, set.NewV, m_bright, cv::CMP_GT);
         cv::compare(m_diff, set.BkUpV, m_above, cv::CMP_GT);
         cv::bitwise_and(m_bright, m_above, m_mask);
@@ -89,11 +89,15 @@ private:
     void Sum(const cv::Mat& rgb, cv::Mat& sum)
     {
         cv::split(rgb, m_channels);
-        cv::add(m_channels[0], m_channels[1], m_pair, cv::noArray(), CV_16U);
-        cv::add(m_pair, m_channels[2], sum, cv::noArray(), CV_16U);
+        m_channels[0].convertTo(sum, CV_16S);
+        for (int c = 1; c < 3; ++c)
+        {
+            m_channels[c].convertTo(m_wide, CV_16S);
+            cv::add(sum, m_wide, sum);
+        }
     }
 
-    cv::Mat m_channels[3], m_pair;
+    cv::Mat m_channels[3], m_wide;
     cv::Mat m_kernel, m_grown, m_frameSum, m_backSum, m_diff, m_bright, m_above, m_mask;
     std::vector<std::vector<cv::Point>> m_contours;
     int m_low = 0, m_high = 0;
@@ -255,10 +259,12 @@ int main(int argc, char** argv)
     }
     CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    // Results come in the benchmarks' own unit, microseconds.
+    // Results come in the benchmarks' own unit, microseconds; CPU time, as
+    // both run on one thread.
+    std::printf("CPU time per frame, one thread:\n");
     for (const Comparison& c : comparisons)
     {
-        const double ours = reporter.Ns(c.ours), theirs = reporter.Ns(c.theirs);
+        const double ours = reporter.CpuNs(c.ours), theirs = reporter.CpuNs(c.theirs);
         if (ours <= 0 || theirs <= 0)
             continue;
         std::printf("%s: %s %.1f us, %s %.1f us, ratio %.2f\n", c.what.c_str(), c.ours.c_str(), ours,
