@@ -1,8 +1,15 @@
-// The camera's box search against OpenCV's connectedComponentsWithStats on
-// the same lit masks of the camera benchmark's frames (two pens and a hand),
-// both single-threaded, with their ratio. Before timing, both must find the
-// same boxes above the pen size on every frame, or the run fails.
-#include "CameraScene.h"
+// The camera's blob search against the OpenCV calls that do the same job
+// with the same output, both single-threaded, with their ratios:
+// - on the lit mask: our box search against the mask grown by SqrV
+//   (dilate), findContours(RETR_EXTERNAL) and boundingRect, which joins
+//   pixels SqrV or less apart as ours does; on the sparse scene also against
+//   findContours alone (8-connectivity, enough there, and OpenCV's floor);
+// - from frame and background: our whole FindBlobs (threshold included)
+//   against the sums, the two thresholds, the same growing and contours.
+// Before timing, both must find the same boxes on every frame of every
+// scene, or the run fails. Where the two rules differ is printed: the
+// scenes keep clear of it.
+#include "CameraScenes.h"
 #include "ProcessImage.h"
 #include "RatioReporter.h"
 
@@ -12,102 +19,198 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <tuple>
 #include <vector>
 
 namespace
 {
-cv::Mat MaskMat(const std::vector<unsigned char>& mask)
+using Box = std::tuple<int, int, int, int>;   // xMin, xMax, yMin, yMax
+
+cv::Mat Mask(const std::vector<unsigned char>& mask)
 {
     return cv::Mat(CProcessImage::HEIGHT, CProcessImage::WIDTH, CV_8UC1, const_cast<unsigned char*>(mask.data()));
 }
-
-using Box = std::tuple<int, int, int, int>;   // xMin, xMax, yMin, yMax
-
-// Boxes whose area, as the classifier measures it, is above the pen minimum.
-std::vector<Box> Relevant(std::vector<Box> boxes)
+cv::Mat Rgb(const std::vector<unsigned char>& image)
 {
-    const CamSettings set;
-    std::erase_if(boxes, [&](const Box& b) {
-        return (std::get<1>(b) - std::get<0>(b)) * (std::get<3>(b) - std::get<2>(b)) <= set.SqrPenVMin;
-    });
+    return cv::Mat(CProcessImage::HEIGHT, CProcessImage::WIDTH, CV_8UC3, const_cast<unsigned char*>(image.data()));
+}
+
+// The OpenCV side, with its buffers kept from frame to frame as ours are.
+class CvBlobs
+{
+public:
+    CvBlobs()
+    {
+        const int sq = CamSettings().SqrV;
+        // A kernel sq wide grows a pixel p to [p - (sq - 1 - sq / 2), p + sq / 2]:
+        // two pixels then touch (8-connected) when they are sq or less apart.
+        m_kernel = cv::Mat::ones(sq, sq, CV_8U);
+        m_low = sq - 1 - sq / 2;
+        m_high = sq / 2;
+    }
+    // Boxes of the 8-connected components of the mask, grown by SqrV or not.
+    void Boxes(const cv::Mat& mask, bool grow, std::vector<Box>& out)
+    {
+        const cv::Mat* m = &mask;
+        if (grow)
+        {
+            cv::dilate(mask, m_grown, m_kernel);
+            m = &m_grown;
+        }
+        cv::findContours(*m, m_contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+        out.clear();
+        for (const auto& c : m_contours)
+        {
+            const cv::Rect r = cv::boundingRect(c);
+            if (grow)
+                out.emplace_back(r.x + m_low, r.x + r.width - 1 - m_high, r.y + m_low, r.y + r.height - 1 - m_high);
+            else
+                out.emplace_back(r.x, r.x + r.width - 1, r.y, r.y + r.height - 1);
+        }
+    }
+    // From frame and background: R + G + B of each, lit where the frame's
+    // sum exceeds NewV and the background's by more than BkUpV.
+    void Blobs(const cv::Mat& frame, const cv::Mat& background, std::vector<Box>& out)
+    {
+        const CamSettings set;
+        // Of the ways tried to sum the channels (transform, reduce, adds of
+        // mixed depths, one depth throughout), this was the fastest here.
+        Sum(frame, m_frameSum);
+        Sum(background, m_backSum);
+        cv::subtract(m_frameSum, m_backSum, m_diff);
+        cv::compare(m_frameSum, set.NewV, m_bright, cv::CMP_GT);
+        cv::compare(m_diff, set.BkUpV, m_above, cv::CMP_GT);
+        cv::bitwise_and(m_bright, m_above, m_mask);
+        Boxes(m_mask, true, out);
+    }
+
+private:
+    void Sum(const cv::Mat& rgb, cv::Mat& sum)
+    {
+        cv::split(rgb, m_channels);
+        m_channels[0].convertTo(sum, CV_16S);
+        for (int c = 1; c < 3; ++c)
+        {
+            m_channels[c].convertTo(m_wide, CV_16S);
+            cv::add(sum, m_wide, sum);
+        }
+    }
+
+    cv::Mat m_channels[3], m_wide;
+    cv::Mat m_kernel, m_grown, m_frameSum, m_backSum, m_diff, m_bright, m_above, m_mask;
+    std::vector<std::vector<cv::Point>> m_contours;
+    int m_low = 0, m_high = 0;
+};
+
+std::vector<Box> Sorted(std::vector<Box> boxes)
+{
     std::sort(boxes.begin(), boxes.end());
     return boxes;
 }
 
-std::vector<Box> OurBoxes(const std::vector<unsigned char>& mask)
+std::vector<Box> FromCamBoxes(const std::vector<CamBox>& found)
 {
-    std::vector<CamBox> found;
-    CProcessImage::FindBoxes(mask.data(), CamSettings().SqrV, found);
     std::vector<Box> out;
     for (const CamBox& b : found)
         out.emplace_back(b.xMin, b.xMax, b.yMin, b.yMax);
-    return Relevant(out);
+    return Sorted(out);
 }
 
-std::vector<Box> CvBoxes(const std::vector<unsigned char>& mask)
+// Every frame of the scene gives the same boxes on both sides, in each of
+// the comparisons; the number of boxes over the scene, else -1.
+int SameBoxes(const BlobScene& s, bool plainContours)
 {
-    cv::Mat labels, stats, centroids;
-    const int n = cv::connectedComponentsWithStats(MaskMat(mask), labels, stats, centroids, 8, CV_32S);
-    std::vector<Box> out;
-    for (int i = 1; i < n; ++i)   // label 0 is the unlit rest
+    CProcessImage proc(nullptr);
+    CvBlobs cv;
+    int total = 0;
+    for (size_t f = 0; f < s.frames.size(); ++f)
     {
-        const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
-        out.emplace_back(x, x + stats.at<int>(i, cv::CC_STAT_WIDTH) - 1, y, y + stats.at<int>(i, cv::CC_STAT_HEIGHT) - 1);
-    }
-    return Relevant(out);
-}
-
-// The blobs found per frame when both agree on every frame, else -1.
-int SameBlobs()
-{
-    const CameraScene& s = CameraScene::Get();
-    int count = -1;
-    for (size_t f = 0; f < s.masks.size(); ++f)
-    {
-        const std::vector<Box> ours = OurBoxes(s.masks[f]), theirs = CvBoxes(s.masks[f]);
-        if (ours != theirs)
+        std::vector<CamBox> found;
+        CProcessImage::FindBoxes(s.masks[f].data(), CamSettings().SqrV, found);
+        const std::vector<Box> ours = FromCamBoxes(found);
+        found.clear();
+        proc.FindBlobs(s.frames[f].data(), s.background.data(), found);
+        const std::vector<Box> oursWhole = FromCamBoxes(found);
+        std::vector<Box> grown, plain, whole;
+        cv.Boxes(Mask(s.masks[f]), true, grown);
+        cv.Boxes(Mask(s.masks[f]), false, plain);
+        cv.Blobs(Rgb(s.frames[f]), Rgb(s.background), whole);
+        const bool same = ours == Sorted(grown) && oursWhole == ours && Sorted(whole) == ours
+                          && (!plainContours || Sorted(plain) == ours);
+        if (!same)
         {
-            std::printf("frame %zu: box search finds %zu blobs, connectedComponentsWithStats %zu, or other boxes\n", f,
-                        ours.size(), theirs.size());
+            std::printf("%s frame %zu: box search %zu boxes, FindBlobs %zu, grown contours %zu, plain contours %zu, "
+                        "OpenCV from the frame %zu, or other boxes\n",
+                        s.name.c_str(), f, ours.size(), oursWhole.size(), grown.size(), plain.size(), whole.size());
             return -1;
         }
-        count = static_cast<int>(ours.size());
+        total += static_cast<int>(ours.size());
     }
-    return count;
+    return total;
 }
 
-void BM_BoxSearch(benchmark::State& state)
+void BoxSearch(benchmark::State& state, const BlobScene* s)
 {
-    const CameraScene& s = CameraScene::Get();
     const int sq = CamSettings().SqrV;
     std::vector<CamBox> boxes;
     size_t i = 0;
     for (auto _ : state)
     {
         boxes.clear();
-        CProcessImage::FindBoxes(s.masks[i++ % s.masks.size()].data(), sq, boxes);
+        CProcessImage::FindBoxes(s->masks[i++ % s->masks.size()].data(), sq, boxes);
         benchmark::DoNotOptimize(boxes.data());
     }
 }
 
-void BM_ConnectedComponents(benchmark::State& state)
+void CvContours(benchmark::State& state, const BlobScene* s, bool grow)
 {
-    const CameraScene& s = CameraScene::Get();
     std::vector<cv::Mat> masks;
-    for (const auto& m : s.masks)
-        masks.push_back(MaskMat(m));
-    cv::Mat labels, stats, centroids;
+    for (const auto& m : s->masks)
+        masks.push_back(Mask(m));
+    CvBlobs cv;
+    std::vector<Box> boxes;
     size_t i = 0;
     for (auto _ : state)
     {
-        const int n = cv::connectedComponentsWithStats(masks[i++ % masks.size()], labels, stats, centroids, 8, CV_32S);
-        benchmark::DoNotOptimize(n);
+        cv.Boxes(masks[i++ % masks.size()], grow, boxes);
+        benchmark::DoNotOptimize(boxes.data());
     }
 }
 
-BENCHMARK(BM_BoxSearch)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ConnectedComponents)->Unit(benchmark::kMicrosecond);
+void FindBlobs(benchmark::State& state, const BlobScene* s)
+{
+    CProcessImage proc(nullptr);
+    std::vector<CamBox> boxes;
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        boxes.clear();
+        proc.FindBlobs(s->frames[i++ % s->frames.size()].data(), s->background.data(), boxes);
+        benchmark::DoNotOptimize(boxes.data());
+    }
+}
+
+void CvFromFrame(benchmark::State& state, const BlobScene* s)
+{
+    std::vector<cv::Mat> frames;
+    for (const auto& f : s->frames)
+        frames.push_back(Rgb(f));
+    const cv::Mat background = Rgb(s->background);
+    CvBlobs cv;
+    std::vector<Box> boxes;
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        cv.Blobs(frames[i++ % frames.size()], background, boxes);
+        benchmark::DoNotOptimize(boxes.data());
+    }
+}
+
+struct Comparison
+{
+    std::string ours, theirs, what;
+};
 }
 
 int main(int argc, char** argv)
@@ -117,18 +220,56 @@ int main(int argc, char** argv)
         return 1;
     // Our search runs on the image thread alone.
     cv::setNumThreads(1);
-    const int blobs = SameBlobs();
-    if (blobs < 0)
-        return 1;
-    std::printf("same blobs: on all %zu frames both find the same %d boxes above the pen size\n",
-                CameraScene::Get().masks.size(), blobs);
+    const std::vector<BlobScene>& scenes = BlobScene::All();
+    for (const BlobScene& s : scenes)
+    {
+        const bool sparse = s.name == "sparse";
+        const int boxes = SameBoxes(s, sparse);
+        if (boxes < 0)
+            return 1;
+        std::printf("same boxes: %s, %zu frames, %d boxes in all, on every frame the same on both sides\n",
+                    s.name.c_str(), s.frames.size(), boxes);
+    }
+    std::printf("where the rules differ (the scenes keep clear of it): ours measures a pixel's distance to the box\n"
+                "grown so far, the grown mask to the nearest lit pixel; ours never merges two boxes that a later\n"
+                "pixel bridges, and a pixel joins the first box in list order, where OpenCV joins them all into one\n"
+                "component; the grown mask is cut at the image's edge\n");
+
+    std::vector<Comparison> comparisons;
+    for (const BlobScene& s : scenes)
+    {
+        const std::string n = s.name;
+        benchmark::RegisterBenchmark(("box search/" + n).c_str(), BoxSearch, &s)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("dilate+findContours/" + n).c_str(), CvContours, &s, true)
+            ->Unit(benchmark::kMicrosecond);
+        comparisons.push_back({"box search/" + n, "dilate+findContours/" + n,
+                               "mask -> boxes joined within SqrV (" + n + ")"});
+        if (n == "sparse")
+        {
+            benchmark::RegisterBenchmark(("findContours/" + n).c_str(), CvContours, &s, false)
+                ->Unit(benchmark::kMicrosecond);
+            comparisons.push_back({"box search/" + n, "findContours/" + n,
+                                   "mask -> boxes, OpenCV 8-connected only, enough here (" + n + ")"});
+        }
+        benchmark::RegisterBenchmark(("FindBlobs/" + n).c_str(), FindBlobs, &s)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("threshold+dilate+findContours/" + n).c_str(), CvFromFrame, &s)
+            ->Unit(benchmark::kMicrosecond);
+        comparisons.push_back({"FindBlobs/" + n, "threshold+dilate+findContours/" + n,
+                               "frame and background -> boxes, threshold included (" + n + ")"});
+    }
     CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.Ns("BM_BoxSearch");
-    const double cv = reporter.Ns("BM_ConnectedComponents");
-    std::printf("box search: %.1f us per frame; connectedComponentsWithStats: %.1f us per frame (one thread)\n", ours, cv);
-    if (cv > 0)
-        std::printf("box search / connectedComponentsWithStats = %.2f\n", ours / cv);
+    // Results come in the benchmarks' own unit, microseconds; CPU time, as
+    // both run on one thread.
+    std::printf("CPU time per frame, one thread:\n");
+    for (const Comparison& c : comparisons)
+    {
+        const double ours = reporter.CpuNs(c.ours), theirs = reporter.CpuNs(c.theirs);
+        if (ours <= 0 || theirs <= 0)
+            continue;
+        std::printf("%s: %s %.1f us, %s %.1f us, ratio %.2f\n", c.what.c_str(), c.ours.c_str(), ours,
+                    c.theirs.c_str(), theirs, ours / theirs);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -2,7 +2,7 @@
 // two pens and a hand, beside the camera's frame period, and beside a floor
 // measured in the same run: one pass that only reads every pixel's sum and
 // compares it with the background's.
-#include "CameraScene.h"
+#include "CameraScenes.h"
 #include "ProcessImage.h"
 #include "RatioReporter.h"
 
@@ -20,7 +20,7 @@ constexpr double FRAME_PERIOD_US = 1e6 / 90.0;   // 90 frames per second
 // search, classify, measure, queue; the work thread's read of the result.
 void BM_ProcessFrame(benchmark::State& state)
 {
-    const CameraScene& s = CameraScene::Get();
+    const BlobScene& s = BlobScene::SparseScene();
     CProcessImage proc(nullptr);
     std::vector<unsigned char> current(CProcessImage::IMAGE_BYTES);
     size_t i = 0;
@@ -38,7 +38,7 @@ void BM_ProcessFrame(benchmark::State& state)
 // The floor: one read of every pixel of frame and background.
 void BM_Floor(benchmark::State& state)
 {
-    const CameraScene& s = CameraScene::Get();
+    const BlobScene& s = BlobScene::SparseScene();
     std::vector<unsigned char> current(CProcessImage::IMAGE_BYTES);
     size_t i = 0;
     for (auto _ : state)

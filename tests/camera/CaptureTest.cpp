@@ -9,7 +9,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/select.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <vector>
 
 namespace
 {
@@ -18,6 +24,13 @@ using th::FakeCameraSys;
 class Capture : public ::testing::Test
 {
 protected:
+    // Whatever a test did, the capture never asked what this camera refuses.
+    void TearDown() override
+    {
+        m_cam.reset();
+        EXPECT_EQ(m_sys.Violations(), std::vector<std::string>{});
+        EXPECT_EQ(m_sys.CallsAfterClose(), 0);
+    }
     bool Open()
     {
         m_cam = std::make_unique<CameraV4L2>(m_sys);
@@ -191,23 +204,337 @@ TEST_F(Capture, StalledCameraGivesUpEachHalfSecondAndClosesPastOneSecond)
     ASSERT_TRUE(Open());
     const long long waited0 = m_sys.WaitedUs();
     EXPECT_FALSE(m_cam->WaitFrame(10000, 500));
-    EXPECT_EQ(m_sys.Selects(), 46);
+    EXPECT_EQ(m_sys.Polls(), 46);
     EXPECT_EQ(m_sys.WaitedUs() - waited0, 46 * 11000);   // about half a second
     EXPECT_TRUE(m_cam->IsStreaming());
 
+    testing::internal::CaptureStdout();
     EXPECT_FALSE(m_cam->WaitFrame(10000, 500));
-    EXPECT_EQ(m_sys.Selects(), 91);   // past 1 s of failed waits in all
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(m_sys.Polls(), 91);   // past 1 s of failed waits in all
     EXPECT_FALSE(m_cam->IsStreaming());
+    EXPECT_NE(out.find("camera " + m_sys.path + " gave no frame for 1 s: stream closed, opening it again in 1 s"),
+              std::string::npos)
+        << out;
     EXPECT_EQ(m_sys.IoctlCalls(VIDIOC_STREAMOFF), 1);
     EXPECT_EQ(m_sys.Mapped(), 0);
     EXPECT_EQ(m_sys.OpenFds(), 0);
-
-    m_sys.QueueFrame(FakeCameraSys::Uniform(320, 240, 1, 2, 3, 4));
-    EXPECT_FALSE(m_cam->WaitFrame(10000, 500));
-    EXPECT_EQ(m_sys.Selects(), 91);   // at once, nothing reopens
     m_cam.reset();
     EXPECT_EQ(m_sys.DoubleUnmaps(), 0);
     EXPECT_EQ(m_sys.Closes(), 1);
+}
+
+// A closed stream is opened again 1 s after the stall, then after 2, 4, 8,
+// 16 and 30 s while the node is gone; the camera that comes back (a USB
+// reset) streams, and the back-off starts again at 1 s.
+TEST_F(Capture, AStalledCameraIsOpenedAgainWithABackOff)
+{
+    ASSERT_TRUE(Open());
+    testing::internal::CaptureStdout();
+    while (m_cam->IsStreaming())
+        m_cam->WaitFrame(10000, 500);
+    testing::internal::GetCapturedStdout();
+    const long long stalled = m_sys.WaitedUs();
+    m_sys.Unplug();
+    std::vector<long long> tries;   // waited until each failed open
+    for (int call = 0; call < 400 && tries.size() < 7; ++call)
+    {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(m_cam->WaitFrame(10000, 500));
+        const std::string out = testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        if (out.find("did not open; next try in") != std::string::npos)
+            tries.push_back(m_sys.WaitedUs());
+    }
+    ASSERT_EQ(tries.size(), 7u);
+    const long long expected[] = {1, 2, 4, 8, 16, 30, 30};
+    long long from = stalled;
+    for (size_t i = 0; i < tries.size(); ++i)
+    {
+        const long long gap = tries[i] - from;
+        EXPECT_GE(gap, expected[i] * 1000000) << i;
+        EXPECT_LT(gap, expected[i] * 1000000 + 11000) << i;
+        from = tries[i];
+    }
+    EXPECT_EQ(m_sys.Opens(), 1);
+
+    m_sys.Replug();
+    m_sys.QueueFrame(FakeCameraSys::Uniform(320, 240, 90, 128, 90, 128));
+    testing::internal::CaptureStdout();
+    bool got = false;
+    for (int call = 0; call < 200 && !got; ++call)
+        got = m_cam->WaitFrame(10000, 500);
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(got);
+    EXPECT_NE(out.find("camera " + m_sys.path + " streams again"), std::string::npos) << out;
+    EXPECT_EQ(m_sys.Opens(), 2);
+    EXPECT_EQ(m_cam->m_iReopened, 1);
+    std::vector<unsigned char> rgb(320 * 240 * 3);
+    m_cam->GetRGB(rgb.data());
+    EXPECT_EQ(rgb[0], 90);
+    EXPECT_EQ(m_sys.Mapped(), 4);
+
+    testing::internal::CaptureStdout();
+    while (m_cam->IsStreaming())
+        m_cam->WaitFrame(10000, 500);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("opening it again in 1 s"), std::string::npos) << out;
+}
+
+// Unplugged while streaming: the wait wakes with an error and a hang-up,
+// the dequeue says ENODEV, and the stream is closed at once with its line.
+TEST_F(Capture, AnUnpluggedCameraIsClosedAtOnce)
+{
+    ASSERT_TRUE(Open());
+    m_sys.QueueFrame(FakeCameraSys::Uniform(320, 240, 1, 2, 3, 4));
+    ASSERT_TRUE(m_cam->WaitFrame(10000, 500));
+    m_sys.Unplug();
+    const int polls = m_sys.Polls();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(m_cam->WaitFrame(10000, 500));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(m_sys.Polls() - polls, 1);
+    EXPECT_FALSE(m_cam->IsStreaming());
+    EXPECT_NE(out.find("camera " + m_sys.path + " has gone: stream closed"), std::string::npos) << out;
+    EXPECT_EQ(m_sys.Mapped(), 0);
+    EXPECT_EQ(m_sys.OpenFds(), 0);
+    EXPECT_EQ(m_sys.DoubleUnmaps(), 0);
+}
+
+// A frame shorter than the format or flagged as damaged goes back to the
+// driver unused; the next whole frame is the one delivered, no buffer is
+// lost, and the count comes with the capture's next line.
+TEST_F(Capture, ShortOrFlaggedFramesAreSkippedAndCounted)
+{
+    struct Row
+    {
+        const char* name;
+        FakeCameraSys::Meta meta;
+    };
+    const Row rows[] = {
+        {"Short", {320 * 240, false}},
+        {"OneByteShort", {320 * 240 * 2 - 1, false}},
+        {"Flagged", {-1, true}},
+    };
+    for (const Row& row : rows)
+    {
+        FakeCameraSys sys;
+        auto cam = std::make_unique<CameraV4L2>(sys);
+        ASSERT_TRUE(cam->Open(sys.path.c_str(), 320, 240, 90));
+        sys.QueueFrame(FakeCameraSys::Uniform(320, 240, 50, 128, 50, 128));
+        sys.QueueFrame(FakeCameraSys::Uniform(320, 240, 200, 128, 200, 128), row.meta);
+        sys.QueueFrame(FakeCameraSys::Uniform(320, 240, 70, 128, 70, 128));
+        std::vector<unsigned char> rgb(320 * 240 * 3);
+        ASSERT_TRUE(cam->WaitFrame(10000, 500)) << row.name;
+        ASSERT_TRUE(cam->WaitFrame(10000, 500)) << row.name;
+        cam->GetRGB(rgb.data());
+        EXPECT_EQ(rgb[0], 70) << row.name;
+        EXPECT_EQ(rgb.back(), 70) << row.name;
+        for (int i = 0; i < 12; ++i)   // every buffer went back: frames go on
+        {
+            sys.QueueFrame(FakeCameraSys::Uniform(320, 240, 80, 128, 80, 128));
+            ASSERT_TRUE(cam->WaitFrame(10000, 500)) << row.name << " " << i;
+        }
+        testing::internal::CaptureStdout();
+        cam.reset();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("camera " + sys.path + " closed; 1 short or flagged frames skipped"), std::string::npos)
+            << row.name << ": " << out;
+        EXPECT_EQ(sys.Violations(), std::vector<std::string>{}) << row.name;
+    }
+}
+
+// Rows padded by the driver: each row is taken from its own start.
+TEST_F(Capture, PaddedRowsAreReadRowByRow)
+{
+    m_sys.padBytesPerLine = 64;
+    m_sys.bufferLength = (640 + 64) * 240;
+    ASSERT_TRUE(Open());
+    std::vector<unsigned char> frame(m_sys.bufferLength, 0xEE);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 640; x += 2)
+        {
+            frame[y * 704 + x] = static_cast<unsigned char>(16 + y % 200);
+            frame[y * 704 + x + 1] = 128;
+        }
+    m_sys.QueueFrame(frame);
+    ASSERT_TRUE(m_cam->WaitFrame(10000, 500));
+    std::vector<unsigned char> rgb(320 * 240 * 3);
+    m_cam->GetRGB(rgb.data());
+    int wrong = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            wrong += rgb[(y * 320 + x) * 3] != 16 + y % 200;
+    EXPECT_EQ(wrong, 0);
+    // A frame of unpadded rows is short for this format.
+    m_sys.QueueFrame(FakeCameraSys::Uniform(320, 240, 1, 128, 1, 128), {320 * 240 * 2, false});
+    EXPECT_FALSE(m_cam->WaitFrame(10000, 20));
+}
+
+// What the capture asks for, as the strict camera recorded it.
+TEST_F(Capture, OpenAsksForYuyvInterlacedAt90FpsInFourMappedBuffers)
+{
+    ASSERT_TRUE(Open());
+    const v4l2_format f = m_sys.AskedFormat();
+    EXPECT_EQ(f.type, V4L2_BUF_TYPE_VIDEO_CAPTURE);
+    EXPECT_EQ(f.fmt.pix.pixelformat, static_cast<uint32_t>(V4L2_PIX_FMT_YUYV));
+    EXPECT_EQ(f.fmt.pix.field, static_cast<uint32_t>(V4L2_FIELD_INTERLACED));
+    EXPECT_EQ(f.fmt.pix.width, 320u);
+    EXPECT_EQ(f.fmt.pix.height, 240u);
+    const v4l2_streamparm p = m_sys.AskedParm();
+    EXPECT_EQ(p.type, V4L2_BUF_TYPE_VIDEO_CAPTURE);
+    EXPECT_EQ(p.parm.capture.timeperframe.numerator, 1u);
+    EXPECT_EQ(p.parm.capture.timeperframe.denominator, 90u);
+    const v4l2_requestbuffers r = m_sys.AskedBuffers();
+    EXPECT_EQ(r.type, V4L2_BUF_TYPE_VIDEO_CAPTURE);
+    EXPECT_EQ(r.memory, static_cast<uint32_t>(V4L2_MEMORY_MMAP));
+    EXPECT_EQ(r.count, 4u);
+}
+
+// The camera refuses what it is not: a capture asking for any of these
+// fails to open, and the request is on record.
+TEST(StrictCamera, RefusesRequestsOfAnotherCamera)
+{
+    struct Row
+    {
+        const char* name;
+        unsigned long request;
+        std::function<void(void*)> change;   // of the capture's own argument
+        const char* violation;
+    };
+    const Row rows[] = {
+        {"Mjpeg", VIDIOC_S_FMT, [](void* a) { static_cast<v4l2_format*>(a)->fmt.pix.pixelformat = V4L2_PIX_FMT_MJPEG; },
+         "another pixel format"},
+        {"FieldNone", VIDIOC_S_FMT, [](void* a) { static_cast<v4l2_format*>(a)->fmt.pix.field = V4L2_FIELD_NONE; },
+         "field order 1"},
+        {"ThirtyFps", VIDIOC_S_PARM,
+         [](void* a) { static_cast<v4l2_streamparm*>(a)->parm.capture.timeperframe.denominator = 30; }, "1/30 s"},
+        {"UserPointers", VIDIOC_REQBUFS,
+         [](void* a) { static_cast<v4l2_requestbuffers*>(a)->memory = V4L2_MEMORY_USERPTR; }, "memory 2"},
+        {"TwoBuffers", VIDIOC_REQBUFS, [](void* a) { static_cast<v4l2_requestbuffers*>(a)->count = 2; },
+         "2 buffers"},
+    };
+    for (const Row& row : rows)
+    {
+        // The capture's calls, with one argument changed on its way.
+        struct Changing : FakeCameraSys
+        {
+            const Row* row = nullptr;
+            int Ioctl(int fd, unsigned long request, void* arg) override
+            {
+                if (request == row->request)
+                    row->change(arg);
+                return FakeCameraSys::Ioctl(fd, request, arg);
+            }
+        } sys;
+        sys.row = &row;
+        CameraV4L2 cam(sys);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(cam.Open(sys.path.c_str(), 320, 240, 90)) << row.name;
+        testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        const auto v = sys.Violations();
+        ASSERT_EQ(v.size(), 1u) << row.name;
+        EXPECT_NE(v[0].find(row.violation), std::string::npos) << row.name << ": " << v[0];
+    }
+    // A buffer queued twice.
+    FakeCameraSys sys;
+    CameraV4L2 cam(sys);
+    ASSERT_TRUE(cam.Open(sys.path.c_str(), 320, 240, 90));
+    v4l2_buffer buf{};
+    buf.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    buf.memory = V4L2_MEMORY_MMAP;
+    buf.index = 1;
+    EXPECT_EQ(sys.Ioctl(FakeCameraSys::FD, VIDIOC_QBUF, &buf), -1);
+    EXPECT_EQ(errno, EINVAL);
+    ASSERT_EQ(sys.Violations().size(), 1u);
+    EXPECT_NE(sys.Violations()[0].find("queued already"), std::string::npos);
+}
+
+// Failed dequeues and requeues inside a frame wait: each costs one try,
+// and frames go on with the buffers that are left.
+TEST_F(Capture, DequeueAndRequeueFailuresCostATry)
+{
+    ASSERT_TRUE(Open());
+    m_sys.FailNext(VIDIOC_DQBUF, EIO);
+    m_sys.QueueFrame(FakeCameraSys::Uniform(320, 240, 60, 128, 60, 128));
+    const int polls = m_sys.Polls();
+    ASSERT_TRUE(m_cam->WaitFrame(10000, 500));
+    EXPECT_EQ(m_sys.Polls() - polls, 2);
+
+    m_sys.FailNext(VIDIOC_QBUF, EIO);
+    m_sys.QueueFrame(FakeCameraSys::Uniform(320, 240, 61, 128, 61, 128));
+    m_sys.QueueFrame(FakeCameraSys::Uniform(320, 240, 62, 128, 62, 128));
+    ASSERT_TRUE(m_cam->WaitFrame(10000, 500));
+    std::vector<unsigned char> rgb(320 * 240 * 3);
+    m_cam->GetRGB(rgb.data());
+    EXPECT_EQ(rgb[0], 62);   // the frame whose buffer did not go back is not used
+    for (int i = 0; i < 8; ++i)
+    {
+        m_sys.QueueFrame(FakeCameraSys::Uniform(320, 240, 63, 128, 63, 128));
+        ASSERT_TRUE(m_cam->WaitFrame(10000, 500)) << i;
+    }
+    EXPECT_TRUE(m_cam->IsStreaming());
+}
+
+TEST_F(Capture, AControlTheCameraRefusesSaysSo)
+{
+    ASSERT_TRUE(Open());
+    m_sys.FailNext(VIDIOC_S_CTRL, EIO);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(m_cam->SetControl(CAM_CTRL_GAIN, 50));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("5error setting"), std::string::npos) << err;
+    EXPECT_TRUE(m_cam->SetControl(CAM_CTRL_GAIN, 50));
+}
+
+// A driver that grants more buffers than asked: only the four asked for are
+// mapped and queued, and frames flow through them.
+TEST_F(Capture, MoreBuffersGrantedThanAsked)
+{
+    m_sys.grantBuffers = 6;
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(m_cam->m_iBuffers, 4);
+    EXPECT_EQ(m_sys.Mapped(), 4);
+    for (int i = 0; i < 20; ++i)
+    {
+        m_sys.QueueFrame(FakeCameraSys::Uniform(320, 240, 40 + i, 128, 40 + i, 128));
+        ASSERT_TRUE(m_cam->WaitFrame(10000, 500)) << i;
+    }
+    std::vector<unsigned char> rgb(320 * 240 * 3);
+    m_cam->GetRGB(rgb.data());
+    EXPECT_EQ(rgb[0], 59);
+    m_cam.reset();
+    EXPECT_EQ(m_sys.Mapped(), 0);
+}
+
+// The wait works for any descriptor number, also above the select limit.
+TEST(CameraSys, PollWaitsOnADescriptorAboveTheSelectLimit)
+{
+    rlimit lim{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &lim), 0);
+    const int high = FD_SETSIZE + 100;
+    if (lim.rlim_cur <= static_cast<rlim_t>(high))
+    {
+        rlimit raised = lim;
+        raised.rlim_cur = std::min<rlim_t>(lim.rlim_max, high + 1);
+        if (raised.rlim_cur <= static_cast<rlim_t>(high) || setrlimit(RLIMIT_NOFILE, &raised) != 0)
+            GTEST_SKIP() << "descriptors are limited to " << lim.rlim_max;
+    }
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(dup2(fds[0], high), high);
+    short revents = -1;
+    EXPECT_EQ(CCameraSys::Real().Poll(high, 1000, &revents), 0);   // nothing yet
+    ASSERT_EQ(write(fds[1], "x", 1), 1);
+    EXPECT_EQ(CCameraSys::Real().Poll(high, 1000000, &revents), 1);
+    EXPECT_TRUE(revents & POLLIN);
+    close(high);
+    close(fds[0]);
+    close(fds[1]);
+    setrlimit(RLIMIT_NOFILE, &lim);
 }
 
 TEST_F(Capture, AFrameResetsTheFailedTime)

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,50 +89,120 @@ TEST_F(DeviceCam, ACameraThatFailsToOpenLeavesNoThread)
 
 // The image thread reads its settings from the program's folder: here a
 // short start-up, detection from the 24th frame.
-TEST_F(DeviceCam, ReadGivesOneRecordPerResultThenNothing)
+class ShortStartUp
 {
-    char folder[] = "/tmp/camera-device-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string config = std::string(folder) + "/Config";
-    ASSERT_EQ(mkdir(config.c_str(), 0700), 0);
+public:
+    ShortStartUp()
     {
+        char folder[] = "/tmp/camera-device-XXXXXX";
+        if (!mkdtemp(folder))
+            return;
+        m_folder = folder;
+        const std::string config = m_folder + "/Config";
+        mkdir(config.c_str(), 0700);
         std::ofstream f(config + "/config.xml");
         f << "<?xml version=\"1.0\" ?>\n<Root>\n<KVBoardWorkKE>\n<CAMERSET ExpCount=\"22\" />\n"
              "</KVBoardWorkKE>\n</Root>\n";
+        f.close();
+        m_ok = getcwd(m_previous, sizeof(m_previous)) && chdir(folder) == 0;
     }
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
-    ASSERT_EQ(chdir(folder), 0);
-    struct Back
+    ~ShortStartUp()
     {
-        const char* to;
-        ~Back() { (void)chdir(to); }
-    } back{previous};
-    for (int i = 0; i < 23; ++i)
-        m_sys.QueueFrame(Frame(5));
-    m_sys.QueueFrame(Frame(5, 100, 100, 110, 112));
+        if (m_ok)
+            (void)chdir(m_previous);
+        std::filesystem::remove_all(m_folder);
+    }
+    bool ok() const { return m_ok; }
+    static constexpr int FRAMES = 23;   // before the first detection
+
+private:
+    std::string m_folder;
+    char m_previous[4096] = {};
+    bool m_ok = false;
+};
+
+// The next record within a few seconds, else a record with status -1.
+CameraPenRecord NextRecord(CDeviceCam& dev)
+{
+    unsigned char buf[24];
+    for (int i = 0; i < 2000; ++i)
+    {
+        if (dev.Read(buf, 24) == 24)
+        {
+            CameraPenRecord rec;
+            std::memcpy(&rec, buf, sizeof(rec));
+            return rec;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    CameraPenRecord none;
+    none.s1 = -1;
+    return none;
+}
+
+// The short start-up's frames, then one with a pen spot, all at once (a
+// stall between them would start the sequence again).
+void QueueStartUpAndPen(FakeCameraSys& sys, int x0, int y0)
+{
+    std::vector<std::vector<unsigned char>> frames(ShortStartUp::FRAMES, Frame(5));
+    frames.push_back(Frame(5, x0, y0, x0 + 10, y0 + 12));
+    sys.QueueFrames(frames);
+}
+
+TEST_F(DeviceCam, ReadGivesOneRecordPerResultThenNothing)
+{
+    ShortStartUp startUp;
+    ASSERT_TRUE(startUp.ok());
+    QueueStartUpAndPen(m_sys, 100, 100);
     m_dev = std::make_unique<CDeviceCam>(CameraInfo(m_sys.path));
     ASSERT_TRUE(m_dev->Open());
-    unsigned char buf[24];
-    int got = 0;
-    for (int i = 0; i < 2000 && got == 0; ++i)
-    {
-        got = m_dev->Read(buf, 24);
-        if (!got)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_EQ(got, 24);
-    CameraPenRecord rec;
-    std::memcpy(&rec, buf, sizeof(rec));
-    EXPECT_EQ(rec.s1, CAM_PEN_DOWN);
+    const CameraPenRecord rec = NextRecord(*m_dev);
+    ASSERT_EQ(rec.s1, CAM_PEN_DOWN);
     EXPECT_EQ(rec.x1, 1050);
     EXPECT_EQ(rec.y1, 1060);
+    // No frame follows: the stalled camera lets the pen go, then nothing.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(NextRecord(*m_dev).s1, CAM_PEN_LIFTED);
+    testing::internal::GetCapturedStdout();
+    unsigned char buf[24];
     EXPECT_EQ(m_dev->Read(buf, 24), 0);
     m_dev->SetRegion(320, 0, 0, 240);
     m_dev->Close();
     EXPECT_EQ(m_dev->Read(buf, 24), 0);
     EXPECT_EQ(m_sys.OpenFds(), 0);
     EXPECT_EQ(m_sys.Mapped(), 0);
+}
+
+// A pen is down when the camera stops: the pen is released then, not when
+// frames come back; the camera is opened again, runs its start-up again
+// (its controls were reset) and the pen is seen anew.
+TEST_F(DeviceCam, AStalledCameraReleasesThePenAndComesBack)
+{
+    ShortStartUp startUp;
+    ASSERT_TRUE(startUp.ok());
+    QueueStartUpAndPen(m_sys, 100, 100);
+    m_dev = std::make_unique<CDeviceCam>(CameraInfo(m_sys.path));
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(m_dev->Open());
+    EXPECT_EQ(NextRecord(*m_dev).s1, CAM_PEN_DOWN);
+    const CameraPenRecord released = NextRecord(*m_dev);   // no dark frame came
+    EXPECT_EQ(released.s1, CAM_PEN_LIFTED);
+    EXPECT_EQ(released.x1, 1050);
+    const size_t controls = m_sys.SetControls().size();
+
+    QueueStartUpAndPen(m_sys, 200, 150);
+    const CameraPenRecord again = NextRecord(*m_dev);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(again.s1, CAM_PEN_DOWN);
+    EXPECT_EQ(again.x1, 2050);
+    EXPECT_GE(m_sys.Opens(), 2);   // the fake's time runs fast: it may have stalled again meanwhile
+    EXPECT_GT(m_sys.SetControls().size(), controls);   // the start-up's controls again
+    EXPECT_NE(out.find("gave no frame for 1 s"), std::string::npos) << out;
+    EXPECT_NE(out.find("streams again"), std::string::npos) << out;
+    m_dev->Close();
+    EXPECT_EQ(m_sys.OpenFds(), 0);
+    EXPECT_EQ(m_sys.Mapped(), 0);
+    EXPECT_EQ(m_sys.Violations(), std::vector<std::string>{});
 }
 
 // The image thread sits in a frame wait of up to half a second when the
@@ -140,7 +213,7 @@ TEST_F(DeviceCam, CloseDuringAStalledWaitJoinsTheImageThread)
     m_sys.realWaits = true;
     m_dev = std::make_unique<CDeviceCam>(CameraInfo(m_sys.path));
     ASSERT_TRUE(m_dev->Open());
-    ASSERT_TRUE(m_sys.WaitSelecting(10000));
+    ASSERT_TRUE(m_sys.WaitPolling(10000));
     m_dev->Close();
     EXPECT_EQ(m_sys.CallsAfterClose(), 0);
     EXPECT_EQ(m_sys.OpenFds(), 0);

@@ -707,4 +707,71 @@ TEST_F(Process, SettingsComeFromTheCameraSection)
     EXPECT_EQ(m_proc.m_set.BkUpV, 150);   // missing: the default
     EXPECT_EQ(m_proc.m_set.KeyMax, 38);
 }
+
+// A joining distance below 1 costs seconds a frame on a lit mask (no pixel
+// joins its neighbour): refused with a line, the default stays.
+TEST_F(Process, SqrVBelowOneIsRefusedAtLoad)
+{
+    struct Row
+    {
+        const char* text;
+        int kept;
+    };
+    for (const Row row : {Row{"0", 8}, Row{"-1", 8}, Row{"-2147483648", 8}, Row{"1", 1}, Row{"12", 12},
+                          Row{"320", 320}})
+    {
+        const std::string text = std::string("<?xml version=\"1.0\" ?><Root><KVBoardWorkKE><CAMERSET SqrV=\"")
+                                 + row.text + "\" NewV=\"300\" /></KVBoardWorkKE></Root>";
+        CConfigXML config;
+        ASSERT_TRUE(config.LoadText(text.c_str(), text.size()));
+        FrameCamera cam;
+        CProcessImage proc(&cam);
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(proc.LoadConfigFrom(config));
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(proc.m_set.SqrV, row.kept) << row.text;
+        EXPECT_EQ(proc.m_set.NewV, 300) << row.text;   // the others still load
+        const bool refused = row.kept == 8;
+        EXPECT_EQ(out.find(std::string("SqrV=") + row.text) != std::string::npos, refused) << out;
+    }
+}
+
+// The exposure step from the file at the ends of int: the first step is
+// one above it, each too-bright check one below; neither wraps.
+TEST_F(Process, ExposureAtTheIntLimitsStaysAtTheControlsEnds)
+{
+    struct Row
+    {
+        const char* text;
+        int brightness;   // of every frame; 60 is too bright
+        int exposure;     // every exposure value sent
+        int last;         // the step in memory once detecting
+    };
+    for (const Row row : {Row{"2147483647", kBackground, 5000, INT_MAX}, Row{"-2147483648", 60, 1, INT_MIN}})
+    {
+        const std::string text = std::string("<?xml version=\"1.0\" ?><Root><KVBoardWorkKE><CAMERSET Exposure=\"")
+                                 + row.text + "\" /></KVBoardWorkKE></Root>";
+        CConfigXML config;
+        ASSERT_TRUE(config.LoadText(text.c_str(), text.size()));
+        FrameCamera cam;
+        CProcessImage proc(&cam);
+        ASSERT_TRUE(proc.LoadConfigFrom(config));
+        cam.next = [&](RgbImage& out) {
+            out.Fill(row.brightness);
+            return true;
+        };
+        for (int i = 0; i < 2000 && proc.m_iFrame <= 80; ++i)
+            proc.Pass();
+        EXPECT_GT(proc.m_iFrame, 80) << row.text;
+        int sent = 0;
+        for (const auto& [index, value] : cam.controls)
+            if (index == CAM_CTRL_EXPOSURE)
+            {
+                ++sent;
+                EXPECT_EQ(value, row.exposure) << row.text;
+            }
+        EXPECT_GE(sent, 2) << row.text;
+        EXPECT_EQ(proc.m_set.Exposure, row.last) << row.text;
+    }
+}
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace
@@ -66,5 +67,91 @@ TEST(CameraRing, RegionSetWhileFramesAreSearched)
     stop = true;
     image.join();
     SUCCEED();
+}
+}
+
+namespace
+{
+CamResult At(double x, double y)
+{
+    CamResult r;
+    r.has1 = 1;
+    r.x1 = x;
+    r.y1 = y;
+    return r;
+}
+
+// The work thread stalls (the calibration's end sleeps 3 s) while the image
+// thread goes on: a lapped ring keeps the newest results, and whatever it
+// drops, the reader sees a release before them, never a stale pen beside a
+// new one.
+TEST(CameraRing, AStalledReaderStillSeesTheRelease)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void(CProcessImage&)> stalled;   // pushed while the reader waits
+        int lastS1;                                    // of the last record read
+        int lastX1;
+    };
+    const Row rows[] = {
+        {"NinetyNineAndARelease",
+         [](CProcessImage& p) {
+             for (int i = 0; i < 99; ++i)
+                 p.PushResult(At(100, 100));
+             p.PushResult(p.ReleaseMarker());
+         },
+         CAM_PEN_LIFTED, 1000},
+        {"LappedWithTheReleaseThenAPenFarAway",
+         [](CProcessImage& p) {
+             for (int i = 0; i < 60; ++i)
+                 p.PushResult(At(100, 100));
+             p.PushResult(p.ReleaseMarker());
+             for (int i = 0; i < 60; ++i)
+                 p.PushResult(At(250, 200));
+         },
+         CAM_PEN_DOWN, 2500},
+        {"LappedWhileThePenMovesOn",
+         [](CProcessImage& p) {
+             for (int i = 1; i <= 150; ++i)
+                 p.PushResult(At(100 + i, 100));
+         },
+         CAM_PEN_DOWN, 2500},
+        {"LappedTwiceOver",
+         [](CProcessImage& p) {
+             for (int i = 0; i < 20; ++i)
+                 p.PushResult(At(100, 100));
+             p.PushResult(p.ReleaseMarker());
+             for (int i = 0; i < 250; ++i)
+                 p.PushResult(i % 2 ? p.FrontMarker() : At(250, 200));
+         },
+         CAM_PEN_FRONT_KEY, 0},
+    };
+    for (const Row& row : rows)
+    {
+        th::FrameCamera cam;
+        CProcessImage proc(&cam);
+        CameraPenRecord rec;
+        for (int i = 0; i < 10; ++i)
+            proc.PushResult(At(100, 100));
+        for (int i = 0; i < 10; ++i)
+            ASSERT_TRUE(proc.ReadPenRecord(&rec)) << row.name;
+        row.stalled(proc);
+        int read = 0, lifted = 0, bothDown = 0;
+        CameraPenRecord last;
+        while (proc.ReadPenRecord(&rec))
+        {
+            ++read;
+            lifted += rec.s1 == CAM_PEN_LIFTED || rec.s2 == CAM_PEN_LIFTED;
+            bothDown += rec.s1 == CAM_PEN_DOWN && rec.s2 == CAM_PEN_DOWN;
+            last = rec;
+            ASSERT_LE(read, CProcessImage::RING + 1) << row.name;
+        }
+        EXPECT_GE(read, 1) << row.name;
+        EXPECT_GE(lifted, 1) << row.name;
+        EXPECT_EQ(bothDown, 0) << row.name;
+        EXPECT_EQ(last.s1, row.lastS1) << row.name;
+        EXPECT_EQ(last.x1, row.lastX1) << row.name;
+    }
 }
 }

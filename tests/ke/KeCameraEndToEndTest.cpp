@@ -195,5 +195,6 @@ TEST_F(KeCamera, PenOneDrivesThePointerAndABlinkSendsTheFrontWord)
     // The pen's last touch was on the key's spot, and it has been lifted.
     ASSERT_TRUE(PointerAt(Screen(key), false)) << Pointer();
     EXPECT_EQ(m_udp.Count("elfc"), 1) << Datagrams();
+    EXPECT_EQ(m_camera.Violations(), std::vector<std::string>{});
 }
 }

@@ -1,13 +1,11 @@
 #include "CameraSys.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
-#include <sys/select.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 int CCameraSys::Stat(const char* path, struct stat* st) { return ::stat(path, st); }
 
@@ -22,17 +20,14 @@ void* CCameraSys::Mmap(std::size_t length, int prot, int flags, int fd, off_t of
 
 int CCameraSys::Munmap(void* address, std::size_t length) { return ::munmap(address, length); }
 
-int CCameraSys::Select(int fd, timeval* timeout)
+int CCameraSys::Poll(int fd, int timeoutUs, short* revents)
 {
-    if (fd < 0 || fd >= FD_SETSIZE)
-    {
-        errno = EBADF;
-        return -1;
-    }
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(fd, &readable);
-    return ::select(fd + 1, &readable, nullptr, nullptr, timeout);
+    pollfd p{fd, POLLIN, 0};
+    const timespec timeout{timeoutUs / 1000000, (timeoutUs % 1000000) * 1000L};
+    const int r = ::ppoll(&p, 1, &timeout, nullptr);
+    if (revents)
+        *revents = r > 0 ? p.revents : 0;
+    return r;
 }
 
 int CCameraSys::Close(int fd) { return ::close(fd); }

@@ -48,9 +48,22 @@ bool CDeviceCam::Open()
 void CDeviceCam::ImageThread()
 {
     m_pProcess->Prepare();
+    int lost = m_pCamera->m_iLost, reopened = m_pCamera->m_iReopened;
     while (!m_bStop)
     {
         m_pProcess->Pass();
+        if (m_pCamera->m_iLost != lost)
+        {
+            lost = m_pCamera->m_iLost;
+            m_pProcess->CameraLost();
+        }
+        if (m_pCamera->m_iReopened != reopened)
+        {
+            // A camera that was reset has its controls back at their
+            // defaults: the start-up sequence runs again.
+            reopened = m_pCamera->m_iReopened;
+            m_pProcess->Prepare();
+        }
         KVClock::SleepMs(2);
     }
 }

@@ -1,10 +1,11 @@
 #include "cameraV4L2.h"
 
+#include "KVLog.h"
+
 #include <linux/videodev2.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -48,6 +49,8 @@ CameraV4L2::CameraV4L2(CCameraSys& sys) : m_sys(sys)
 
 CameraV4L2::~CameraV4L2()
 {
+    if (m_iSkipped > 0)
+        Say("camera " + m_pszPath + " closed");
     CloseAll();
     // An Open that failed half-way has released already; this finds nothing.
     ReleaseDevice(false);
@@ -178,6 +181,9 @@ bool CameraV4L2::InitDevice()
             + std::to_string(m_iHeight));
         return false;
     }
+    // Rows may be padded; a frame needs every row's bytes.
+    m_iStride = std::max<std::size_t>(fmt.fmt.pix.bytesperline, static_cast<std::size_t>(m_iWidth) * 2);
+    m_iFrameBytes = m_iStride * static_cast<std::size_t>(m_iHeight);
 
     v4l2_streamparm parm{};
     parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -323,39 +329,118 @@ unsigned char* CameraV4L2::Get()
     buf.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     buf.memory = V4L2_MEMORY_MMAP;
     if (XIoctl(m_fd, VIDIOC_DQBUF, &buf) == -1)
+    {
+        m_bGone = m_bGone || errno == ENODEV;
         return nullptr;
+    }
     if (buf.index >= static_cast<unsigned int>(m_iBuffers))
         return nullptr;
     const Buffer& b = m_pBuffers[buf.index];
-    // Never more than the frame buffer holds, whatever the driver mapped.
-    std::memcpy(m_pFrame.data(), b.start, std::min(b.length, m_pFrame.size()));
+    // A short frame would keep the previous frame's bottom rows, a flagged
+    // one is damaged: both go back unused.
+    const std::size_t used = std::min<std::size_t>(buf.bytesused, b.length);
+    const bool whole = !(buf.flags & V4L2_BUF_FLAG_ERROR) && used >= m_iFrameBytes;
+    if (!whole)
+        ++m_iSkipped;
+    else if (m_iStride == static_cast<std::size_t>(m_iWidth) * 2)
+        // Never more than the frame buffer holds, whatever the driver mapped.
+        std::memcpy(m_pFrame.data(), b.start, std::min(used, m_pFrame.size()));
+    else
+    {
+        const std::size_t row = static_cast<std::size_t>(m_iWidth) * 2;
+        for (int y = 0; y < m_iHeight; ++y)
+            std::memcpy(m_pFrame.data() + y * row, static_cast<const unsigned char*>(b.start) + y * m_iStride, row);
+    }
     if (XIoctl(m_fd, VIDIOC_QBUF, &buf) == -1)
+    {
+        m_bGone = m_bGone || errno == ENODEV;
         return nullptr;
-    return m_pFrame.data();
+    }
+    return whole ? m_pFrame.data() : nullptr;
+}
+
+void CameraV4L2::Say(const std::string& line)
+{
+    std::string text = line;
+    if (m_iSkipped > 0)
+        text += "; " + std::to_string(m_iSkipped) + " short or flagged frames skipped";
+    m_iSkipped = 0;
+    KVLog::Tagged("%s", text.c_str());
+}
+
+void CameraV4L2::Lose(const char* why)
+{
+    m_strLostPath = m_pszPath;
+    CloseAll();
+    m_bGone = false;
+    m_bLost = true;
+    m_iClosedUs = 0;
+    ++m_iLost;
+    Say("camera " + m_strLostPath + " " + why + ": stream closed, opening it again in "
+        + std::to_string(m_iReopenUs / 1000000) + " s");
+}
+
+bool CameraV4L2::Reopen(int waitUs, long long budgetUs, long long& elapsedUs)
+{
+    const int step = waitUs + 1000;
+    while (m_iClosedUs < m_iReopenUs)
+    {
+        if (elapsedUs >= budgetUs)
+            return false;
+        m_sys.SleepUs(step);
+        m_iClosedUs += step;
+        elapsedUs += step;
+    }
+    const std::string path = m_strLostPath;
+    if (Open(path.c_str(), m_iWidth, m_iHeight, m_iFps))
+    {
+        m_bLost = false;
+        ++m_iReopened;
+        Say("camera " + path + " streams again");
+        return true;
+    }
+    m_iReopenUs = std::min(m_iReopenUs * 2, REOPEN_MOST_US);
+    m_iClosedUs = 0;
+    Say("camera " + path + " did not open; next try in " + std::to_string(m_iReopenUs / 1000000) + " s");
+    return false;
 }
 
 bool CameraV4L2::WaitFrame(int waitUs, int budgetMs)
 {
-    if (!m_bStreaming)
-        return false;
+    const long long budgetUs = static_cast<long long>(budgetMs) * 1000;
     long long elapsedUs = 0;
+    // A stream opened again gives its frames from the next call on, so that
+    // the caller sees the new start before them.
+    if (!m_bStreaming)
+    {
+        if (m_bLost)
+            Reopen(waitUs, budgetUs, elapsedUs);
+        return false;
+    }
     for (;;)
     {
-        timeval timeout{waitUs / 1000000, waitUs % 1000000};
-        if (m_sys.Select(m_fd, &timeout) > 0 && Get())
+        short revents = 0;
+        // An error or hang-up wakes the wait too; the dequeue tells which.
+        if (m_sys.Poll(m_fd, waitUs, &revents) > 0 && Get())
         {
             m_iFailUs = 0;
+            m_iReopenUs = REOPEN_FIRST_US;
             return true;
+        }
+        if (m_bGone)
+        {
+            Lose("has gone");
+            return false;
         }
         m_sys.SleepUs(1000);
         m_iFailUs += waitUs + 1000;
         if (m_iFailUs > FAIL_CLOSE_US)
         {
-            CloseAll();
+            Lose("gave no frame for 1 s");
             return false;
         }
         elapsedUs += waitUs + 1000;
-        if (elapsedUs > static_cast<long long>(budgetMs) * 1000)
+        if (elapsedUs > budgetUs)
             return false;
     }
 }

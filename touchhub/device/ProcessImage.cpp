@@ -2,6 +2,7 @@
 
 #include "ConfigPath.h"
 #include "ConfigXML.h"
+#include "KVLog.h"
 #include "PixelRows.h"
 
 #include <algorithm>
@@ -276,13 +277,20 @@ bool CProcessImage::LoadConfigFrom(CConfigXML& config)
     const CamSettings defaults;
     for (const Field& f : fields)
         config.GetInt(kSection, kKey, f.name, m_set.*f.member, defaults.*f.member);
+    // Below 1 no pixel joins its neighbour: a lit hand costs seconds a frame.
+    if (m_set.SqrV < 1)
+    {
+        KVLog::Tagged("CAMERSET SqrV=%d is below 1; %d is used", m_set.SqrV, defaults.SqrV);
+        m_set.SqrV = defaults.SqrV;
+    }
     return true;
 }
 
-int CProcessImage::ExposureValue(int e) const
+int CProcessImage::ExposureValue(long long e) const
 {
-    // 10 000 x 2^e in floating point: no shift or product can overflow.
-    const double wide = std::trunc(std::ldexp(10000.0, e));
+    // 10 000 x 2^e in floating point: no shift or product can overflow; past
+    // 2^2000 either way every control's range is reached.
+    const double wide = std::trunc(std::ldexp(10000.0, static_cast<int>(std::clamp(e, -2000LL, 2000LL))));
     double lo = 0, hi = 0;
     if (m_pCamera)
     {
@@ -322,7 +330,7 @@ bool CProcessImage::Pass()
     }
     else if (n == 5)
     {
-        m_pCamera->SetControl(CAM_CTRL_EXPOSURE, ExposureValue(m_set.Exposure + 1));
+        m_pCamera->SetControl(CAM_CTRL_EXPOSURE, ExposureValue(static_cast<long long>(m_set.Exposure) + 1));
         m_iFrame = n + 1;
     }
     else if (n >= 11 && n <= 19)
@@ -331,7 +339,8 @@ bool CProcessImage::Pass()
         if (MeanBrightness(m_pScratch.data()) > 30 && m_iBrightRetries < MAX_BRIGHT_RETRIES)
         {
             m_pCamera->SetControl(CAM_CTRL_EXPOSURE, ExposureValue(m_set.Exposure));
-            --m_set.Exposure;
+            if (m_set.Exposure > INT_MIN)
+                --m_set.Exposure;
             ++m_iBrightRetries;
             m_iFrame = 6;
         }
@@ -574,26 +583,48 @@ void CProcessImage::DetectKeys(const CamResult& result)
     }
 }
 
+void CProcessImage::CameraLost()
+{
+    if (m_bSpotSeen)
+        PushResult(ReleaseMarker());
+    m_bSpotSeen = false;
+    m_bLongLit = false;
+    m_iLitFrames = 0;
+    m_iDarkFrames = 0;
+    for (Run& r : m_runs)
+        r = Run{};
+}
+
 void CProcessImage::PushResult(const CamResult& result)
 {
-    const int w = m_iWrite.load(std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_iCount == RING)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_ring[w] = result;
+        // A reader that fell a whole ring behind: keep the newest.
+        m_iRead = (m_iRead + 1) % RING;
+        --m_iCount;
+        m_bLapped = true;
     }
-    m_iWrite.store((w + 1) % RING, std::memory_order_release);
+    m_ring[(m_iRead + m_iCount) % RING] = result;
+    ++m_iCount;
 }
 
 bool CProcessImage::PopResult(CamResult& out)
 {
-    const int r = m_iRead.load(std::memory_order_relaxed);
-    if (m_iWrite.load(std::memory_order_acquire) == r)
-        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_bLapped)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        out = m_ring[r];
+        // Whatever was dropped ended, for the reader, with a release: the
+        // one it held or this one.
+        m_bLapped = false;
+        out = ReleaseMarker();
+        return true;
     }
-    m_iRead.store((r + 1) % RING, std::memory_order_release);
+    if (m_iCount == 0)
+        return false;
+    out = m_ring[m_iRead];
+    m_iRead = (m_iRead + 1) % RING;
+    --m_iCount;
     return true;
 }
 

@@ -77,6 +77,9 @@ public:
     void Prepare();
     // One pass of the image thread without its pauses: false when no frame came.
     bool Pass();
+    // The camera stopped: a pen seen since the last release is released now,
+    // not when frames come back.
+    void CameraLost();
 
     // Work thread side.
     bool ReadPenRecord(CameraPenRecord* record);
@@ -99,7 +102,7 @@ public:
     void PushResult(const CamResult& result);
     bool PopResult(CamResult& out);
     // Exposure step e as the camera's absolute exposure, within its range.
-    int ExposureValue(int e) const;
+    int ExposureValue(long long e) const;
 
     CamResult FrontMarker() const { return Marker(0x08); }
     CamResult BackMarker() const { return Marker(0x09); }
@@ -132,9 +135,14 @@ private:
     void PushRun(int length, int kind);
     void CheckKey();
 
-    std::mutex m_mutex;   // the copy of one record in or out of the ring
-    std::atomic<int> m_iWrite{0};
-    std::atomic<int> m_iRead{0};
+    // The ring and its indexes; both threads move the read index: the reader
+    // as it takes a result, the writer as it drops the oldest of a full ring.
+    std::mutex m_mutex;
+    int m_iRead = 0;
+    int m_iCount = 0;
+    // Results were dropped: the reader gets a release before the rest, so
+    // that no pen stays down across the gap.
+    bool m_bLapped = false;
     CamResult m_ring[RING];
     // Written by the work thread, read by the next frame's search.
     std::atomic<int> m_iRight{WIDTH}, m_iLeft{0}, m_iTop{0}, m_iBottom{HEIGHT};
