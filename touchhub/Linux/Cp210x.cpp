@@ -158,15 +158,18 @@ int cp210x_set_termios(cp210x_device* dev, unsigned int flags, int speed)
 
 int cp210x_read(cp210x_device* dev, unsigned char* buffer, int length)
 {
+    return cp210x_read_timeout(dev, buffer, length, CP210X_READ_TIMEOUT_MS);
+}
+
+int cp210x_read_timeout(cp210x_device* dev, unsigned char* buffer, int length, int timeoutMs)
+{
     if (!dev || !buffer || length < 0)
         return -1;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(CP210X_READ_TIMEOUT_MS);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
     int got = 0;
     while (got < length)
     {
         const int wait = RemainingMs(deadline);
-        if (wait == 0)
-            break;
         pollfd p{dev->fd, POLLIN, 0};
         const int ready = ::poll(&p, 1, wait);
         if (ready < 0)

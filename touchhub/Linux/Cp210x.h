@@ -22,6 +22,8 @@ int cp210x_set_termios(cp210x_device* dev, unsigned int flags, int speed);
 // Waits at most CP210X_READ_TIMEOUT_MS for length bytes; returns what
 // arrived (0 on time-out), -1 when the line failed with nothing read.
 int cp210x_read(cp210x_device* dev, unsigned char* buffer, int length);
+// The same with a wait of its own (0: only what has arrived already).
+int cp210x_read_timeout(cp210x_device* dev, unsigned char* buffer, int length, int timeoutMs);
 int cp210x_write(cp210x_device* dev, const unsigned char* data, int length);
 
 constexpr int CP210X_READ_TIMEOUT_MS = 500;

@@ -12,6 +12,7 @@
 #include "KVLog.h"
 #include "MouseCtrlBase.h"
 #include "OrientProcess.h"
+#include "ReportFraming.h"
 #include "RowStart.h"
 #include "SidekeyProcess.h"
 #include "WorkCommand.h"
@@ -254,6 +255,8 @@ void CKVBoardWorkBase::SetContactCount(int) {}
 bool CKVBoardWorkBase::Init(CDeviceBase* device)
 {
     m_pDev = device;
+    if (m_pDev)
+        m_pDev->SetReportCheck(static_cast<ReportCheck>(TraitsOfWorkType(m_strWorkType).serialCheck));
     SaveDevicePath();
     KVLog::Line("---------------------m_strWorkType: %s", static_cast<const char*>(m_strWorkType.utf8_str()));
 
