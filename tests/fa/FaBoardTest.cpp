@@ -439,7 +439,8 @@ TEST_F(FaBoard, FalStaleWatchdogEndKeepsTheTouch)
 {
     Start(4);
     Feed(At(PEN1, TIMED, 500, 600));
-    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS);
+    // Just inside the watchdog's time: at its time the clock alone releases.
+    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS - 1);
     Feed(At(PEN1, TIMED, 520, 600));   // the timer ended while this one was read
     board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
     Miss();

@@ -56,7 +56,7 @@ int CDeviceCom::Read(unsigned char* buffer, int length)
     if (m_hCom && m_bOpened && m_framing.Length() > 0 && length == m_framing.Length() && buffer)
         return ReadFramed(buffer, length);
     if (m_hCom && m_bOpened)
-        return cp210x_read(m_hCom, buffer, length);
+        return cp210x_read_timeout(m_hCom, buffer, length, m_iReadTimeout);
     std::printf("[Server]can not read:com not open or init\n");
     std::fflush(stdout);
     return -2;

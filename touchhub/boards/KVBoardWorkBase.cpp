@@ -360,7 +360,7 @@ int CKVBoardWorkBase::Read(unsigned char* buffer, int length)
 {
     if (!m_pDev)
         return -1;
-    return m_bRawReports ? m_pDev->ReadRaw(buffer, length) : m_pDev->Read(buffer, length);
+    return m_timers.Read(*this, *m_pDev, m_bRawReports, buffer, length);
 }
 
 int CKVBoardWorkBase::Write(const unsigned char* buffer, int length)
