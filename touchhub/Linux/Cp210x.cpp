@@ -14,6 +14,7 @@
 struct cp210x_device
 {
     int fd = -1;
+    bool hungUp = false;
 };
 
 namespace
@@ -186,7 +187,11 @@ int cp210x_read_timeout(cp210x_device* dev, unsigned char* buffer, int length, i
         else if (n < 0 && (errno == EAGAIN || errno == EINTR))
             continue;
         else
-            return got > 0 ? got : -1;   // hung up or failed
+        {
+            if (n == 0 || errno == ENODEV || (p.revents & (POLLHUP | POLLNVAL)))
+                dev->hungUp = true;
+            return got > 0 ? got : -1;
+        }
     }
     return got;
 }
@@ -218,3 +223,5 @@ int cp210x_write(cp210x_device* dev, const unsigned char* data, int length)
     }
     return sent;
 }
+
+int cp210x_hung_up(cp210x_device* dev) { return dev && dev->hungUp ? 1 : 0; }

@@ -25,5 +25,8 @@ int cp210x_read(cp210x_device* dev, unsigned char* buffer, int length);
 // The same with a wait of its own (0: only what has arrived already).
 int cp210x_read_timeout(cp210x_device* dev, unsigned char* buffer, int length, int timeoutMs);
 int cp210x_write(cp210x_device* dev, const unsigned char* data, int length);
+// 1 once a read found the line hung up (POLLHUP, end of file) or the device
+// gone (ENODEV); 0 while failures are the passing kind.
+int cp210x_hung_up(cp210x_device* dev);
 
 constexpr int CP210X_READ_TIMEOUT_MS = 500;

@@ -53,10 +53,15 @@ void CDeviceCom::Close()
 
 int CDeviceCom::Read(unsigned char* buffer, int length)
 {
-    if (m_hCom && m_bOpened && m_framing.Length() > 0 && length == m_framing.Length() && buffer)
-        return ReadFramed(buffer, length);
     if (m_hCom && m_bOpened)
-        return cp210x_read_timeout(m_hCom, buffer, length, m_iReadTimeout);
+    {
+        const int got = m_framing.Length() > 0 && length == m_framing.Length() && buffer
+                            ? ReadFramed(buffer, length)
+                            : cp210x_read_timeout(m_hCom, buffer, length, m_iReadTimeout);
+        if (got < 0 && cp210x_hung_up(m_hCom))
+            m_bGone = 1;
+        return got;
+    }
     std::printf("[Server]can not read:com not open or init\n");
     std::fflush(stdout);
     return -2;

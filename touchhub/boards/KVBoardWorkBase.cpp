@@ -127,7 +127,9 @@ void CKVBoardWorkBase::ReadStep()
 ReadOutcome CKVBoardWorkBase::ReadReport(int accepted)
 {
     std::memset(m_pData, 0, static_cast<size_t>(m_iLen));
-    const ReadOutcome got = m_reads.Sort(Read(m_pData, m_iLen), accepted > 0 ? accepted : m_iLen);
+    const int result = Read(m_pData, m_iLen);
+    const ReadOutcome got = m_reads.Sort(result, accepted > 0 ? accepted : m_iLen, m_pDev && m_pDev->m_bGone);
+    m_reads.Settle(m_strWorkType);
     if (got == ReadOutcome::GONE)
         KVLog::Tagged("%s: the device is gone, waiting for the stop",
                       static_cast<const char*>(m_strWorkType.utf8_str()));

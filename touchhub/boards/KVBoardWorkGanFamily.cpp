@@ -5,6 +5,7 @@
 #include "ConfigPath.h"
 #include "Contact.h"
 #include "Conversion.h"
+#include "DeviceBase.h"
 #include "DriverSet.h"
 #include "GanDecoder.h"
 #include "GanSplitRouter.h"
@@ -190,7 +191,8 @@ int CKVBoardWorkGanFamily::ReadSized(int shortLength)
 {
     std::memset(m_pData, 0, static_cast<size_t>(m_iLen));
     const int n = Read(m_pData, m_iLen);
-    const ReadOutcome got = m_reads.Sort(n, n == shortLength ? shortLength : m_iLen);
+    const ReadOutcome got = m_reads.Sort(n, n == shortLength ? shortLength : m_iLen, m_pDev && m_pDev->m_bGone);
+    m_reads.Settle(m_strWorkType);
     if (got == ReadOutcome::GONE)
         KVLog::Tagged("%s: the device is gone, waiting for the stop", static_cast<const char*>(m_strWorkType.utf8_str()));
     if (got != ReadOutcome::REPORT)

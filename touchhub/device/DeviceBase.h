@@ -35,6 +35,8 @@ public:
 
     unsigned char m_bHardKeys = 0;
     unsigned char m_bOpened = 0;
+    // A read found the device removed or its node hung up (not a passing error).
+    unsigned char m_bGone = 0;
     DeviceInfo m_info;
     int m_iReadTimeout = 500;
 
