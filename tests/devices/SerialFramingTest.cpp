@@ -6,6 +6,7 @@
 #include "UmockBoard.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <random>
 #include <unistd.h>
 
@@ -234,6 +235,21 @@ TEST_F(SerialFraming, SkippedBytesAreSaidOnce)
     Run({{Join({Bytes{0x55, 0x01, 0xEE}, TouchA(0)}), 2}});
     EXPECT_EQ(m_mouse->log(), (Log{"move 500,600", "down"}));
     EXPECT_EQ(m_output, "[Server]com: 3 bytes skipped before this report\n");
+}
+
+// The line hangs up under the reader (the bridge was unplugged): the device
+// says it is gone, the loop says so once and reads no more.
+TEST_F(SerialFraming, HangUpIsARemovalOnce)
+{
+    Run({{TouchA(0), 1}});
+    const int null = ::open("/dev/null", O_RDWR);
+    ASSERT_GE(null, 0);
+    ASSERT_GE(::dup2(null, m_ptm), 0);
+    ::close(null);
+    Run({{Bytes{}, 5}});
+    EXPECT_EQ(m_board->m_pDev->m_bGone, 1);
+    EXPECT_EQ(m_output, "**KVLog**KVBoardWorkOMML: the device is gone, waiting for the stop\n");
+    EXPECT_EQ(m_mouse->log(), (Log{"move 500,600", "down"}));
 }
 
 // NU's 16-byte frames: their own check byte, no head.
