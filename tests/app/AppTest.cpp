@@ -1,4 +1,6 @@
 #include "AppHarness.h"
+#include "KVBoardWorkFAL.h"
+#include "SidekeyProcess.h"
 
 #include "ConfigXML.h"
 #include "DeviceBase.h"
@@ -143,9 +145,16 @@ TEST_F(AppTest, TimersStartOneShotAndAStopPostedLaterWins)
         app::ProcessPending();
         EXPECT_EQ(App().m_timerRelease.IsRunning(), row.release) << testing::PrintToString(row.steps);
         EXPECT_EQ(App().m_timerSidekey.IsRunning(), row.sidekey) << testing::PrintToString(row.steps);
+        // The lengths the boards decide by.
         if (App().m_timerRelease.IsRunning())
         {
             EXPECT_TRUE(App().m_timerRelease.IsOneShot());
+            EXPECT_EQ(App().m_timerRelease.GetInterval(), CKVBoardWorkFAL::WATCHDOG_MS);
+        }
+        if (App().m_timerSidekey.IsRunning())
+        {
+            EXPECT_TRUE(App().m_timerSidekey.IsOneShot());
+            EXPECT_EQ(App().m_timerSidekey.GetInterval(), CSidekeyProcess::WINDOW_MS);
         }
         App().m_timerRelease.Stop();
         App().m_timerSidekey.Stop();

@@ -127,9 +127,8 @@ std::string BoardRig::Leftover() const
 
 void BoardRig::Unplug()
 {
-    const Bytes none(static_cast<size_t>(ReportLength()), 0);
-    for (int i = 0; i < CReadSorter::ERRORS_BEFORE_GONE; ++i)
-        Feed(none, -1);
+    dev->scriptGone();
+    board->ReadStep();
 }
 
 bool BoardRig::End(Ending how)

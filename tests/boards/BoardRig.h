@@ -79,7 +79,7 @@ protected:
     // What is still down on the pointer and the dual link, and what came up
     // twice (empty: nothing).
     std::string Leftover() const;
-    // The device goes: reads fail until the board takes it for gone.
+    // The device goes: its next read fails as an unplugged node's does.
     void Unplug();
     // The ways a touch ends other than by its lift.
     enum Ending { DEVICE_GONE, STOP, DUAL_MODE_ENDS, CALIBRATION_STARTS };

@@ -249,7 +249,9 @@ TEST_F(HidBoard, UnplugDuringReadIsAnError)
     ASSERT_GE(dup2(null, m_ptm), 0);
     close(null);
     unsigned char buf[8] = {};
+    EXPECT_EQ(m_dev->m_bGone, 0);
     EXPECT_LT(m_dev->Read(buf, 8), 0);
+    EXPECT_EQ(m_dev->m_bGone, 1) << "a hang-up is a removal, not a passing error";
     EXPECT_LT(m_dev->ReadRaw(buf, 8), 0);
 }
 }

@@ -170,7 +170,9 @@ TEST_F(PtyLine, HangupFailsTheRead)
     close(m_master);
     m_master = -1;
     unsigned char in[8] = {};
+    EXPECT_EQ(cp210x_hung_up(m_dev), 0);
     EXPECT_EQ(cp210x_read(m_dev, in, 8), -1);
+    EXPECT_EQ(cp210x_hung_up(m_dev), 1);
 }
 
 TEST(SerialLayer, OpenRefusesWhatIsNotALine)

@@ -433,13 +433,31 @@ TEST_F(FaBoard, FalWatchdogReleasesTimedTouches)
     EXPECT_EQ(mouse->log(), (Log{"move 700,700", "down", "up"}));
 }
 
+// The end of the first arming's timer, handed over 60 ms after a timed
+// touch re-armed it, is not this arming's: only 100 ms of silence release.
+TEST_F(FaBoard, FalWatchdogEndBeforeItsTimeKeepsTheTouch)
+{
+    Start(4);
+    Feed(At(PEN1, TIMED, 500, 600));
+    clock.Advance(40);
+    Feed(At(PEN1, TIMED, 510, 600));
+    clock.Advance(60);
+    board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
+    Miss();
+    EXPECT_EQ(Ups(), 0);
+    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS - 60);
+    Miss();
+    EXPECT_EQ(Ups(), 1) << "due by the clock, with no timer end handed over";
+}
+
 // A timer end handed over just before a new timed touch re-armed the timer
 // belongs to the old arming: the touch stays down.
 TEST_F(FaBoard, FalStaleWatchdogEndKeepsTheTouch)
 {
     Start(4);
     Feed(At(PEN1, TIMED, 500, 600));
-    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS);
+    // Just inside the watchdog's time: at its time the clock alone releases.
+    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS - 1);
     Feed(At(PEN1, TIMED, 520, 600));   // the timer ended while this one was read
     board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
     Miss();

@@ -93,6 +93,35 @@ TEST_F(GanTest, SilentGanBoardIsReportedLostAndBack)
     EXPECT_EQ(Calls("SendConnectToSoft"), 2);
 }
 
+// Failing reads of a board that is still there are its misses: the ninth
+// reports it lost, the next report brings it back and is decoded; the
+// reads go on, pausing longer while they fail, and say when they fail and
+// when they work again.
+TEST_F(GanTest, FailingReadsAreMissesLostAtTheNinthAndBack)
+{
+    Start(20);
+    g_bSoftStarted = true;
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 9; ++i)
+        Feed(Bytes(64, 0), -1);
+    EXPECT_EQ(Calls("SendConnectToSoft"), 1);
+    EXPECT_FALSE(g_bSoftStarted.load());
+    Feed(Dn(5000, 6000));
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(Calls("SendConnectToSoft"), 2);
+    EXPECT_EQ(rec.callsOf("SendConnectToSoft").at(1).args.at(0), 1);
+    EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"}));
+    EXPECT_EQ(out.find("device is gone"), std::string::npos) << out;
+    const auto count = [&](const std::string& line) {
+        size_t n = 0;
+        for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("**KVLog**KVBoardWorkGAN: device reads fail, reading again after pauses\n"), 1u) << out;
+    EXPECT_EQ(count("**KVLog**KVBoardWorkGAN: device reads work again after 9 failed\n"), 1u) << out;
+}
+
 // The other three read again at once: no pause, no start report, no presence.
 TEST_F(GanTest, OtherClassesDoNotCountMisses)
 {

@@ -81,18 +81,22 @@ TEST_F(Board, RepeatedReadErrorsLeaveTheLoopSleepingUntilTheStop)
     Feed(Down(5000, 6000).bytes, -1);
     Feed(Down(5000, 6000).bytes, -1);
     Feed(Down(5000, 6000));
-    EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"})) << "two errors are not yet a loss";
-    EXPECT_TRUE(clock.sleeps.empty());
+    EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"})) << "errors are no loss";
+    EXPECT_EQ(clock.sleeps, (std::vector<int>{CReadSorter::FIRST_PAUSE_MS, 2 * CReadSorter::FIRST_PAUSE_MS}));
+    clock.sleeps.clear();
     testing::internal::CaptureStdout();
-    for (int i = 0; i < 3; ++i)
-        Feed(Down(5000, 6000).bytes, -1);
+    Feed(Down(5000, 6000).bytes, -1);
+    dev->scriptGone();
+    board->ReadStep();
+    clock.sleeps.clear();
     const int reads = dev->reads();
     for (int i = 0; i < 5; ++i)
         Feed(Down(7000, 6000));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(dev->reads(), reads) << "no read once the device is gone";
     EXPECT_EQ(clock.sleeps, (std::vector<int>(5, CKVBoardWorkBase::GONE_PAUSE_MS)));
-    EXPECT_EQ(out, "**KVLog**KVBoardWorkNUK: the device is gone, waiting for the stop\n");
+    EXPECT_EQ(out, "**KVLog**KVBoardWorkNUK: device reads fail, reading again after pauses\n"
+                   "**KVLog**KVBoardWorkNUK: the device is gone, waiting for the stop\n");
     EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down", "up"}));
 }
 

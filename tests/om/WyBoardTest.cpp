@@ -213,14 +213,16 @@ TEST_F(WyBoard, CalibrationEndsOnTheFirstReportThatIsNoTouch)
     EXPECT_EQ(mouse->log(), (Log{"move 70,70", "down"}));
 }
 
-// The board is never declared lost, but a device that fails every read is
-// gone: the loop stops reading and pauses on each pass.
+// The board is never declared lost, but an unplugged device is gone: the
+// loop stops reading and pauses on each pass.
 TEST_F(WyBoard, FailingReadsLeaveTheLoopSleeping)
 {
     StartWy();
     testing::internal::CaptureStdout();
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 2; ++i)
         Feed(Bytes(8, 0), -1);
+    dev->scriptGone();
+    board->ReadStep();
     clock.sleeps.clear();
     const int reads = dev->reads();
     for (int i = 0; i < 5; ++i)

@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Switches, SidekeyEnableTest,
 struct KeyCase
 {
     const char* name;
-    std::vector<std::string> steps;   // "P<zone>:<user>", "K:<action>", "E" (window ends)
+    std::vector<std::string> steps;   // "P<zone>:<user>", "K:<action>", "E" (window ends), "T<ms>" (time passes)
     std::vector<std::string> expect;  // Log() after all steps
     const char* frontCmd = "elfc";
     const char* backCmd = "elbc";
@@ -238,6 +238,8 @@ TEST_P(SidekeyKeyTest, WordsPostsAndStops)
     {
         if (s == "E")
             EndWindow(p);
+        else if (s[0] == 'T')
+            clock.Advance(std::stoi(s.substr(1)));
         else if (s[0] == 'P')
             p.PressKey(std::stoi(s.substr(1)), std::stoi(s.substr(s.find(':') + 1)));
         else
@@ -254,6 +256,10 @@ INSTANTIATE_TEST_SUITE_P(Keys, SidekeyKeyTest, ::testing::Values(
     KeyCase{"Zone5Once", {"P5:1"}, {"post:3", "w:bpen"}},
     KeyCase{"Zone5Twice", {"P5:1", "P5:1"}, {"post:3", "w:bped", "stop:1"}},
     KeyCase{"Zone5AgainAfterTheWindow", {"P5:1", "E", "P5:1"}, {"post:3", "w:bpen", "post:3", "w:bpen"}},
+    // The clock decides, whether or not the window's end has been handled.
+    KeyCase{"Zone5TwiceJustInsideTheWindow", {"P5:1", "T497", "P5:1"}, {"post:3", "w:bped", "stop:1"}},
+    KeyCase{"Zone5AgainPastTheWindowItsEndNotHandled", {"P5:1", "T499", "P5:1"},
+            {"post:3", "stop:1", "w:bpen", "post:3", "w:bpen"}},
     KeyCase{"Zone19User2", {"P19:2"}, {"post:3", "w:#KV@Stubpen"}},
     KeyCase{"Zone19User2Twice", {"P19:2", "P19:2"}, {"post:3", "w:#KV@Stubped", "stop:1"}},
     KeyCase{"Zone18User2Mouse", {"P18:2"}, {"post:3", "w:#KV@Stumous"}},
@@ -308,6 +314,25 @@ TEST_F(SidekeyWindowTest, TheReplacedWindowsTimerDoesNotEndTheNewOne)
     EXPECT_TRUE(p.IsWindowOpen());
     p.PressKey(6, 1);            // still a double press of the red pen
     EXPECT_EQ(rec.sentWords(), std::vector<std::string>({"bpen", "rped"}));
+}
+
+// The end of a window that the clock closed comes late: it does not end
+// the window the next press opened.
+TEST_F(SidekeyWindowTest, TheLateEndOfAWindowTheClockClosedIsStale)
+{
+    th::ConfigFolder folder(SidekeyXml("KVBoardWorkNUK", 1));
+    CSidekeyProcess p(false, "KVBoardWorkNUK");
+    p.PressKey(5, 1);
+    clock.Advance(600);
+    p.PressKey(5, 1);   // "bpen" of the first press, now; a new window
+    EXPECT_EQ(rec.sentWords(), std::vector<std::string>({"bpen"}));
+    EXPECT_EQ(p.WindowDueMs(), KVClock::NowMs() + CSidekeyProcess::WINDOW_MS);
+    clock.Advance(100);
+    p.RunPendingKey();   // the first window's timer, handled late
+    EXPECT_EQ(rec.sentWords(), std::vector<std::string>({"bpen"}));
+    EndWindow(p);
+    EXPECT_EQ(rec.sentWords(), std::vector<std::string>({"bpen", "bpen"}));
+    EXPECT_EQ(p.WindowDueMs(), 0u);
 }
 
 TEST_F(SidekeyWindowTest, UserTwoTakesThePrefixOnlyForToolWords)

@@ -11,6 +11,8 @@ struct SortRow
     const char* name;
     std::vector<int> results;   // read results in order, report length 64
     std::vector<ReadOutcome> want;
+    std::vector<int> pauses = {};   // PauseMs after each read; empty: not looked at
+    int goneAt = -1;                // the device says it is gone at this read
 };
 
 class ReadSorterTable : public testing::TestWithParam<SortRow>
@@ -21,9 +23,18 @@ TEST_P(ReadSorterTable, Outcomes)
 {
     CReadSorter sorter;
     std::vector<ReadOutcome> got;
-    for (int r : GetParam().results)
-        got.push_back(sorter.Sort(r, 64));
+    std::vector<int> pauses;
+    for (size_t i = 0; i < GetParam().results.size(); ++i)
+    {
+        got.push_back(sorter.Sort(GetParam().results[i], 64, static_cast<int>(i) >= GetParam().goneAt &&
+                                                                 GetParam().goneAt >= 0));
+        pauses.push_back(sorter.PauseMs());
+    }
     EXPECT_EQ(got, GetParam().want);
+    if (!GetParam().pauses.empty())
+    {
+        EXPECT_EQ(pauses, GetParam().pauses);
+    }
 }
 
 using R = ReadOutcome;
@@ -31,8 +42,29 @@ INSTANTIATE_TEST_SUITE_P(Results, ReadSorterTable,
     testing::Values(SortRow{"full", {64}, {R::REPORT}},
                     SortRow{"timeout_and_short", {0, 63, 65, 1}, {R::NOTHING, R::NOTHING, R::NOTHING, R::NOTHING}},
                     SortRow{"errors_apart", {-1, 64, -1, 0, -1, 64}, {R::NOTHING, R::REPORT, R::NOTHING, R::NOTHING,
-                                                                      R::NOTHING, R::REPORT}},
-                    SortRow{"three_in_a_row", {-1, -2, -1}, {R::NOTHING, R::NOTHING, R::GONE}},
-                    SortRow{"gone_stays", {-1, -1, -1, 64, 0}, {R::NOTHING, R::NOTHING, R::GONE, R::GONE, R::GONE}}),
+                                                                      R::NOTHING, R::REPORT},
+                            {100, 0, 100, 0, 100, 0}},
+                    // A device still there is never given up; the pause doubles up to 2 s.
+                    SortRow{"errors_in_a_row_back_off", {-1, -2, -1, -1, -1, -1, -1, 64},
+                            {R::NOTHING, R::NOTHING, R::NOTHING, R::NOTHING, R::NOTHING, R::NOTHING, R::NOTHING,
+                             R::REPORT},
+                            {100, 200, 400, 800, 1600, 2000, 2000, 0}},
+                    SortRow{"gone_when_the_device_says_so", {-1, -1, 64, 0}, {R::NOTHING, R::GONE, R::GONE, R::GONE},
+                            {100, 0, 0, 0}, 1},
+                    SortRow{"a_report_read_before_the_removal_counts", {64, -1}, {R::REPORT, R::GONE}, {}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadSorter, SaysWhenErrorsBeginAndEnd)
+{
+    CReadSorter sorter;
+    sorter.Sort(-1, 64);
+    EXPECT_TRUE(sorter.ErrorsBegan());
+    sorter.Sort(-1, 64);
+    EXPECT_FALSE(sorter.ErrorsBegan());
+    EXPECT_EQ(sorter.ErrorsEnded(), 0);
+    sorter.Sort(64, 64);
+    EXPECT_EQ(sorter.ErrorsEnded(), 2);
+    sorter.Sort(64, 64);
+    EXPECT_EQ(sorter.ErrorsEnded(), 0);
+}
 }

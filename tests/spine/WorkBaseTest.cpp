@@ -123,7 +123,8 @@ TEST_F(WorkBaseTest, MissScheduleOfTheBaseLoop)
         testing::internal::CaptureStdout();
         board->ReadStep();
         std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(clock.sleeps - sleeps, 1);
+        // A failed read also pauses before the next one.
+        EXPECT_EQ(clock.sleeps - sleeps, row.result < 0 ? 2 : 1);
         EXPECT_EQ(Starts() - starts, row.start ? 1 : 0);
         EXPECT_EQ(Connects(0) - offs, row.lost ? 1 : 0);
         EXPECT_EQ(out.find("TIME_LIMIT") != std::string::npos, row.lost);
@@ -190,13 +191,14 @@ TEST_F(WorkBaseTest, AnyFullReadIsASignOfLife)
     EXPECT_EQ(board->reports, 1);   // only the valid one reached ParseReport
 }
 
-// Errors in a row mean the device has left: no more reads, start commands
+// Errors, then the device says it has left: no more reads, start commands
 // or loss announcements, one pause per pass until the stop.
 TEST_F(WorkBaseTest, RepeatedReadErrorsLeaveTheLoopSleepingUntilTheStop)
 {
     Bind();
     board->BeginLoop();
-    spine::ScriptMiss(*dev, -1, 3);
+    spine::ScriptMiss(*dev, -1, 2);
+    dev->scriptGone();
     testing::internal::CaptureStdout();
     for (int i = 0; i < 3; ++i)
         board->ReadStep();
@@ -206,9 +208,9 @@ TEST_F(WorkBaseTest, RepeatedReadErrorsLeaveTheLoopSleepingUntilTheStop)
     for (int i = 0; i < 20; ++i)
         board->ReadStep();
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(sleepsAtLoss, 2) << "the first two errors are misses";
+    EXPECT_EQ(sleepsAtLoss, 4) << "the first two errors are misses, each with its pause";
     EXPECT_EQ(clock.sleeps - sleepsAtLoss, 20);
-    EXPECT_EQ(clock.now, 1000u + 2 + 20 * CKVBoardWorkBase::GONE_PAUSE_MS);
+    EXPECT_EQ(clock.now, 1000u + 2 + 100 + 200 + 20 * CKVBoardWorkBase::GONE_PAUSE_MS);
     EXPECT_EQ(dev->reads(), reads);
     EXPECT_EQ(Starts(), starts);
     EXPECT_EQ(Connects(0), 0);

@@ -29,6 +29,12 @@ void FakeDevice::scriptMiss(int result, int count)
         script({}, result);
 }
 
+void FakeDevice::scriptGone()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_script.push_back({{}, -1, true});
+}
+
 void FakeDevice::setIdle(std::vector<unsigned char> bytes)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -70,6 +76,8 @@ int FakeDevice::next(unsigned char* buffer, int length)
         a = {m_idle, static_cast<int>(m_idle.size())};
     else
         a = {{}, 0};
+    if (a.gone)
+        m_bGone = 1;
     if (buffer && length > 0 && !a.bytes.empty())
         std::memcpy(buffer, a.bytes.data(), std::min<size_t>(a.bytes.size(), static_cast<size_t>(length)));
     return a.result;

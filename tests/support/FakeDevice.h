@@ -34,6 +34,8 @@ public:
     void script(std::vector<unsigned char> bytes, int result);
     void script(std::vector<unsigned char> bytes);   // result = bytes.size()
     void scriptMiss(int result = 0, int count = 1);
+    // The board is unplugged: that read fails (-1) and marks the device gone.
+    void scriptGone();
     // When nothing is scripted: repeat this answer forever (empty: time-out).
     void setIdle(std::vector<unsigned char> bytes);
     size_t pending() const;
@@ -61,6 +63,7 @@ private:
     {
         std::vector<unsigned char> bytes;
         int result;
+        bool gone = false;
     };
     mutable std::mutex m_mutex;
     std::deque<Answer> m_script;

@@ -14,6 +14,7 @@
 struct cp210x_device
 {
     int fd = -1;
+    bool hungUp = false;
 };
 
 namespace
@@ -158,15 +159,18 @@ int cp210x_set_termios(cp210x_device* dev, unsigned int flags, int speed)
 
 int cp210x_read(cp210x_device* dev, unsigned char* buffer, int length)
 {
+    return cp210x_read_timeout(dev, buffer, length, CP210X_READ_TIMEOUT_MS);
+}
+
+int cp210x_read_timeout(cp210x_device* dev, unsigned char* buffer, int length, int timeoutMs)
+{
     if (!dev || !buffer || length < 0)
         return -1;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(CP210X_READ_TIMEOUT_MS);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
     int got = 0;
     while (got < length)
     {
         const int wait = RemainingMs(deadline);
-        if (wait == 0)
-            break;
         pollfd p{dev->fd, POLLIN, 0};
         const int ready = ::poll(&p, 1, wait);
         if (ready < 0)
@@ -183,7 +187,11 @@ int cp210x_read(cp210x_device* dev, unsigned char* buffer, int length)
         else if (n < 0 && (errno == EAGAIN || errno == EINTR))
             continue;
         else
-            return got > 0 ? got : -1;   // hung up or failed
+        {
+            if (n == 0 || errno == ENODEV || (p.revents & (POLLHUP | POLLNVAL)))
+                dev->hungUp = true;
+            return got > 0 ? got : -1;
+        }
     }
     return got;
 }
@@ -215,3 +223,5 @@ int cp210x_write(cp210x_device* dev, const unsigned char* data, int length)
     }
     return sent;
 }
+
+int cp210x_hung_up(cp210x_device* dev) { return dev && dev->hungUp ? 1 : 0; }

@@ -22,6 +22,11 @@ int cp210x_set_termios(cp210x_device* dev, unsigned int flags, int speed);
 // Waits at most CP210X_READ_TIMEOUT_MS for length bytes; returns what
 // arrived (0 on time-out), -1 when the line failed with nothing read.
 int cp210x_read(cp210x_device* dev, unsigned char* buffer, int length);
+// The same with a wait of its own (0: only what has arrived already).
+int cp210x_read_timeout(cp210x_device* dev, unsigned char* buffer, int length, int timeoutMs);
 int cp210x_write(cp210x_device* dev, const unsigned char* data, int length);
+// 1 once a read found the line hung up (POLLHUP, end of file) or the device
+// gone (ENODEV); 0 while failures are the passing kind.
+int cp210x_hung_up(cp210x_device* dev);
 
 constexpr int CP210X_READ_TIMEOUT_MS = 500;

@@ -2,6 +2,7 @@
 
 #include "Cp210x.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace
@@ -53,7 +54,14 @@ void CDeviceCom::Close()
 int CDeviceCom::Read(unsigned char* buffer, int length)
 {
     if (m_hCom && m_bOpened)
-        return cp210x_read(m_hCom, buffer, length);
+    {
+        const int got = m_framing.Length() > 0 && length == m_framing.Length() && buffer
+                            ? ReadFramed(buffer, length)
+                            : cp210x_read_timeout(m_hCom, buffer, length, m_iReadTimeout);
+        if (got < 0 && cp210x_hung_up(m_hCom))
+            m_bGone = 1;
+        return got;
+    }
     std::printf("[Server]can not read:com not open or init\n");
     std::fflush(stdout);
     return -2;
@@ -66,4 +74,35 @@ int CDeviceCom::Write(const unsigned char* data, int length)
     std::printf("[Server]can not write:com not open or init\n");
     std::fflush(stdout);
     return -1;
+}
+
+void CDeviceCom::SetReportCheck(ReportCheck check) { m_framing = CReportFraming(check); }
+
+int CDeviceCom::ReadFramed(unsigned char* buffer, int length)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(m_iReadTimeout);
+    for (;;)
+    {
+        if (m_framing.Take(buffer))
+        {
+            if (const int skipped = m_framing.TakeSkipped())
+            {
+                std::printf("[Server]com: %d bytes skipped before this report\n", skipped);
+                std::fflush(stdout);
+            }
+            return length;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return 0;
+        // Only what completes the next candidate: the rest stays in the line.
+        unsigned char piece[32];
+        const int got = cp210x_read_timeout(m_hCom, piece, m_framing.Missing(), static_cast<int>(left));
+        if (got < 0)
+            return got;
+        if (got == 0)
+            return 0;
+        m_framing.Push(piece, got);
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceBase.h"
+#include "ReportFraming.h"
 
 struct cp210x_device;
 
@@ -15,6 +16,13 @@ public:
     void Close() override;
     int Read(unsigned char* buffer, int length) override;
     int Write(const unsigned char* data, int length) override;
+    // Reads of the check's length then give whole reports that pass it.
+    void SetReportCheck(ReportCheck check) override;
 
     cp210x_device* m_hCom = nullptr;
+
+private:
+    int ReadFramed(unsigned char* buffer, int length);
+
+    CReportFraming m_framing{ReportCheck::NONE};
 };

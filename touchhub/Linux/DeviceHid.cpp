@@ -6,6 +6,7 @@
 #include <wx/log.h>
 
 #include <cstdio>
+#include <cwchar>
 
 CDeviceHid::CDeviceHid(const DeviceInfo& info) : CDeviceBase(info) {}
 
@@ -45,6 +46,7 @@ int CDeviceHid::Read(unsigned char* buffer, int length)
         return -1;
     unsigned char frame[HidFraming::BUFFER_SIZE] = {};
     const int got = hid_read_timeout(m_hHid, frame, static_cast<size_t>(length + 2), m_iReadTimeout);
+    NoteReadError(got);
     return HidFraming::Unframe(frame, got, buffer, length);
 }
 
@@ -63,7 +65,9 @@ int CDeviceHid::ReadRaw(unsigned char* buffer, int length)
 {
     if (!Ready() || !buffer || length < 0)
         return -1;
-    return hid_read_timeout(m_hHid, buffer, static_cast<size_t>(length), m_iReadTimeout);
+    const int got = hid_read_timeout(m_hHid, buffer, static_cast<size_t>(length), m_iReadTimeout);
+    NoteReadError(got);
+    return got;
 }
 
 int CDeviceHid::WriteRaw(const unsigned char* data, int length)
@@ -82,4 +86,15 @@ int CDeviceHid::SendFeatureReport(const unsigned char* data, int length)
     const int ret = hid_send_feature_report(m_hHid, data, static_cast<size_t>(length));
     std::printf("sendfeature ret=%d\n", ret);
     return ret;
+}
+
+void CDeviceHid::NoteReadError(int result)
+{
+    if (result >= 0 || !m_hHid)
+        return;
+    // The library says why: a hang-up of the node (the board was unplugged)
+    // or ENODEV, against errors of a device that is still there.
+    const wchar_t* why = hid_error(m_hHid);
+    if (why && (std::wcsstr(why, L"disconnected") || std::wcsstr(why, L"No such device")))
+        m_bGone = 1;
 }

@@ -24,4 +24,6 @@ public:
 
 private:
     bool Ready() const { return m_hHid && m_bOpened; }
+    // A failed read whose cause is a removal marks the device gone.
+    void NoteReadError(int result);
 };

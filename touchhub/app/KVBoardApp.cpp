@@ -252,9 +252,9 @@ bool CKVBoardApp::RefreshScreenSize()
 void CKVBoardApp::OnStartTimer(wxCommandEvent& event)
 {
     if (event.GetId() == ID_START_RELEASE_TIMER)
-        m_timerRelease.StartOnce(100);
+        m_timerRelease.StartOnce(RELEASE_TIMER_MS);
     else if (event.GetId() == ID_START_SIDEKEY_TIMER)
-        m_timerSidekey.StartOnce(500);
+        m_timerSidekey.StartOnce(SIDEKEY_TIMER_MS);
 }
 
 void CKVBoardApp::OnTimer(wxTimerEvent& event)

@@ -12,6 +12,7 @@
 #include "KVLog.h"
 #include "MouseCtrlBase.h"
 #include "OrientProcess.h"
+#include "ReportFraming.h"
 #include "RowStart.h"
 #include "SidekeyProcess.h"
 #include "WorkCommand.h"
@@ -163,7 +164,8 @@ ReadOutcome CKVBoardWorkBase::ReadReport(int accepted)
 
 ReadOutcome CKVBoardWorkBase::SortRead(int result, int accepted)
 {
-    const ReadOutcome got = m_reads.Sort(result, accepted);
+    const ReadOutcome got = m_reads.Sort(result, accepted, m_pDev && m_pDev->m_bGone);
+    m_reads.Settle(m_strWorkType);
     if (got == ReadOutcome::GONE)
     {
         KVLog::Tagged("%s: the device is gone, waiting for the stop",
@@ -297,6 +299,8 @@ void CKVBoardWorkBase::SetContactCount(int) {}
 bool CKVBoardWorkBase::Init(CDeviceBase* device)
 {
     m_pDev = device;
+    if (m_pDev)
+        m_pDev->SetReportCheck(static_cast<ReportCheck>(TraitsOfWorkType(m_strWorkType).serialCheck));
     SaveDevicePath();
     KVLog::Line("---------------------m_strWorkType: %s", static_cast<const char*>(m_strWorkType.utf8_str()));
 
@@ -400,7 +404,7 @@ int CKVBoardWorkBase::Read(unsigned char* buffer, int length)
 {
     if (!m_pDev)
         return -1;
-    return m_bRawReports ? m_pDev->ReadRaw(buffer, length) : m_pDev->Read(buffer, length);
+    return m_timers.Read(*this, *m_pDev, m_bRawReports, buffer, length);
 }
 
 int CKVBoardWorkBase::Write(const unsigned char* buffer, int length)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BoardTimers.h"
 #include "DeviceInfo.h"
 #include "ReadOutcome.h"
 #include "TouchPair.h"
@@ -247,6 +248,8 @@ protected:
     bool m_bLoopHardKeys = false;
     const WorkTypeTraits* m_pLoopTraits = nullptr;   // of the work type, taken by BeginLoop
     CReadSorter m_reads;
+    // Ends of the timers this board started, by the clock; reads wait no longer.
+    CBoardTimers m_timers;
     std::atomic<unsigned> m_uDualStarts{0};   // StartDual calls so far
     // The slot pens down on the dual link and where their last record was.
     struct SlotPen

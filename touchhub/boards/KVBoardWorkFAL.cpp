@@ -227,6 +227,7 @@ void CKVBoardWorkFAL::OnCommon()
         m_iTimedPen = Pen();
         m_uArmedAt = KVClock::NowMs();
         m_bWatchdogArmed = true;
+        m_timers.Arm(CBoardServices::TIMER_RELEASE, m_uArmedAt + WATCHDOG_MS);
         // Both carried out on the main thread, in this order.
         services.StopTimer(CBoardServices::TIMER_RELEASE);
         services.PostCommand(CBoardServices::CMD_START_RELEASE_TIMER);
@@ -270,7 +271,7 @@ void CKVBoardWorkFAL::OnReleaseT()
     // it never meets the report routing on the pointer control.
     if (!m_bWatchdogArmed)
         return;
-    if (KVClock::NowMs() - m_uArmedAt < WATCHDOG_MS / 2)
+    if (KVClock::NowMs() - m_uArmedAt < WATCHDOG_MS)
         return;
     m_bWatchdogArmed = false;
     PointI p = ConvertRaw(m_ptTimedRaw.x, m_ptTimedRaw.y);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BoardFrame.h"
+#include "BoardServices.h"
 #include "FaDecoder.h"
 #include "KVBoardWorkBase.h"
 #include "PointD.h"
@@ -16,9 +17,9 @@ class CKVBoardWorkFAL : public CKVBoardWorkBase
 {
 public:
     enum { BOARD_TYPE = FAL_BOARD_TYPE };
-    // The release timer's time; a timer end sooner than half of it after
-    // the last timed touch was queued before that touch re-armed it.
-    enum { WATCHDOG_MS = 100 };
+    // The release timer's time; a timer end sooner than that after the last
+    // timed touch was queued before that touch re-armed it.
+    enum { WATCHDOG_MS = CBoardServices::RELEASE_TIMER_MS };
     static const unsigned char SPLIT_ON[FA_REPORT_LEN];
     static const unsigned char SPLIT_OFF[FA_REPORT_LEN];
 

@@ -5,6 +5,7 @@
 #include "ConfigPath.h"
 #include "Contact.h"
 #include "Conversion.h"
+#include "DeviceBase.h"
 #include "DriverSet.h"
 #include "GanDecoder.h"
 #include "GanSplitRouter.h"

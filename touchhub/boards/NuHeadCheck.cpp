@@ -51,7 +51,8 @@ bool CKVBoardWorkNU::DataHeadCheck()
         if (overdue())
             return giveUp("no end of the start-up frames in time");
         std::memset(frame, 0, REPORT_LEN);
-        const ReadOutcome got = reads.Sort(Read(frame, REPORT_LEN), REPORT_LEN);
+        const int result = Read(frame, REPORT_LEN);
+        const ReadOutcome got = reads.Sort(result, REPORT_LEN, m_pDev && m_pDev->m_bGone);
         if (got == ReadOutcome::GONE)
             return giveUp("the device is gone");
         if (got != ReadOutcome::REPORT)
@@ -88,7 +89,7 @@ bool CKVBoardWorkNU::DataHeadCheck()
         std::memset(frame, 0, REPORT_LEN);
         const int result = Read(frame, REPORT_LEN);
         KVLog::Bytes(frame, REPORT_LEN);
-        if (reads.Sort(result, REPORT_LEN) == ReadOutcome::GONE)
+        if (reads.Sort(result, REPORT_LEN, m_pDev && m_pDev->m_bGone) == ReadOutcome::GONE)
             return giveUp("the device is gone");
         if (result == 0)
         {

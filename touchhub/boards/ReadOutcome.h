@@ -1,7 +1,9 @@
 #pragma once
 
+#include <wx/string.h>
+
 // What one device read gave the loop: a full report, nothing this time (a
-// time-out or a short read), or the device is gone (errors, again and again).
+// time-out, a short read or a failed read), or the device is gone.
 enum class ReadOutcome
 {
     REPORT,
@@ -9,31 +11,59 @@ enum class ReadOutcome
     GONE,
 };
 
-// Sorts the read results of one loop. A single error counts as nothing, so
-// that one bad transfer does not give the board up; a few in a row mean the
-// device has left (an unplugged HID node fails every read at once).
+// Sorts the read results of one loop. Gone is told by the device, not by a
+// count: it was removed or its node hung up. Other errors (a USB reset, a
+// hub's hiccup, EIO for a moment) are misses, read again after a pause that
+// grows while they last, so that a board still there is never given up.
 class CReadSorter
 {
 public:
-    static constexpr int ERRORS_BEFORE_GONE = 3;
+    static constexpr int FIRST_PAUSE_MS = 100;
+    static constexpr int LONGEST_PAUSE_MS = 2000;
 
-    ReadOutcome Sort(int result, int length)
+    // deviceGone: the device says it has been removed or hung up.
+    ReadOutcome Sort(int result, int length, bool deviceGone = false)
     {
+        m_iPauseMs = 0;
+        m_bStarted = false;
+        m_iEndedAfter = 0;
         if (m_bGone)
             return ReadOutcome::GONE;
         if (result >= 0)
         {
+            m_iEndedAfter = m_iErrors;
             m_iErrors = 0;
             return result == length ? ReadOutcome::REPORT : ReadOutcome::NOTHING;
         }
-        if (++m_iErrors < ERRORS_BEFORE_GONE)
-            return ReadOutcome::NOTHING;
-        m_bGone = true;
-        return ReadOutcome::GONE;
+        if (deviceGone)
+        {
+            m_bGone = true;
+            return ReadOutcome::GONE;
+        }
+        m_bStarted = m_iErrors == 0;
+        ++m_iErrors;
+        m_iPauseMs = FIRST_PAUSE_MS;
+        for (int i = 1; i < m_iErrors && m_iPauseMs < LONGEST_PAUSE_MS; ++i)
+            m_iPauseMs *= 2;
+        if (m_iPauseMs > LONGEST_PAUSE_MS)
+            m_iPauseMs = LONGEST_PAUSE_MS;
+        return ReadOutcome::NOTHING;
     }
     bool Gone() const { return m_bGone; }
+    // Of the last Sort: the pause before the next read (0: none), whether a
+    // run of errors began, and how many errors a working read ended (0: none).
+    int PauseMs() const { return m_iPauseMs; }
+    bool ErrorsBegan() const { return m_bStarted; }
+    int ErrorsEnded() const { return m_iEndedAfter; }
+
+    // After Sort: a console line when errors begin and when reads work
+    // again, and the pause (KVClock) before the next read.
+    void Settle(const wxString& workType) const;
 
 private:
     int m_iErrors = 0;
+    int m_iPauseMs = 0;
+    bool m_bStarted = false;
+    int m_iEndedAfter = 0;
     bool m_bGone = false;
 };

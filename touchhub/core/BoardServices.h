@@ -12,8 +12,9 @@ public:
     // Kinds of PostCommand.
     enum { CMD_START_WHITEBOARD = 0, CMD_RUN_ORIENT = 1, CMD_START_RELEASE_TIMER = 2,
            CMD_START_SIDEKEY_TIMER = 3, CMD_RUN_NOTTOUCH = 4 };
-    // Timers that work-thread code may stop.
+    // Timers that work-thread code may stop, and their one-shot lengths.
     enum { TIMER_RELEASE = 0, TIMER_SIDEKEY = 1 };
+    enum { RELEASE_TIMER_MS = 100, SIDEKEY_TIMER_MS = 500 };
 
     virtual void PostCommand(int kind) = 0;
     virtual void SendToClient(const wxString& text) = 0;

@@ -5,21 +5,21 @@
 
 namespace
 {
-// workType, sendsStart, countsMisses, headCheckOnReturn, cameraGrid, sideKeyTolX, calibrationSkip[, wrapsRawX]
+// workType, sendsStart, countsMisses, headCheckOnReturn, cameraGrid, sideKeyTolX, calibrationSkip[, wrapsRawX[, serialCheck]]
 const WorkTypeTraits s_default = {"", true, true, false, false, 9, 8};
 
 const WorkTypeTraits s_rows[] = {
     {"KVBoardWorkGAN", true, true, false, false, 13, 8},
     {"KVBoardWorkGANC", true, true, false, false, 13, 8},
-    {"KVBoardWorkOMML", true, true, false, false, 9, 8},
-    {"KVBoardWorkNU", true, true, true, false, 9, 12, false},
+    {"KVBoardWorkOMML", true, true, false, false, 9, 8, true, 1},
+    {"KVBoardWorkNU", true, true, true, false, 9, 12, false, 2},
     {"KVBoardWorkNUL", true, true, true, false, 9, 8},
     {"KVBoardWorkNUMOW", true, true, false, false, 9, 8},
     {"KVBoardWorkNUC", true, true, false, false, 9, 8},
     {"KVBoardWorkNUK", true, true, false, false, 9, 8},
     {"KVBoardWorkKE", true, true, false, true, 9, 8},
-    {"KVBoardWorkFA", true, true, false, false, 9, 8},
-    {"KVBoardWorkFAL", true, true, false, false, 9, 8},
+    {"KVBoardWorkFA", true, true, false, false, 9, 8, true, 1},
+    {"KVBoardWorkFAL", true, true, false, false, 9, 8, true, 1},
     {"KVBoardWorkWY", false, false, false, false, 9, 8},
 };
 

@@ -2,6 +2,8 @@
 
 #include <wx/string.h>
 
+#include <cstdint>
+
 // What the base read loop and the per-board helpers (conversion, calibration
 // collector, side keys) must know of a work type besides its decoder. They
 // only know the work type, so the facts are kept by it, one row each.
@@ -17,6 +19,9 @@ struct WorkTypeTraits
     // Raw x just below the 16-bit wrap stands left of the board's zero (side
     // keys and their calibration); a board whose raw x really reaches 65535 has none.
     bool wrapsRawX = true;
+    // How the board's reports stand out in a serial byte stream (values of
+    // ReportCheck: 0 none, 1 head and XOR of 8 bytes, 2 XOR of 16 bytes).
+    std::uint8_t serialCheck = 0;
 };
 
 // The row of a work type; a work type without one gets the usual behaviour

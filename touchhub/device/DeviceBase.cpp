@@ -108,3 +108,4 @@ bool CDeviceBase::DetectModel()
 }
 
 void CDeviceBase::SetRegion(int, int, int, int) {}
+void CDeviceBase::SetReportCheck(ReportCheck) {}

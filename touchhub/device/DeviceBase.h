@@ -2,6 +2,10 @@
 
 #include "DeviceInfo.h"
 
+#include <cstdint>
+
+enum class ReportCheck : std::uint8_t;
+
 // One board transport (HID bridge, serial bridge, camera). The work thread
 // owns it once Init has bound it; nothing above this class sees a handle.
 class CDeviceBase
@@ -25,9 +29,14 @@ public:
     virtual bool IsSamePath(const DeviceInfo& info) const;
     virtual bool DetectModel();
     virtual void SetRegion(int right, int left, int top, int bottom);
+    // The work thread names its reports' check once it owns the device; a
+    // byte-stream transport then finds whole reports itself. Others ignore it.
+    virtual void SetReportCheck(ReportCheck check);
 
     unsigned char m_bHardKeys = 0;
     unsigned char m_bOpened = 0;
+    // A read found the device removed or its node hung up (not a passing error).
+    unsigned char m_bGone = 0;
     DeviceInfo m_info;
     int m_iReadTimeout = 500;
 

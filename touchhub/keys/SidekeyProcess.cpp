@@ -264,10 +264,21 @@ void CSidekeyProcess::StartSoftKey(const wxString& action)
 
 void CSidekeyProcess::PressLocked(const wxString& action, CEffects& fx)
 {
+    // The clock decides whether the window is still open, whether or not its
+    // timer's end has been handled yet: a window past its time ends now.
+    if (m_bWindowOpen && KVClock::NowMs() - m_uWindowOpenedMs >= WINDOW_MS)
+    {
+        CloseWindowLocked(fx);
+        FirePendingLocked(fx);
+        m_bEndOwed = true;
+    }
     if (!m_bWindowOpen)
     {
         SendImmediateLocked(action, fx);
-        OpenWindowLocked(action, false, fx);
+        // A window the clock ended may still see its timer's end: the new
+        // window then counts as a replacing one.
+        OpenWindowLocked(action, m_bEndOwed, fx);
+        m_bEndOwed = false;
         return;
     }
     if (action != m_strPending)
@@ -333,10 +344,27 @@ void CSidekeyProcess::RunPendingKey()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_bWindowOpen)
-            return;   // ended by a double press or superseded already
+        {
+            m_bEndOwed = false;
+            return;   // ended by a double press, superseded or by the clock already
+        }
         if (m_bWindowReplaced && KVClock::NowMs() - m_uWindowOpenedMs < kStaleEndMs)
             return;   // the replaced window's timer; this window's own end follows
         m_bWindowOpen = false;
+        FirePendingLocked(fx);
+    }
+    fx.Run();
+}
+
+void CSidekeyProcess::EndWindowIfDue()
+{
+    CEffects fx;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_bWindowOpen || KVClock::NowMs() - m_uWindowOpenedMs < WINDOW_MS)
+            return;
+        m_bWindowOpen = false;
+        m_bEndOwed = true;
         FirePendingLocked(fx);
     }
     fx.Run();
@@ -461,4 +489,10 @@ bool CSidekeyProcess::IsWindowOpen() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_bWindowOpen;
+}
+
+std::uint64_t CSidekeyProcess::WindowDueMs() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bWindowOpen ? m_uWindowOpenedMs + WINDOW_MS : 0;
 }

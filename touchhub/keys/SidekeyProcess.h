@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BoardServices.h"
 #include "PointD.h"
 
 #include <wx/string.h>
@@ -19,7 +20,7 @@
 class CSidekeyProcess
 {
 public:
-    enum { ZONE_COUNT = 28, KEY_COUNT = 14, WINDOW_MS = 500 };
+    enum { ZONE_COUNT = 28, KEY_COUNT = 14, WINDOW_MS = CBoardServices::SIDEKEY_TIMER_MS };
 
     CSidekeyProcess(bool hasHardKeys, const wxString& workType);
     virtual ~CSidekeyProcess();
@@ -44,6 +45,9 @@ public:
     // Main thread, when the side-key timer ends the double-press window:
     // fires the pending action.
     void RunPendingKey();
+    // Work thread: the window is over by the clock though its timer's end has
+    // not come yet: the pending action fires now, and that end finds it done.
+    void EndWindowIfDue();
     // One command word to the whiteboard application; direct words never
     // get the second user's prefix.
     void SendKeyCommand(const wxString& word, bool direct);
@@ -65,6 +69,8 @@ public:
     PointD Zone(int index) const;
     wxString Pending() const;
     bool IsWindowOpen() const;
+    // When the open window ends by the clock (KVClock time); 0 with none open.
+    std::uint64_t WindowDueMs() const;
 
 private:
     // What a key press or a window end does to the outside (words to the
@@ -134,6 +140,7 @@ private:
 
     bool m_bWindowOpen = false;        // marked at press time, ended by the timer
     bool m_bWindowReplaced = false;    // opened by the press that closed the previous one
+    bool m_bEndOwed = false;           // the clock ended a window whose timer's end has not come
     std::uint64_t m_uWindowOpenedMs = 0;
     std::function<void()> m_fnRightClick;
     bool m_bWrapsRawX = true;   // of the work type

@@ -1,0 +1,81 @@
+#include "BoardTimers.h"
+
+#include "DeviceBase.h"
+#include "KVBoardWorkBase.h"
+#include "KVClock.h"
+#include "SidekeyProcess.h"
+
+namespace
+{
+std::uint64_t Earlier(std::uint64_t a, std::uint64_t b) { return a == 0 ? b : (b == 0 || b > a ? a : b); }
+
+// A read with its own wait; the device's time-out is its own again after.
+int ReadFor(CDeviceBase& device, bool raw, unsigned char* buffer, int length, int waitMs)
+{
+    const int keep = device.m_iReadTimeout;
+    device.m_iReadTimeout = waitMs;
+    const int got = raw ? device.ReadRaw(buffer, length) : device.Read(buffer, length);
+    device.m_iReadTimeout = keep;
+    return got;
+}
+}
+
+void CBoardTimers::Arm(int which, std::uint64_t dueMs)
+{
+    if (which >= 0 && which < TIMERS)
+        m_uDue[which] = dueMs;
+}
+
+std::uint64_t CBoardTimers::NextDue(const CKVBoardWorkBase& board) const
+{
+    std::uint64_t next = 0;
+    for (const std::uint64_t due : m_uDue)
+        next = Earlier(next, due);
+    if (board.m_pSidekey)
+        next = Earlier(next, board.m_pSidekey->WindowDueMs());
+    return next;
+}
+
+void CBoardTimers::RunDue(CKVBoardWorkBase& board)
+{
+    if (m_bRunning)
+        return;
+    m_bRunning = true;
+    const std::uint64_t now = KVClock::NowMs();
+    for (int which = 0; which < TIMERS; ++which)
+        if (m_uDue[which] != 0 && m_uDue[which] <= now)
+        {
+            m_uDue[which] = 0;
+            board.OnTimerEvent(which);
+        }
+    if (board.m_pSidekey)
+    {
+        const std::uint64_t window = board.m_pSidekey->WindowDueMs();
+        if (window != 0 && window <= now)
+            board.m_pSidekey->EndWindowIfDue();
+    }
+    m_bRunning = false;
+}
+
+int CBoardTimers::Read(CKVBoardWorkBase& board, CDeviceBase& device, bool raw, unsigned char* buffer, int length)
+{
+    const int whole = device.m_iReadTimeout;
+    const std::uint64_t end = KVClock::NowMs() + static_cast<std::uint64_t>(whole > 0 ? whole : 0);
+    for (;;)
+    {
+        RunDue(board);
+        const std::uint64_t now = KVClock::NowMs();
+        const std::uint64_t due = m_bRunning ? 0 : NextDue(board);
+        // Nothing due before the read would end anyway (or a timer end that
+        // did not clear itself): one read for the rest of the time.
+        if (due == 0 || due <= now || due >= end)
+            return ReadFor(device, raw, buffer, length, now < end ? static_cast<int>(end - now) : 0);
+        const int got = ReadFor(device, raw, buffer, length, static_cast<int>(due - now));
+        if (got != 0)
+            return got;
+        // A device that gives nothing before its wait is over does not block
+        // (the camera): its empty read ends this one too.
+        if (KVClock::NowMs() + 1 < due)
+            return 0;
+    }
+}
