@@ -238,7 +238,7 @@ TEST_F(SerialFraming, SkippedBytesAreSaidOnce)
 }
 
 // The line hangs up under the reader (the bridge was unplugged): the device
-// says it is gone, the loop says so once and reads no more.
+// says it is gone, the loop says so once, lets the touch go and reads no more.
 TEST_F(SerialFraming, HangUpIsARemovalOnce)
 {
     Run({{TouchA(0), 1}});
@@ -249,7 +249,7 @@ TEST_F(SerialFraming, HangUpIsARemovalOnce)
     Run({{Bytes{}, 5}});
     EXPECT_EQ(m_board->m_pDev->m_bGone, 1);
     EXPECT_EQ(m_output, "**KVLog**KVBoardWorkOMML: the device is gone, waiting for the stop\n");
-    EXPECT_EQ(m_mouse->log(), (Log{"move 500,600", "down"}));
+    EXPECT_EQ(m_mouse->log(), (Log{"move 500,600", "down", "up"}));
 }
 
 // NU's 16-byte frames: their own check byte, no head.

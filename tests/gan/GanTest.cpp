@@ -101,13 +101,13 @@ TEST_F(GanTest, FailingReadsAreMissesLostAtTheNinthAndBack)
 {
     Start(20);
     g_bSoftStarted = true;
-    testing::internal::CaptureStdout();
+    printed.clear();   // each pass's console output gathers here
     for (int i = 0; i < 9; ++i)
         Feed(Bytes(64, 0), -1);
     EXPECT_EQ(Calls("SendConnectToSoft"), 1);
     EXPECT_FALSE(g_bSoftStarted.load());
     Feed(Dn(5000, 6000));
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = printed;
     ASSERT_EQ(Calls("SendConnectToSoft"), 2);
     EXPECT_EQ(rec.callsOf("SendConnectToSoft").at(1).args.at(0), 1);
     EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"}));

@@ -490,11 +490,9 @@ bool CKVBoardWorkBase::OnCommand(int code, int value)
     switch (code)
     {
     case END_ORIENT:
+        // Nothing is down: while calibrating, touches only feed the collector.
         if (value == 0)
-        {
             m_state = STATE_NORMAL;
-            PostToWork([this] { EndTouches(); });
-        }
         return true;
     // The collector is reset before the state lets the work thread feed it:
     // a touch in between must not finish the last tool's collection.
