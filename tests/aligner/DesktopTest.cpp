@@ -231,6 +231,62 @@ TEST_F(ToolsOnADesktop, TheMatchingWindowIsPaintedWhiteUnderTheXimInputMethod)
     EXPECT_EQ(WaitWhite(m_x, 700, 300, 500, 400), 0);
 }
 
+TEST_F(ToolsOnADesktop, TheKeyFourLabelSitsInsideItsBoxOnTheRadioButtonsLine)
+{
+    FakeServer server;
+    tools::ToolFolder folder(ToolConfig("KVBoardWorkNUK", server.port()));
+    Process& tool = StartTool(QUICKBAR_PROGRAM);
+    const unsigned long dialog = m_x.WaitFor(tool.pid(), "", 100, kLongWaitMs);
+    ASSERT_NE(dialog, 0UL) << tool.Output();
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(m_x.Geometry(dialog, x, y, w, h));
+    // The selected radio button (Blue pen) is the lowest blue of the dialog
+    // (the ticked check box above it is blue too).
+    Screen::Image img;
+    int left = w, top = h, bottom = -1;
+    const auto blue = [&](int i, int j) {
+        const std::uint32_t p = img.At(x + i, y + j);
+        return (p & 0xFF) > 180 && (p >> 16) < 120;
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLongWaitMs / 4);
+    while (bottom < 0 && std::chrono::steady_clock::now() < end)
+    {
+        usleep(20000);
+        img = m_x.Grab(x, y, w, h);
+        for (int j = h - 1; j >= 0 && !img.px.empty() && top == h; --j)
+        {
+            bool any = false;
+            for (int i = 0; i < w; ++i)
+                if (blue(i, j))
+                    any = true, left = std::min(left, i);
+            if (any && bottom < 0)
+                bottom = j;
+            else if (!any && bottom >= 0)
+                top = j + 1;
+        }
+    }
+    ASSERT_GE(bottom, 0) << "no selected radio button";
+    const int middle = (top + bottom) / 2;
+    // The box's left border, on the radio button's line.
+    int border = left;
+    while (border > 0 && img.At(x + border, y + middle) != 0xCDC7C2)
+        --border;
+    ASSERT_GT(border, 0);
+    // The label's text: dark pixels between the border and the radio button.
+    int first = w, textTop = h, textBottom = -1;
+    for (int j = middle - 14; j <= middle + 14; ++j)
+        for (int i = border + 1; i < left - 4; ++i)
+        {
+            const std::uint32_t p = img.At(x + i, y + j);
+            if ((p >> 16) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100)
+                first = std::min(first, i), textTop = std::min(textTop, j), textBottom = std::max(textBottom, j);
+        }
+    ASSERT_GE(textBottom, 0) << "no label left of the radio buttons";
+    EXPECT_GE(first - border, 5) << "the label touches the box's border";
+    EXPECT_NEAR((textTop + textBottom) / 2.0, middle, 2.0) << "label rows " << textTop << "-" << textBottom
+                                                           << ", radio rows " << top << "-" << bottom;
+}
+
 // ---- The settings tool ---------------------------------------------------------
 
 TEST_F(ToolsOnADesktop, TheSettingsToolEndsWithItsWindowSoThatItStartsAgainAtOnce)
