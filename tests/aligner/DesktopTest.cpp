@@ -184,7 +184,7 @@ TEST_F(ToolsOnADesktop, TheTargetWindowIsPaintedWhiteUnderTheXimInputMethod)
     ASSERT_NE(FourTargets(tool, server), 0UL);
     std::string seen;
     ASSERT_TRUE(WaitShown(4, "rGGG", &seen)) << seen;
-    // Between the targets, and around the one to touch.
+    // Between the targets, and at the left edge between two of them.
     EXPECT_EQ(WaitWhite(m_x, 660, 340, 600, 400), 0);
     EXPECT_EQ(NotWhite(m_x, 40, 120, 70, 70), 0);
 }
