@@ -159,7 +159,7 @@ void OrientDialog::CloseDialog()
     // An open About box leaves its modal loop first: the dialog and the box
     // go once it has returned, not from inside it.
     for (wxWindow* child : GetChildren())
-        if (auto* box = wxDynamicCast(child, wxDialog); box && box->IsModal())
+        if (auto* box = dynamic_cast<wxDialog*>(child); box && box->IsModal())
             box->EndModal(wxID_CANCEL);
     Destroy();
     // Called from the IPC watch too, which is no toolkit event: make the

@@ -136,9 +136,16 @@ TEST_F(ToolsOnADesktop, TheAboutBoxKeepsItsTextInsideItsMargins)
             n += ((p >> 16) & 0xFF) < 96 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96;
         return n;
     };
+    // Drawn: its last corner shows the light background, no longer the
+    // black of the bare root window, and the text is there.
+    const auto drawn = [&] {
+        const std::uint32_t p = m_x.Grab(x + w - 2, y + h - 2, 1, 1).px.at(0);
+        return (p >> 16) > 0xE0 && ((p >> 8) & 0xFF) > 0xE0 && (p & 0xFF) > 0xE0 && dark(x, w) > 0;
+    };
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLongWaitMs / 4);
-    while (dark(x, w) == 0 && std::chrono::steady_clock::now() < end)
+    while (!drawn() && std::chrono::steady_clock::now() < end)
         usleep(20000);
+    ASSERT_TRUE(drawn());
     EXPECT_GT(dark(x, w / 2), 0);
     EXPECT_EQ(dark(x + w - 6, 6), 0) << w << "x" << h;
     EXPECT_EQ(tool.Output().find("Gtk-CRITICAL"), std::string::npos) << tool.Output();
