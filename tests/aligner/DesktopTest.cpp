@@ -124,8 +124,8 @@ TEST_F(ToolsOnADesktop, TheAboutBoxKeepsItsTextInsideItsMargins)
     int x = 0, y = 0, w = 0, h = 0;
     ASSERT_TRUE(m_x.Geometry(about, x, y, w, h));
     ExpectCentred(about);
-    // The text lines lie below the logo; no text pixel in the right margin
-    // (a line too long for the box runs into it and is cut there).
+    // The text lines lie below the logo; no text pixel in the margins (a
+    // line too long for the box runs into the right one and is cut there).
     const int textTop = y + 66, textHeight = h - 66 - 45;
     ASSERT_GT(textHeight, 40) << w << "x" << h;
     // The lines are black on the dialog's grey: the middle of the box has some.
@@ -147,6 +147,8 @@ TEST_F(ToolsOnADesktop, TheAboutBoxKeepsItsTextInsideItsMargins)
         usleep(20000);
     ASSERT_TRUE(drawn());
     EXPECT_GT(dark(x, w / 2), 0);
+    // Margins on both sides.
+    EXPECT_EQ(dark(x, 6), 0) << w << "x" << h;
     EXPECT_EQ(dark(x + w - 6, 6), 0) << w << "x" << h;
     EXPECT_EQ(tool.Output().find("Gtk-CRITICAL"), std::string::npos) << tool.Output();
 }
