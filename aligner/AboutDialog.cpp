@@ -16,6 +16,8 @@ const int ID_ABOUT_OK = 8001;
 const int kWidth = 468;
 const int kHeight = 233;
 const int kLogoHeight = 66;
+// Left and right of the text lines.
+const int kMargin = 12;
 
 const char* const kLines[4] = {
     "版权所有 (C) Morvane 保留所有权利",
@@ -59,18 +61,22 @@ void AboutDialog::InitState()
 
 void AboutDialog::DoLayout()
 {
+    // A line longer than the box wraps inside its margins instead of
+    // running out of it.
     auto* inner = new wxBoxSizer(wxVERTICAL);
     inner->Add(kWidth, kLogoHeight);
-    inner->Add(m_pLine1, 0, wxEXPAND | wxLEFT | wxTOP | wxBOTTOM, 1);
-    inner->Add(m_pLine2, 0, wxEXPAND | wxALL, 1);
-    inner->Add(m_pLine3, 0, wxEXPAND | wxLEFT | wxTOP | wxBOTTOM, 1);
-    inner->Add(m_pLine4, 0, wxEXPAND | wxLEFT | wxTOP | wxBOTTOM, 1);
+    for (wxStaticText* line : {m_pLine1, m_pLine2, m_pLine3, m_pLine4})
+    {
+        line->Wrap(kWidth - 2 * kMargin);
+        inner->Add(line, 0, wxEXPAND | wxLEFT | wxRIGHT, kMargin);
+        inner->AddSpacer(2);
+    }
 
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(inner, 1, wxEXPAND | wxBOTTOM, 1);
     top->Add(m_pOKButton, 0, wxALIGN_RIGHT | wxALL, 5);
     SetSizer(top, true);
-    Layout();
+    ToolSupport::GrowToContents(*this);
 }
 
 void AboutDialog::OnPaint(wxPaintEvent&)
@@ -80,13 +86,12 @@ void AboutDialog::OnPaint(wxPaintEvent&)
         dc.DrawBitmap(*m_pLogo, 0, 0, false);
 }
 
-// The box is shown modally by its owner, who also deletes it.
+// Destroying the box also ends its modal loop.
 void AboutDialog::End()
 {
     if (IsModal())
         EndModal(wxID_OK);
-    else
-        Destroy();
+    Destroy();
 }
 
 void AboutDialog::OnOK(wxCommandEvent&) { End(); }

@@ -12,6 +12,7 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <string>
@@ -142,7 +143,7 @@ void OrientDialog::LayoutByWorkType()
     top->Add(group, 4, wxEXPAND | wxALL, 4);
     top->Add(buttons, 0, wxEXPAND | wxALL, 8);
     SetSizer(top, true);
-    Layout();
+    ToolSupport::GrowToContents(*this);
 }
 
 void OrientDialog::ShowPreview(int count)
@@ -155,6 +156,11 @@ void OrientDialog::CloseDialog()
 {
     if (wxTheApp->IsScheduledForDestruction(this))
         return;
+    // An open About box leaves its modal loop first: the dialog and the box
+    // go once it has returned, not from inside it.
+    for (wxWindow* child : GetChildren())
+        if (auto* box = dynamic_cast<wxDialog*>(child); box && box->IsModal())
+            box->EndModal(wxID_CANCEL);
     Destroy();
     // Called from the IPC watch too, which is no toolkit event: make the
     // loop go idle so that the deferred destruction runs.
@@ -180,9 +186,15 @@ void OrientDialog::OnOK(wxCommandEvent&)
 
 void OrientDialog::OnAbout(wxCommandEvent&)
 {
-    AboutDialog about(this, wxID_ANY, "about", wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX);
-    about.Centre(wxBOTH);
-    about.ShowModal();
+    // On the heap: the box is a child of this dialog, and when the
+    // conversation ends during its modal loop both go together.
+    wxWeakRef<AboutDialog> about =
+        new AboutDialog(this, wxID_ANY, "about", wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX);
+    about->Centre(wxBOTH);
+    about->ShowModal();
+    // Ended another way than by OK or its close box (Esc).
+    if (about)
+        about->Destroy();
 }
 
 void OrientDialog::OnPoints4(wxCommandEvent&)

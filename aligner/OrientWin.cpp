@@ -5,6 +5,7 @@
 #include "ToolSupport.h"
 
 #include <wx/app.h>
+#include <wx/dcclient.h>
 #include <wx/settings.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -24,11 +25,16 @@ bool HasGrid(int n) { return n == 4 || n == 9 || n == 12 || n == 20 || n == 25; 
 
 wxBEGIN_EVENT_TABLE(OrientPanel, wxPanel)
     EVT_KEY_DOWN(OrientPanel::OnKeyDown)
+    EVT_PAINT(OrientPanel::OnPaint)
 wxEND_EVENT_TABLE()
 
 OrientPanel::OrientPanel(wxWindow* parent, int count, wxWindowID id, const wxPoint& pos, const wxSize& size)
     : wxPanel(parent, id, pos, size, wxNO_BORDER | wxWANTS_CHARS, "panel")
 {
+    // Its own background, painted here: under an input method such as XIM
+    // the toolkit leaves a panel without one unpainted.
+    SetBackgroundColour(*wxWHITE);
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
     m_iCount = count;
     m_iCurrent = 0;
     std::printf("%d,  %d\n", 0, m_iCount);
@@ -91,6 +97,13 @@ void OrientPanel::EndTool()
         dialog->CloseDialog();
 }
 
+void OrientPanel::OnPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+}
+
 void OrientPanel::OnKeyDown(wxKeyEvent& event)
 {
     if (event.GetKeyCode() == kEsc)
@@ -103,6 +116,7 @@ OrientWin::OrientWin(wxWindow* parent, int count, const wxString& title, const w
     : wxFrame(parent, wxID_ANY, title, pos, size, wxSTAY_ON_TOP | wxRESIZE_BORDER, "frame")
 {
     m_iCount = count;
+    Bind(wxEVT_CLOSE_WINDOW, &OrientWin::OnClose, this);
     m_pPanel = new OrientPanel(this, count);
     FitScreen();
     m_pPanel->SetFocus();
@@ -118,6 +132,14 @@ OrientWin::~OrientWin() = default;
 void OrientWin::FitScreen()
 {
     SetSize(wxSystemSettings::GetMetric(wxSYS_SCREEN_X), wxSystemSettings::GetMetric(wxSYS_SCREEN_Y));
+}
+
+void OrientWin::OnClose(wxCloseEvent&)
+{
+    if (auto* dialog = wxDynamicCast(GetParent(), OrientDialog))
+        dialog->CloseDialog();
+    else
+        Destroy();
 }
 
 void OrientWin::ChangeImage()

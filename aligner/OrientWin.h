@@ -31,6 +31,7 @@ public:
 
 private:
     void OnKeyDown(wxKeyEvent& event);
+    void OnPaint(wxPaintEvent& event);
     // Puts the picture at target k into its slot (replacing what was there).
     void Place(int k, const char* path);
     void EndTool();
@@ -51,4 +52,8 @@ public:
 
     int m_iCount = 0;
     OrientPanel* m_pPanel = nullptr;
+
+private:
+    // A close from the window manager ends the tool as Esc does.
+    void OnClose(wxCloseEvent& event);
 };

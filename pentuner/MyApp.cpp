@@ -27,7 +27,7 @@ const char* const kAboutLine = "pentuner 触摸识别设置工具 0.1";
 const int kLoadPauseMs = 200;
 }
 
-MyApp::MyApp() : m_checker(kLockName, kLockFolder) {}
+MyApp::MyApp() : m_pChecker(std::make_unique<wxSingleInstanceChecker>(kLockName, kLockFolder)) {}
 
 MyApp::~MyApp()
 {
@@ -47,7 +47,7 @@ bool MyApp::OnInit()
     if (!SetLanguage(wxLocale::GetSystemLanguage()))
         SetLanguage(wxLANGUAGE_ENGLISH_US);
 
-    if (ToolSupport::AnotherInstanceRuns(m_checker))
+    if (ToolSupport::AnotherInstanceRuns(*m_pChecker))
         return false;
 
     // A tool that ends anyway decides it before connecting, which would end
@@ -131,8 +131,10 @@ SetDialog* MyApp::GetDialog() const
 
 void MyApp::DialogGone(const SetDialog* dialog)
 {
-    if (m_pDialog == dialog)
-        m_pDialog = nullptr;
+    if (m_pDialog != dialog || !dialog)
+        return;
+    m_pDialog = nullptr;
+    m_pChecker.reset();
 }
 
 void MyApp::CloseDialog()

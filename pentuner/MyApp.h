@@ -3,6 +3,8 @@
 #include <wx/app.h>
 #include <wx/snglinst.h>
 
+#include <memory>
+
 class MyClient;
 class SetDialog;
 class wxLocale;
@@ -37,7 +39,9 @@ private:
     static void ShowNoTouchSettings();
 
     char m_szWorkType[20] = {};
-    wxSingleInstanceChecker m_checker;
+    // Let go as the dialog ends: a copy started the moment the window has
+    // gone must not find this one still running while it winds down.
+    std::unique_ptr<wxSingleInstanceChecker> m_pChecker;
     wxLocale* m_pLocale = nullptr;
     SetDialog* m_pDialog = nullptr;
     MyClient* m_pClient = nullptr;

@@ -121,9 +121,11 @@ void MainDialog::DoLayout()
     {
         wxStaticBoxSizer* pens = new wxStaticBoxSizer(m_pKeyPenBox, wxHORIZONTAL);
         wxBoxSizer* penRow = new wxBoxSizer(wxHORIZONTAL);
-        penRow->Add(m_pKeyText, 0, wxEXPAND | wxRIGHT, 40);
-        penRow->Add(m_pBluePenRadio, 0, wxEXPAND | wxRIGHT, 10);
-        penRow->Add(m_pEraserRadio, 0, wxEXPAND | wxRIGHT, 10);
+        // The label on the radio buttons' line, inside the box's border.
+        penRow->Add(m_pKeyText, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 10);
+        penRow->AddSpacer(30);
+        penRow->Add(m_pBluePenRadio, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
+        penRow->Add(m_pEraserRadio, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
         pens->Add(penRow, 0, wxEXPAND | wxTOP | wxBOTTOM, 10);
         top->Add(pens, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     }

@@ -4,6 +4,7 @@
 #include "SideKeyApp.h"
 #include "ToolSupport.h"
 
+#include <wx/dcclient.h>
 #include <wx/settings.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -14,6 +15,7 @@ SideKeyWin::SideKeyWin(wxWindow* parent, wxWindowID id, const wxString& title, c
                        const wxSize& size)
     : wxFrame(parent, id, title, pos, size, wxSTAY_ON_TOP | wxRESIZE_BORDER, "frame")
 {
+    Bind(wxEVT_CLOSE_WINDOW, &SideKeyWin::OnClose, this);
     m_pPanel = new SideKeyPanel(this, wxID_ANY);
     FitScreen();
     m_pPanel->SetFocus();
@@ -26,6 +28,14 @@ void SideKeyWin::FitScreen()
     SetSize(wxSystemSettings::GetMetric(wxSYS_SCREEN_X), wxSystemSettings::GetMetric(wxSYS_SCREEN_Y));
 }
 
+void SideKeyWin::OnClose(wxCloseEvent&)
+{
+    if (m_pPanel)
+        m_pPanel->EndTool();
+    else
+        Destroy();
+}
+
 void SideKeyWin::NextKey()
 {
     if (m_pPanel)
@@ -34,6 +44,7 @@ void SideKeyWin::NextKey()
 
 wxBEGIN_EVENT_TABLE(SideKeyPanel, wxPanel)
     EVT_KEY_DOWN(SideKeyPanel::OnKeyDown)
+    EVT_PAINT(SideKeyPanel::OnPaint)
 wxEND_EVENT_TABLE()
 
 SideKeyPanel::SideKeyPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
@@ -41,6 +52,10 @@ SideKeyPanel::SideKeyPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
       m_iKeyCount(wxGetApp().m_iKeyCount),
       m_steps(wxGetApp().m_iKeyCount)
 {
+    // Its own background, painted here: under an input method such as XIM
+    // the toolkit leaves a panel without one unpainted.
+    SetBackgroundColour(*wxWHITE);
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
     m_pHint = new wxStaticText(this, wxID_ANY, _(wxString::FromUTF8("按ESC退出")), wxPoint(20, 20), wxSize(500, 150));
     new wxStaticText(this, wxID_ANY,
                      _(wxString::FromUTF8("提示：根据界面中两排快捷图标，依次点击白板上相应快捷按钮，进行按键匹配操作。")),
@@ -106,9 +121,7 @@ void SideKeyPanel::NextKey()
     std::vector<CKeySteps::Change> changes;
     if (m_steps.Advance(changes))
     {
-        // The panel's parent's parent is the settings dialog.
-        if (MainDialog* dialog = wxDynamicCast(GetParent() ? GetParent()->GetParent() : nullptr, MainDialog))
-            dialog->CloseDialog();
+        EndTool();
         return;
     }
     for (const CKeySteps::Change& c : changes)
@@ -116,4 +129,26 @@ void SideKeyPanel::NextKey()
     m_iStep = m_steps.Step();
 }
 
-void SideKeyPanel::OnKeyDown(wxKeyEvent& event) { event.Skip(); }
+void SideKeyPanel::EndTool()
+{
+    // The panel's parent's parent is the settings dialog.
+    if (MainDialog* dialog = wxDynamicCast(GetParent() ? GetParent()->GetParent() : nullptr, MainDialog))
+        dialog->CloseDialog();
+}
+
+void SideKeyPanel::OnPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+}
+
+// Esc as a key event: a quick press and release is seen, whenever the loop
+// next runs (the dialog's idle check sees only a key still held).
+void SideKeyPanel::OnKeyDown(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() == WXK_ESCAPE)
+        EndTool();
+    else
+        event.Skip();
+}

@@ -23,6 +23,10 @@ public:
     void NextKey();
 
     SideKeyPanel* m_pPanel = nullptr;
+
+private:
+    // A close from the window manager ends the tool as Esc does.
+    void OnClose(wxCloseEvent& event);
 };
 
 class SideKeyPanel : public wxPanel
@@ -46,7 +50,11 @@ public:
     wxBitmap m_bmpCurrent[SideKeyLayout::kIcons];
     wxBitmap m_bmpDone[SideKeyLayout::kIcons];
 
+    // Ends the tool through the settings dialog (Esc, the last advise).
+    void EndTool();
+
 private:
+    void OnPaint(wxPaintEvent& event);
     void PlaceIcon(int icon, const wxBitmap& bitmap);
     const wxBitmap& BitmapFor(int icon, SideKeyLayout::State state) const;
 

@@ -8,6 +8,7 @@ PKGS=(
   libwxgtk3.2-dev libtinyxml-dev libudev-dev libxtst-dev libxfixes-dev libx11-dev libhidapi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils umockdev libumockdev-dev iproute2 libxrandr-dev
+  openbox
   libclang-rt-14-dev
   gettext
   # The tools' tests on a Chinese desktop: the locale sources (the tests make

@@ -3,6 +3,7 @@
 // The calibration tool started as its own process on the suite's X display,
 // its windows found, typed into and read back (shared by the tool tests).
 #include "E2EHarness.h"
+#include "ToolFixture.h"
 #include "ToolHarness.h"
 
 #include "CalibGrid.h"
@@ -112,47 +113,18 @@ inline bool WaitShown(Screen& x, int n, const std::string& want, std::string* se
     return got == want;
 }
 
-class Aligner : public ::testing::Test
+class Aligner : public tools::ToolTest
 {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display";
+        ToolTest::SetUp();
+        if (IsSkipped())
+            return;
         ASSERT_TRUE(m_x.ok());
-        std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-        ::setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(), 1);
-        m_oldAsan = asan;
-    }
-    void TearDown() override
-    {
-        for (auto& p : m_tools)
-            if (p->Running())
-                p->Terminate();
-        for (auto& p : m_tools)
-        {
-            const std::string out = p->Output();
-            EXPECT_EQ(out.find("wx assertion failed"), std::string::npos) << out;
-            EXPECT_EQ(out.find("ERROR: AddressSanitizer"), std::string::npos) << out;
-            EXPECT_EQ(out.find("runtime error:"), std::string::npos) << out;
-        }
-        m_tools.clear();
-        ::setenv("ASAN_OPTIONS", m_oldAsan.c_str(), 1);
     }
 
-    e2e::Process& Start()
-    {
-        // Every wx assertion in the tool ends it with a line we look for.
-        const char* old = std::getenv("LD_PRELOAD");
-        const std::string saved = old ? old : "";
-        ::setenv("LD_PRELOAD", ASSERT_TRAP, 1);
-        m_tools.push_back(std::make_unique<e2e::Process>(std::vector<std::string>{ALIGNER_PROGRAM}));
-        if (old)
-            ::setenv("LD_PRELOAD", saved.c_str(), 1);
-        else
-            ::unsetenv("LD_PRELOAD");
-        return *m_tools.back();
-    }
+    e2e::Process& Start() { return StartTool(ALIGNER_PROGRAM); }
 
     // The mode dialog of tool, focused as a window manager would.
     unsigned long Dialog(e2e::Process& tool)
@@ -222,8 +194,6 @@ protected:
     }
 
     Screen m_x;
-    std::string m_oldAsan;
-    std::vector<std::unique_ptr<e2e::Process>> m_tools;
 };
 
 

@@ -320,27 +320,38 @@ long PidOf(Display* d, Window w)
 
 XID Screen::Find(int pid, const std::string& title, int minWidth, const std::vector<XID>& skip)
 {
-    Window root = DefaultRootWindow(m_display), parent, *children = nullptr;
-    unsigned int n = 0;
-    XID found = 0;
-    if (!XQueryTree(m_display, root, &root, &parent, &children, &n))
-        return 0;
-    for (unsigned int i = 0; i < n && !found; ++i)
-    {
-        XWindowAttributes a;
-        if (!XGetWindowAttributes(m_display, children[i], &a) || a.map_state != IsViewable)
-            continue;
-        if (pid > 0 && PidOf(m_display, children[i]) != pid)
-            continue;
-        if (!title.empty() && TitleOf(m_display, children[i]) != title)
-            continue;
-        if (a.width < minWidth || std::find(skip.begin(), skip.end(), children[i]) != skip.end())
-            continue;
-        found = children[i];
-    }
-    if (children)
-        XFree(children);
-    return found;
+    // Under a window manager the tools' windows sit inside its frames, one
+    // or two levels below the root.
+    std::function<XID(Window, int)> search = [&](Window under, int depth) -> XID {
+        Window root, parent, *children = nullptr;
+        unsigned int n = 0;
+        XID found = 0;
+        if (!XQueryTree(m_display, under, &root, &parent, &children, &n))
+            return 0;
+        for (unsigned int i = 0; i < n && !found; ++i)
+        {
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(m_display, children[i], &a) || a.map_state != IsViewable)
+                continue;
+            const long owner = PidOf(m_display, children[i]);
+            if (owner < 0 && depth < 2)
+            {
+                found = search(children[i], depth + 1);
+                continue;
+            }
+            if (pid > 0 && owner != pid)
+                continue;
+            if (!title.empty() && TitleOf(m_display, children[i]) != title)
+                continue;
+            if (a.width < minWidth || std::find(skip.begin(), skip.end(), children[i]) != skip.end())
+                continue;
+            found = children[i];
+        }
+        if (children)
+            XFree(children);
+        return found;
+    };
+    return search(DefaultRootWindow(m_display), 0);
 }
 
 XID Screen::WaitFor(int pid, const std::string& title, int minWidth, int ms, const std::vector<XID>& skip)

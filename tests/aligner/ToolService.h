@@ -6,6 +6,7 @@
 // started under the assertion trap. Needs the umockdev preload.
 #include "E2EHarness.h"
 #include "TestSupport.h"
+#include "ToolFixture.h"
 #include "ToolHarness.h"
 #include "ToolLock.h"
 #include "UmockBoard.h"
@@ -23,7 +24,7 @@
 
 namespace tools
 {
-class ServiceTest : public testing::Test
+class ServiceTest : public ToolTest
 {
 protected:
     // The shipped settings with the test's port; a test changes more here.
@@ -43,8 +44,9 @@ protected:
     {
         if (!th::UmockdevPreloaded())
             GTEST_SKIP() << "needs the umockdev preload";
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display";
+        ToolTest::SetUp();
+        if (IsSkipped())
+            return;
         if (::access("/usr/share/Morvane/NUK", F_OK) == 0)
             GTEST_SKIP() << "an installed service folder would be used instead of the test folder";
         for (const char* lock : {"/tmp/quickbar", "/tmp/aligner", "/tmp/pentuner", "/tmp/CKVBoardAppNUk"})
@@ -63,8 +65,6 @@ protected:
         ASSERT_FALSE(m_board->AddHidBoard(0x3F2A, 0x1103).empty());
         m_ptm = m_board->DevFd("/dev/hidraw0");
         ASSERT_GE(m_ptm, 0);
-        // The tools run without the umockdev preload.
-        m_preload = std::getenv("LD_PRELOAD") ? std::getenv("LD_PRELOAD") : "";
         ASSERT_NO_FATAL_FAILURE(StartService());
         ASSERT_TRUE(m_service);
         ASSERT_TRUE(m_service->WaitFor("nuk entry")) << m_service->Tail();
@@ -72,16 +72,7 @@ protected:
     }
     void TearDown() override
     {
-        for (auto& tool : m_tools)
-        {
-            if (tool->Running())
-                tool->Terminate();
-            const std::string out = tool->Output();
-            EXPECT_EQ(out.find("wx assertion failed"), std::string::npos) << out;
-            EXPECT_EQ(out.find("ERROR: AddressSanitizer"), std::string::npos) << out;
-            EXPECT_EQ(out.find("runtime error:"), std::string::npos) << out;
-        }
-        m_tools.clear();
+        EndTools();
         if (m_service)
         {
             EXPECT_EQ(m_service->Terminate(), 0) << m_service->Tail();
@@ -91,17 +82,7 @@ protected:
         m_folder.reset();
     }
 
-    e2e::Process& StartTool(const char* program)
-    {
-        ::setenv("LD_PRELOAD", ASSERT_TRAP, 1);
-        // The trap is loaded ahead of a sanitized tool's runtime.
-        const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-        ::setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(), 1);
-        m_tools.push_back(std::make_unique<e2e::Process>(ToolCommand(program)));
-        ::setenv("LD_PRELOAD", m_preload.c_str(), 1);
-        ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
-        return *m_tools.back();
-    }
+    e2e::Process& StartTool(const char* program) { return ToolTest::StartTool(ToolCommand(program)); }
     void Write(const e2e::Bytes& report)
     {
         ASSERT_EQ(::write(m_ptm, report.data(), report.size()), static_cast<ssize_t>(report.size()));
@@ -124,8 +105,6 @@ protected:
     std::unique_ptr<ToolFolder> m_folder;
     std::unique_ptr<th::UmockBoard> m_board;
     int m_ptm = -1;
-    std::string m_preload;
     std::unique_ptr<e2e::Process> m_service;
-    std::vector<std::unique_ptr<e2e::Process>> m_tools;
 };
 }

@@ -43,44 +43,12 @@ namespace
 pid_t s_xserver = -1;
 std::string s_display;
 
-// Starts Xvfb on a free display number (it picks and tells it).
 bool StartX(int width, int height)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return false;
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    s_xserver = ::fork();
-    if (s_xserver == 0)
-    {
-        ::close(fds[0]);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        const std::string fd = std::to_string(fds[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                 static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    // The number comes with its newline, maybe in two writes: the pipe stays
-    // open until the newline, or Xvfb dies of the broken pipe.
-    std::string text;
-    char c = 0;
-    while (text.find('\n') == std::string::npos)
-    {
-        const ssize_t n = ::read(fds[0], &c, 1);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        text += c;
-    }
-    ::close(fds[0]);
-    if (s_xserver < 0 || text.find('\n') == std::string::npos)
-        return false;
-    s_display = ":" + std::to_string(std::atoi(text.c_str()));
-    return true;
+    int pid = -1;
+    s_display = th::StartXvfb(width, height, &pid);
+    s_xserver = pid;
+    return !s_display.empty();
 }
 
 void StopX()

@@ -4,6 +4,7 @@
 // IPC port.
 #include "E2EHarness.h"
 #include "PentunerView.h"
+#include "ToolFixture.h"
 #include "ToolHarness.h"
 
 #include <gtest/gtest.h>
@@ -57,40 +58,18 @@ struct Step
     int left, right;
 };
 
-class Pentuner : public ::testing::Test
+class Pentuner : public tools::ToolTest
 {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display";
+        ToolTest::SetUp();
+        if (IsSkipped())
+            return;
         ASSERT_TRUE(m_x.ok());
-        ::setenv("LD_PRELOAD", ASSERT_TRAP, 1);
-        m_oldAsan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-        ::setenv("ASAN_OPTIONS", (m_oldAsan + (m_oldAsan.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        for (auto& p : m_tools)
-            if (p->Running())
-                p->Terminate();
-        for (auto& p : m_tools)
-        {
-            const std::string out = p->Output();
-            EXPECT_EQ(out.find("wx assertion failed"), std::string::npos) << out;
-            EXPECT_EQ(out.find("ERROR: AddressSanitizer"), std::string::npos) << out;
-            EXPECT_EQ(out.find("runtime error:"), std::string::npos) << out;
-        }
-        m_tools.clear();
-        ::unsetenv("LD_PRELOAD");
-        ::setenv("ASAN_OPTIONS", m_oldAsan.c_str(), 1);
     }
 
-    e2e::Process& Start()
-    {
-        m_tools.push_back(std::make_unique<e2e::Process>(std::vector<std::string>{PENTUNER_PROGRAM}));
-        return *m_tools.back();
-    }
+    e2e::Process& Start() { return StartTool(PENTUNER_PROGRAM); }
 
     // The dialog of tool, focused, with its layout found.
     Layout Dialog(e2e::Process& tool)
@@ -202,8 +181,6 @@ protected:
 
     Screen m_x;
     unsigned long m_window = 0;
-    std::vector<std::unique_ptr<e2e::Process>> m_tools;
-    std::string m_oldAsan;
 };
 
 // Polls until the thumbs stand at left and right.

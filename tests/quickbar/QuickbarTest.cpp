@@ -5,6 +5,7 @@
 #include "SidekeyArt.h"
 #include "SideKeyLayout.h"
 #include "TestSupport.h"
+#include "ToolFixture.h"
 #include "ToolHarness.h"
 #include "ToolLock.h"
 
@@ -88,13 +89,14 @@ bool HoldKeyUntil(const char* keysym, const std::function<bool()>& done, int ms 
     return ok;
 }
 
-class Quickbar : public testing::Test
+class Quickbar : public tools::ToolTest
 {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display";
+        ToolTest::SetUp();
+        if (IsSkipped())
+            return;
         if (::access("/usr/share/Morvane/NUK", F_OK) == 0)
             GTEST_SKIP() << "an installed service folder would be used instead of the test folder";
         if (const pid_t other = qb::WaitLockFree("/tmp/quickbar"))
@@ -104,16 +106,10 @@ protected:
         ASSERT_GT(m_server.port(), 0);
         ASSERT_EQ(m_x->Width(), 1920);
         ASSERT_EQ(m_x->Height(), 1080);
-        ::setenv("LD_PRELOAD", ASSERT_TRAP, 1);
-        // The trap is loaded ahead of a sanitized tool's runtime.
-        m_oldAsan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-        ::setenv("ASAN_OPTIONS", (m_oldAsan + (m_oldAsan.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(), 1);
     }
     void TearDown() override
     {
-        m_tools.clear();
-        ::unsetenv("LD_PRELOAD");
-        ::setenv("ASAN_OPTIONS", m_oldAsan.c_str(), 1);
+        EndTools();
         m_folder.reset();
     }
 
@@ -135,11 +131,7 @@ protected:
         m_folder.reset();
         m_folder = std::make_unique<tools::ToolFolder>(xml);
     }
-    Process& Start()
-    {
-        m_tools.push_back(std::make_unique<Process>(std::vector<std::string>{QUICKBAR_PROGRAM}));
-        return *m_tools.back();
-    }
+    Process& Start() { return StartTool(QUICKBAR_PROGRAM); }
     std::string FileBytes() const { return th::ReadFile("Config/config.xml"); }
 
     // The settings dialog of tool, focused; 0 when it did not come.
@@ -291,10 +283,8 @@ protected:
 
     std::unique_ptr<tools::Screen> m_x;
     XID m_dialog = 0;
-    std::string m_oldAsan;
     tools::FakeServer m_server;
     std::unique_ptr<tools::ToolFolder> m_folder;
-    std::vector<std::unique_ptr<Process>> m_tools;
 };
 
 std::vector<int> States(const std::string& digits)

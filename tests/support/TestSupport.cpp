@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -108,5 +110,45 @@ std::vector<std::vector<unsigned char>> ReadSequence(const std::string& relative
     for (size_t at = 0; length > 0 && at + static_cast<size_t>(length) <= all.size(); at += static_cast<size_t>(length))
         out.emplace_back(all.begin() + static_cast<long>(at), all.begin() + static_cast<long>(at) + length);
     return out;
+}
+std::string StartXvfb(int width, int height, int* pid)
+{
+    *pid = -1;
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return "";
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        ::close(fds[0]);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        const std::string fd = std::to_string(fds[1]);
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                 static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    // The number comes with its newline, maybe in two writes: the pipe stays
+    // open until the newline, or Xvfb dies of the broken pipe.
+    std::string text;
+    char c = 0;
+    while (child > 0 && text.find('\n') == std::string::npos)
+    {
+        const ssize_t n = ::read(fds[0], &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text += c;
+    }
+    ::close(fds[0]);
+    *pid = child;
+    if (child < 0 || text.find('\n') == std::string::npos)
+        return "";
+    return ":" + std::to_string(std::atoi(text.c_str()));
 }
 }

@@ -63,6 +63,11 @@ bool FileExists(const std::string& path);
 
 int OpenFdCount();                 // descriptors open in this process
 
+// Starts Xvfb with one screen of width x height x 24 on a free display
+// number (the server picks and tells it); its pid in *pid (-1 when it did
+// not start) and the display name (":12"), empty on failure.
+std::string StartXvfb(int width, int height, int* pid);
+
 // The reports of a recorded sequence under tests/data/ (relative path), each
 // length bytes; a partial report at the end is left out.
 std::vector<std::vector<unsigned char>> ReadSequence(const std::string& relative, int length);

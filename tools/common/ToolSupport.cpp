@@ -10,8 +10,11 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/sizer.h>
 #include <wx/snglinst.h>
+#include <wx/window.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -84,6 +87,18 @@ int FilterAboutKey(wxEvent& event, const wxString& aboutLine)
         return -1;
     wxMessageBox(aboutLine, "Message", wxOK | wxCENTRE);
     return 1;
+}
+
+void GrowToContents(wxWindow& window)
+{
+    wxSizer* sizer = window.GetSizer();
+    if (!sizer)
+        return;
+    const wxSize need = sizer->GetMinSize();
+    const wxSize have = window.GetClientSize();
+    if (need.x > have.x || need.y > have.y)
+        window.SetClientSize(wxSize(std::max(need.x, have.x), std::max(need.y, have.y)));
+    window.Layout();
 }
 
 wxBitmap LoadBitmapQuietly(const char* path, int type, bool whiteTransparent)

@@ -39,6 +39,11 @@ wxString ReadWorkType(int size);
 // for exactly Ctrl+Alt and the I key, -1 for every other event.
 int FilterAboutKey(wxEvent& event, const wxString& aboutLine);
 
+// Grows window (never shrinks it) until its client area holds what its
+// sizer needs: under a window manager the title bar takes its share of a
+// size given for the whole window.
+void GrowToContents(wxWindow& window);
+
 // Loads a picture if its file is there: no error box for a missing or bad
 // file, an invalid bitmap instead. White becomes transparent when asked.
 wxBitmap LoadBitmapQuietly(const char* path, int type, bool whiteTransparent = false);
