@@ -10,6 +10,7 @@ PKGS=(
   xvfb xauth x11-utils umockdev libumockdev-dev iproute2 libxrandr-dev
   libclang-rt-14-dev
   gettext
+  desktop-file-utils openbox python3-xdg
 )
 
 bash "$(dirname "$0")/apt-install.sh" dependencies "${PKGS[@]}"
