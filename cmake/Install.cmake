@@ -33,7 +33,7 @@ install(CODE "
   set(fresh TRUE)
   if(EXISTS \"\${cfg}/config.xml\" OR IS_SYMLINK \"\${cfg}/config.xml\")
     set(fresh FALSE)
-    execute_process(COMMAND \"${CMAKE_COMMAND}\" -E env ASAN_OPTIONS=detect_leaks=0 \"$<TARGET_FILE:th_config_merge>\" \"${CMAKE_SOURCE_DIR}/Config/config.xml\"
+    execute_process(COMMAND \"${CMAKE_COMMAND}\" -E env \"ASAN_OPTIONS=\$ENV{ASAN_OPTIONS}:detect_leaks=0\" \"$<TARGET_FILE:th_config_merge>\" \"${CMAKE_SOURCE_DIR}/Config/config.xml\"
                             \"\${cfg}/config.xml\" RESULT_VARIABLE merged)
     if(merged EQUAL 2)
       message(WARNING \"\${cfg}/config.xml cannot be read: left as it is\")
