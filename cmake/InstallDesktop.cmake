@@ -1,9 +1,7 @@
 # What every Linux desktop reads: an XDG autostart entry that starts the
 # service with the user's X session, and a menu entry with its own icon for
 # each tool.
-set(TH_AUTOSTART_DIR "/etc/xdg/autostart" CACHE PATH "Where the service's XDG autostart entry goes")
-set(TH_APPLICATIONS_DIR "/usr/share/applications" CACHE PATH "Where the tools' menu entries go")
-set(TH_ICONS_DIR "/usr/share/icons/hicolor" CACHE PATH "The icon theme the tools' icons go into")
+# The folders are set beside TH_INSTALL_ROOT: the tests read them too.
 
 set(TH_DESKTOP_TOOLS aligner quickbar pentuner)
 set(_desktop ${CMAKE_BINARY_DIR}/desktop)

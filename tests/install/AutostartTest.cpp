@@ -42,17 +42,22 @@ std::string AutostartRunner()
     return found;
 }
 
-// The process running the installed service, 0 when there is none.
+// The process running the installed service in this test's namespaces, 0
+// when there is none. Other tests run their installed service under the same
+// path in namespaces of their own.
 pid_t InstalledService()
 {
     const fs::path program = kRoot + "/NUK/touchhub";
     std::error_code ec;
+    const fs::path ours = fs::read_symlink("/proc/self/ns/mnt", ec);
     for (const auto& e : fs::directory_iterator("/proc", ec))
     {
         const std::string name = e.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        if (fs::read_symlink(e.path() / "exe", ec) == program && !ec)
+        std::error_code exe, ns;
+        if (fs::read_symlink(e.path() / "exe", exe) == program && !exe &&
+            fs::read_symlink(e.path() / "ns/mnt", ns) == ours && !ns)
             return static_cast<pid_t>(std::stol(name));
     }
     return 0;
