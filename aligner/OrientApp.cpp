@@ -1,6 +1,7 @@
 #include "OrientApp.h"
 
 #include "IPCTopics.h"
+#include "InstallFolders.h"
 #include "MyClient.h"
 #include "OrientDialog.h"
 #include "ToolSupport.h"
@@ -12,7 +13,7 @@
 
 namespace
 {
-const char* const kWorkFolder = "/usr/share/Morvane/NUC";
+const char* const kWorkFolder = kNucFolder;
 const char* const kLockName = "aligner";
 const char* const kLockFolder = "/tmp";
 const char* const kHost = "127.0.0.1";

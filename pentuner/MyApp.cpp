@@ -4,6 +4,7 @@
 #include "ConfigPath.h"
 #include "ConfigXML.h"
 #include "IPCTopics.h"
+#include "InstallFolders.h"
 #include "MyClient.h"
 #include "SetDialog.h"
 #include "ToolSupport.h"
@@ -17,7 +18,7 @@
 
 namespace
 {
-const char* const kWorkFolder = "/usr/share/Morvane/NUK";
+const char* const kWorkFolder = kNukFolder;
 const char* const kLockName = "pentuner";
 const char* const kLockFolder = "/tmp";
 const char* const kHost = "localhost";

@@ -3,6 +3,7 @@
 #include "ConfigPath.h"
 #include "ConfigXML.h"
 #include "IPCTopics.h"
+#include "InstallFolders.h"
 #include "MainDialog.h"
 #include "MyClient.h"
 #include "ProgramLanguage.h"
@@ -18,7 +19,7 @@
 
 namespace
 {
-const char* const kWorkFolder = "/usr/share/Morvane/NUK";
+const char* const kWorkFolder = kNukFolder;
 const char* const kLockName = "quickbar";
 const char* const kLockFolder = "/tmp";
 const char* const kHost = "127.0.0.1";

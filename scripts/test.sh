@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every configuration and runs the whole
-# suite: plain build, ASan+UBSan, TSan (threaded tests), and each fuzzer for
-# a few seconds. Prints the time of each phase; exits non-zero on any failure.
+# suite: plain build (with every benchmark built, not run), ASan+UBSan, TSan
+# (threaded tests), and each fuzzer for a few seconds. Prints the time of each phase; exits non-zero on any failure.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,7 +10,7 @@ phase_start=$SECONDS
 phase_end() { # name
   local t=$((SECONDS - phase_start))
   echo "== phase $1: ${t} s"
-  phases+=("$(printf '%-14s %5d s' "$1" "$t")")
+  phases+=("$(printf '%-24s %5d s' "$1" "$t")")
   phase_start=$SECONDS
 }
 
@@ -48,7 +48,7 @@ build() { # builddir target cmake-args...
   local gen=()
   [ -f "$dir/CMakeCache.txt" ] || gen=(-G Ninja)
   cmake -S . -B "$dir" "${gen[@]}" "$@" >/dev/null && cmake --build "$dir" -j"$jobs" --target "$target" || ok=1
-  phase_end "build $(basename "$dir")"
+  phase_end "build $(basename "$dir") ${target#th_}"
   [ $ok -eq 0 ] || { echo "== build of $dir failed"; status=1; return 1; }
 }
 
@@ -59,7 +59,12 @@ tree() { # name cmake-args...
 
 # Line tables (-g1) are all a sanitizer report or a backtrace needs; full
 # debug information would double the objects and the link time.
-tree release -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+release=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+         -DTH_BENCH=ON)
+tree release "${release[@]}"
+# Every benchmark is built, so that none can rot, and none is run: timings
+# taken on a shared machine mean nothing.
+build build/release th_benchmarks "${release[@]}"
 tree asan -DCMAKE_BUILD_TYPE=Debug -DTH_SANITIZE=address -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 tree tsan -DCMAKE_BUILD_TYPE=Debug -DTH_SANITIZE=thread -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 
@@ -97,6 +102,6 @@ fi
 
 echo "== phase times"
 printf '%s\n' "${phases[@]}"
-echo "total          $((SECONDS - started)) s"
+echo "total                    $((SECONDS - started)) s"
 echo "all: $passed passed, $failed failed"
 exit $status

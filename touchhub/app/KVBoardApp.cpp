@@ -1,5 +1,6 @@
 #include "KVBoardApp.h"
 
+#include "InstallFolders.h"
 #include "KVBoardNotifyBase.h"
 #include "KVBoardWorkBase.h"
 #include "ProgramLanguage.h"
@@ -19,7 +20,7 @@
 
 namespace
 {
-const char* const kWorkFolder = "/usr/share/Morvane/NUK";
+const char* const kWorkFolder = kNukFolder;
 const char* const kLockName = "CKVBoardAppNUk";
 
 wxString& LockFolder()

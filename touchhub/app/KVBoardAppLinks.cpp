@@ -2,6 +2,7 @@
 // and of the programs it starts.
 #include "KVBoardApp.h"
 
+#include "InstallFolders.h"
 #include "KVBoardDualSock.h"
 #include "KVBoardIPCSock.h"
 #include "KVBoardMessage.h"
@@ -22,7 +23,7 @@ namespace
 constexpr int kLinkRetryFirstMs = 500;
 constexpr int kLinkRetryMaxMs = 8000;
 
-const char* const kWorkFolder = "/usr/share/Morvane/NUK";
+const char* const kWorkFolder = kNukFolder;
 const char* const kWhiteboardStart = "/usr/share/ZUBoard_Software/run";
 
 // The UDP link is used from the work thread (OnSend), the main thread (input)
