@@ -14,7 +14,7 @@ PKGS=(
   # The tools' tests on a Chinese desktop: the locale sources (the tests make
   # their zh_CN and en_US locales from them) and a font for the Chinese texts.
   locales fonts-noto-cjk
-  desktop-file-utils openbox python3-xdg
+  desktop-file-utils python3-xdg
 )
 
 bash "$(dirname "$0")/apt-install.sh" dependencies "${PKGS[@]}"
