@@ -270,31 +270,36 @@ TEST_P(BoardRig, DualFullSideKeyTakesTheTouchOfItsContact)
     EXPECT_TRUE(rec.callsOf("SendDualPointer").empty()) << "not a pen of the link";
 }
 
-// A dual full session that ends with contacts down lifts its pens over the
-// link once, and the next session starts clean: no stale up goes over the
-// new link, and its first touch presses the local pointer.
+// A dual session that ends with contacts down lifts its pens over the link
+// once, and the next session starts clean: no stale up goes over the new
+// link, and its first touch presses the local pointer.
 TEST_P(BoardRig, ARestartedDualSessionStartsClean)
 {
-    Start();
-    if (!board->OnCommand(START_DUAL, 7000))
-        GTEST_SKIP() << "no dual full mode";
-    Feed(DualDown(0, 5000, 6000));
-    Feed(DualDown(1, 12000, 6000));
-    Feed(DualDown(1, 12100, 6100));
-    ASSERT_TRUE(board->OnCommand(STOP_DUAL, 0));
-    Idle();
-    EXPECT_EQ(Leftover(), "");
-    ASSERT_TRUE(board->OnCommand(START_DUAL, 7000));
-    mouse->clear();
-    rec.clear();
-    Idle();
-    Feed(DualDown(0, 8000, 8000));
-    EXPECT_EQ(mouse->log(), (Log{"move 800,800", "down"}));
-    EXPECT_TRUE(rec.callsOf("SendDualValues").empty()) << "no record of the last session";
-    EXPECT_TRUE(rec.callsOf("SendDualPointer").empty()) << "no record of the last session";
-    Feed(DualUp(0, 8000, 8000));
-    EXPECT_EQ(Count("up"), 1);
-    EXPECT_EQ(Leftover(), "");
+    for (int command : {START_DUAL, START_DUAL_SPLIT})
+    {
+        SCOPED_TRACE(command);
+        board.reset();
+        Start();
+        if (!board->OnCommand(command, 7000))
+            continue;
+        Feed(DualDown(0, 5000, 6000));
+        Feed(DualDown(1, 12000, 6000));
+        Feed(DualDown(1, 12100, 6100));
+        ASSERT_TRUE(board->OnCommand(STOP_DUAL, 0));
+        Idle();
+        EXPECT_EQ(Leftover(), "");
+        ASSERT_TRUE(board->OnCommand(command, 7000));
+        mouse->clear();
+        rec.clear();
+        Idle();
+        Feed(DualDown(0, 5000, 6000));
+        EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"}));
+        EXPECT_TRUE(rec.callsOf("SendDualValues").empty()) << "no record of the last session";
+        EXPECT_TRUE(rec.callsOf("SendDualPointer").empty()) << "no record of the last session";
+        Feed(DualUp(0, 5000, 6000));
+        EXPECT_EQ(Count("up"), 1);
+        EXPECT_EQ(Leftover(), "");
+    }
 }
 
 // In the split mode the left half drives the local pointer and the right

@@ -223,4 +223,54 @@ TEST_F(GanTest, GancwzCalibrationTakesItsReportSize)
     EXPECT_TRUE(mouse->log().empty());
 }
 }
+
+// A side-key calibration that completes while its key is still pressed: the
+// rest of that press, up to its release, fires no key, and the next screen
+// touch and the next key press are taken as usual.
+TEST_F(GanTest, GancwzKeyReportsLeftOfASideKeyCalibrationAreDropped)
+{
+    BoardSettings s;
+    s.softKeys = 1;
+    Start(23, s);
+    ASSERT_TRUE(board->OnCommand(START_KEY_ORIENT, 4));
+    for (int point = 0; point < 4 && board->m_state.load() != CKVBoardWorkBase::STATE_NORMAL; ++point)
+    {
+        for (int i = 0; i < 12 && board->m_state.load() != CKVBoardWorkBase::STATE_NORMAL; ++i)
+            Feed(Key(0x0A, 0xFF, 300, 1900));
+        if (board->m_state.load() != CKVBoardWorkBase::STATE_NORMAL)
+            Feed(Key(0x0A, 0x00, 300, 1900));
+    }
+    ASSERT_EQ(board->m_state.load(), CKVBoardWorkBase::STATE_NORMAL) << "the calibration completed";
+    Presses();
+    mouse->clear();
+    // Back to the test's zones: the calibration's points were all one.
+    m_folder->write(th::BoardConfigText("KVBoardWorkGANC", s));
+    board->m_pSidekey->Load();
+    for (int i = 0; i < 5; ++i)
+        Feed(Key(0x0A, 0xFF, 300, 1900));   // zone 0, the same press
+    Feed(Key(0x0A, 0x00, 300, 1900));
+    EXPECT_TRUE(Presses().empty()) << "the calibrating press fired a key";
+    Feed({Down(23, 5000, 6000), Up(23, 5000, 6000)});
+    EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down", "up"})) << "the next touch was swallowed";
+    Feed(Key(0x0A, 0xFF, 300, 1900));
+    EXPECT_EQ(Presses(), (Strings{"anew"}));
+}
+
+// A frame announced before the dual mode ends and restarts is not continued
+// after it: the continuation finds no frame, and the next frame's contacts
+// are all new.
+TEST_F(GanTest, GancwzFrameBeforeADualRestartIsNotContinued)
+{
+    Start(23);
+    ASSERT_TRUE(board->OnCommand(START_DUAL, 5000));
+    Feed(Frame(7, 0, 5));
+    ASSERT_TRUE(board->OnCommand(STOP_DUAL, 0));
+    ASSERT_TRUE(board->OnCommand(START_DUAL, 5000));
+    Feed(Frame(0, 5, 2));
+    EXPECT_TRUE(mouse->log().empty());
+    EXPECT_TRUE(Pens().empty());
+    Feed(Frame(1, 0, 1));
+    EXPECT_EQ(mouse->log(), (Log{"move 200,500", "down"}));
+    EXPECT_TRUE(Pens().empty());
+}
 }
