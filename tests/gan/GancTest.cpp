@@ -4,6 +4,9 @@
 #include "BoardServices.h"
 #include "WorkCommand.h"
 
+#include <algorithm>
+#include <array>
+#include <map>
 #include <string>
 
 namespace gan
@@ -272,5 +275,123 @@ TEST_F(GanTest, GancwzFrameBeforeADualRestartIsNotContinued)
     Feed(Frame(1, 0, 1));
     EXPECT_EQ(mouse->log(), (Log{"move 200,500", "down"}));
     EXPECT_TRUE(Pens().empty());
+}
+
+// Of the pen records, per slot: "downs moves ups" in the order they came.
+std::map<int, std::string> PenLives(const std::vector<std::string>& pens)
+{
+    std::map<int, std::array<int, 3>> n;
+    std::map<int, std::string> out;
+    for (const std::string& p : pens)
+    {
+        const int slot = std::stoi(p);
+        const int record = std::stoi(p.substr(p.find(' ') + 1));
+        ++n[slot].at(static_cast<size_t>(record));
+        // A record after the pen's up would be a second life.
+        if (n[slot][2] > 0 && record != 2)
+            out[slot] = "record after up";
+    }
+    for (const auto& [slot, c] : n)
+        if (!out.count(slot))
+            out[slot] = std::to_string(c[0]) + " " + std::to_string(c[1]) + " " + std::to_string(c[2]);
+    return out;
+}
+
+// A recorded touch of four fingers (x 2000 to 14000 raw, moving down from y
+// 2000 to 3200 over five reports, then all lifted). Common mode: one press
+// at the midpoint of the first two, one release. Dual mode: the first
+// finger is the local pointer, the others pens 1 to 3 of the link, each
+// down once, moved, up once.
+TEST_F(GanTest, GancFourFingerRecording)
+{
+    const auto reports = th::ReadSequence("ganc/four.bin", 64);
+    ASSERT_EQ(reports.size(), 6u);
+    for (bool dual : {false, true})
+    {
+        SCOPED_TRACE(dual ? "dual" : "common");
+        Start(22);
+        if (dual)
+            ASSERT_TRUE(board->OnCommand(START_DUAL, 5000));
+        for (const Bytes& r : reports)
+            Feed(r, 64);
+        const Log log = mouse->log();
+        ASSERT_GE(log.size(), 3u);
+        EXPECT_EQ(log[0], dual ? "move 200,200" : "move 400,200");
+        EXPECT_EQ(log[1], "down");
+        EXPECT_EQ(std::count(log.begin(), log.end(), "down"), 1);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "up"), 1);
+        EXPECT_EQ(log.back(), "up");
+        if (dual)
+        {
+            EXPECT_EQ(PenLives(Pens()), (std::map<int, std::string>{{1, "1 4 1"}, {2, "1 4 1"}, {3, "1 4 1"}}));
+            EXPECT_EQ(Pens().front(), "1 0 600,200");
+        }
+        else
+            EXPECT_TRUE(Pens().empty());
+        board.reset();
+    }
+}
+
+// A recorded frame of seven fingers at y 5000 (x 2000 to 14000 raw), sent
+// twice over two reports each, then lifted in a frame of one. Dual mode:
+// the first finger is the pointer, the other six pens 1 to 6, each down and
+// up once. Common mode takes a lone contact only: nothing is pressed.
+TEST_F(GanTest, GancwzSevenFingerRecording)
+{
+    const auto reports = th::ReadSequence("gancwz/frame7.bin", 64);
+    ASSERT_EQ(reports.size(), 5u);
+    for (bool dual : {false, true})
+    {
+        SCOPED_TRACE(dual ? "dual" : "common");
+        Start(23);
+        if (dual)
+            ASSERT_TRUE(board->OnCommand(START_DUAL, 5000));
+        for (const Bytes& r : reports)
+            Feed(r, 64);
+        const Log log = mouse->log();
+        if (!dual)
+        {
+            EXPECT_EQ(std::count(log.begin(), log.end(), "down"), 0);
+            EXPECT_TRUE(Pens().empty());
+            continue;
+        }
+        ASSERT_GE(log.size(), 3u);
+        EXPECT_EQ(log[0], "move 200,500");
+        EXPECT_EQ(log[1], "down");
+        EXPECT_EQ(std::count(log.begin(), log.end(), "down"), 1);
+        EXPECT_EQ(log.back(), "up");
+        EXPECT_EQ(PenLives(Pens()), (std::map<int, std::string>{{1, "1 1 1"}, {2, "1 1 1"}, {3, "1 1 1"},
+                                                               {4, "1 1 1"}, {5, "1 1 1"}, {6, "1 1 1"}}));
+        board.reset();
+    }
+}
+
+// Recorded key reports of zone 0 (raw 300, 1900) under both report ids:
+// pressed twice, released, pressed, released. With soft keys on its key
+// fires once per press; without, never; the pointer never moves.
+TEST_F(GanTest, GancwzKeyRecording)
+{
+    const auto reports = th::ReadSequence("gancwz/keys16.bin", 16);
+    ASSERT_EQ(reports.size(), 5u);
+    for (int softKeys : {1, 0})
+    {
+        SCOPED_TRACE(softKeys);
+        BoardSettings s;
+        s.softKeys = softKeys;
+        Start(23, s);
+        Presses();
+        for (size_t i = 0; i < reports.size(); ++i)
+        {
+            Feed(reports[i], 16);
+            if (i == 2 && softKeys)
+                FireKey();   // the first press's window ends before the second
+        }
+        if (softKeys)
+            EXPECT_EQ(Presses(), (Strings{"anew", "anew"}));
+        else
+            EXPECT_TRUE(Presses().empty());
+        EXPECT_TRUE(mouse->log().empty());
+        board.reset();
+    }
 }
 }
