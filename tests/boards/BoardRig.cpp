@@ -234,6 +234,73 @@ TEST_P(BoardRig, SideKeyTakeOverReleases)
     EXPECT_EQ(rec.callsOf("PostCommand").size(), Row().downFiresKey ? 1u : 0u) << "one key window";
 }
 
+// In the dual full mode a soft side key takes the touch of the contact on
+// it, as in the common mode: the button it held comes up when the key takes
+// it, the key fires once, and the next touch presses the local pointer
+// again rather than becoming a pen of the link.
+TEST_P(BoardRig, DualFullSideKeyTakesTheTouchOfItsContact)
+{
+    if (!Row().keyTakesTouch)
+        GTEST_SKIP() << "the release report ends the touch";
+    th::BoardSettings s;
+    s.softKeys = 1;
+    Start(s);
+    if (!board->OnCommand(START_DUAL, 7000))
+        GTEST_SKIP() << "no dual full mode";
+    Feed(DualDown(0, 2000, 10700));
+    Feed(DualDown(0, 1950, 10700));
+    ASSERT_EQ(Count("down"), 1);
+    EXPECT_EQ(Count("up"), 0);
+    Feed(DualDown(0, 300, 10700));   // zone 4
+    EXPECT_EQ(Count("up"), 1) << "released when the key took the touch";
+    Feed(DualDown(0, 300, 10700));
+    Feed(DualUp(0, 300, 10700));
+    EXPECT_EQ(Count("down"), 1);
+    EXPECT_EQ(Count("up"), 1);
+    // At most one key window: some boards' keys come in reports of their own
+    // in this mode.
+    EXPECT_LE(rec.callsOf("PostCommand").size(), 1u);
+    EXPECT_EQ(Leftover(), "");
+    mouse->clear();
+    rec.clear();
+    Feed(DualDown(0, 8000, 8000));
+    EXPECT_EQ(mouse->log(), (Log{"move 800,800", "down"}));
+    EXPECT_TRUE(rec.callsOf("SendDualValues").empty()) << "not a pen of the link";
+    EXPECT_TRUE(rec.callsOf("SendDualPointer").empty()) << "not a pen of the link";
+}
+
+// A dual session that ends with contacts down lifts its pens over the link
+// once, and the next session starts clean: no stale up goes over the new
+// link, and its first touch presses the local pointer.
+TEST_P(BoardRig, ARestartedDualSessionStartsClean)
+{
+    for (int command : {START_DUAL, START_DUAL_SPLIT})
+    {
+        SCOPED_TRACE(command);
+        board.reset();
+        Start();
+        if (!board->OnCommand(command, 7000))
+            continue;
+        Feed(DualDown(0, 5000, 6000));
+        Feed(DualDown(1, 12000, 6000));
+        Feed(DualDown(1, 12100, 6100));
+        ASSERT_TRUE(board->OnCommand(STOP_DUAL, 0));
+        Idle();
+        EXPECT_EQ(Leftover(), "");
+        ASSERT_TRUE(board->OnCommand(command, 7000));
+        mouse->clear();
+        rec.clear();
+        Idle();
+        Feed(DualDown(0, 5000, 6000));
+        EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"}));
+        EXPECT_TRUE(rec.callsOf("SendDualValues").empty()) << "no record of the last session";
+        EXPECT_TRUE(rec.callsOf("SendDualPointer").empty()) << "no record of the last session";
+        Feed(DualUp(0, 5000, 6000));
+        EXPECT_EQ(Count("up"), 1);
+        EXPECT_EQ(Leftover(), "");
+    }
+}
+
 // In the split mode the left half drives the local pointer and the right
 // half the second pen; a lone contact near the middle waits.
 TEST_P(BoardRig, SplitAroundTheMiddle)

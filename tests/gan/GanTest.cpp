@@ -330,6 +330,32 @@ TEST_F(GanTest, DualFullContact1UpContact2Down)
     EXPECT_EQ(LastDual(), "2 910,700");
 }
 
+// In the dual full mode pen 2 held on a side key fires it once, whether
+// contact 1 is up or down, and its key leaves the local pointer free.
+TEST_F(GanTest, DualFullPenTwoOnASideKeyFiresOnceAndLeavesThePointer)
+{
+    BoardSettings s;
+    s.softKeys = 1;
+    Start(20, s);
+    ASSERT_TRUE(board->OnCommand(START_DUAL, 5000));
+    for (int i = 0; i < 5; ++i)
+        Feed(Two(5000, 6000, 300, 1900, 0, 7));   // contact 1 up, pen 2 on zone 0
+    EXPECT_EQ(Presses(), (std::vector<std::string>{"anew"}));
+    // Contact 1 comes down and moves while pen 2 stays on the key.
+    mouse->clear();
+    for (int x : {5000, 5100, 5200})
+        Feed(Two(x, 6000, 300, 1900));
+    EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down", "move 510,600", "move 520,600"}));
+    EXPECT_TRUE(Presses().empty());
+    // Pen 2 lifts and touches the key again: it fires again; the pointer's
+    // lift does not let it fire twice.
+    Feed(Two(5200, 6000, 300, 1900, 7, 0));
+    Feed(Two(5200, 6000, 300, 1900, 0, 7));
+    Feed(Two(5200, 6000, 300, 1900, 0, 7));
+    EXPECT_EQ(Presses(), (std::vector<std::string>{"anew"}));
+    EXPECT_EQ(mouse->log().back(), "up");
+}
+
 // Ending a dual mode lifts a second pen still down, on the work thread's
 // next pass and before the link goes; a pen already up is not lifted again.
 TEST_F(GanTest, StopDualLiftsASecondPenStillDown)

@@ -4,6 +4,9 @@
 #include "BoardServices.h"
 #include "WorkCommand.h"
 
+#include <algorithm>
+#include <array>
+#include <map>
 #include <string>
 
 namespace gan
@@ -222,5 +225,173 @@ TEST_F(GanTest, GancwzCalibrationTakesItsReportSize)
     EXPECT_EQ(rec.callsOf("SendToClient").size(), 2u) << "the key lift let the next point start";
     EXPECT_TRUE(mouse->log().empty());
 }
+}
+
+// A side-key calibration that completes while its key is still pressed: the
+// rest of that press, up to its release, fires no key, and the next screen
+// touch and the next key press are taken as usual.
+TEST_F(GanTest, GancwzKeyReportsLeftOfASideKeyCalibrationAreDropped)
+{
+    BoardSettings s;
+    s.softKeys = 1;
+    Start(23, s);
+    ASSERT_TRUE(board->OnCommand(START_KEY_ORIENT, 4));
+    for (int point = 0; point < 4 && board->m_state.load() != CKVBoardWorkBase::STATE_NORMAL; ++point)
+    {
+        for (int i = 0; i < 12 && board->m_state.load() != CKVBoardWorkBase::STATE_NORMAL; ++i)
+            Feed(Key(0x0A, 0xFF, 300, 1900));
+        if (board->m_state.load() != CKVBoardWorkBase::STATE_NORMAL)
+            Feed(Key(0x0A, 0x00, 300, 1900));
+    }
+    ASSERT_EQ(board->m_state.load(), CKVBoardWorkBase::STATE_NORMAL) << "the calibration completed";
+    Presses();
+    mouse->clear();
+    // Back to the test's zones: the calibration's points were all one.
+    m_folder->write(th::BoardConfigText("KVBoardWorkGANC", s));
+    board->m_pSidekey->Load();
+    for (int i = 0; i < 5; ++i)
+        Feed(Key(0x0A, 0xFF, 300, 1900));   // zone 0, the same press
+    Feed(Key(0x0A, 0x00, 300, 1900));
+    EXPECT_TRUE(Presses().empty()) << "the calibrating press fired a key";
+    Feed({Down(23, 5000, 6000), Up(23, 5000, 6000)});
+    EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down", "up"})) << "the next touch was swallowed";
+    Feed(Key(0x0A, 0xFF, 300, 1900));
+    EXPECT_EQ(Presses(), (Strings{"anew"}));
+}
+
+// A frame announced before the dual mode ends and restarts is not continued
+// after it: the continuation finds no frame, and the next frame's contacts
+// are all new.
+TEST_F(GanTest, GancwzFrameBeforeADualRestartIsNotContinued)
+{
+    Start(23);
+    ASSERT_TRUE(board->OnCommand(START_DUAL, 5000));
+    Feed(Frame(7, 0, 5));
+    ASSERT_TRUE(board->OnCommand(STOP_DUAL, 0));
+    ASSERT_TRUE(board->OnCommand(START_DUAL, 5000));
+    Feed(Frame(0, 5, 2));
+    EXPECT_TRUE(mouse->log().empty());
+    EXPECT_TRUE(Pens().empty());
+    Feed(Frame(1, 0, 1));
+    EXPECT_EQ(mouse->log(), (Log{"move 200,500", "down"}));
+    EXPECT_TRUE(Pens().empty());
+}
+
+// Of the pen records, per slot: "downs moves ups" in the order they came.
+std::map<int, std::string> PenLives(const std::vector<std::string>& pens)
+{
+    std::map<int, std::array<int, 3>> n;
+    std::map<int, std::string> out;
+    for (const std::string& p : pens)
+    {
+        const int slot = std::stoi(p);
+        const int record = std::stoi(p.substr(p.find(' ') + 1));
+        ++n[slot].at(static_cast<size_t>(record));
+        // A record after the pen's up would be a second life.
+        if (n[slot][2] > 0 && record != 2)
+            out[slot] = "record after up";
+    }
+    for (const auto& [slot, c] : n)
+        if (!out.count(slot))
+            out[slot] = std::to_string(c[0]) + " " + std::to_string(c[1]) + " " + std::to_string(c[2]);
+    return out;
+}
+
+// A recorded touch of four fingers (x 2000 to 14000 raw, moving down from y
+// 2000 to 3200 over five reports, then all lifted). Common mode: one press
+// at the midpoint of the first two, one release. Dual mode: the first
+// finger is the local pointer, the others pens 1 to 3 of the link, each
+// down once, moved, up once.
+TEST_F(GanTest, GancFourFingerRecording)
+{
+    const auto reports = th::ReadSequence("ganc/four.bin", 64);
+    ASSERT_EQ(reports.size(), 6u);
+    for (bool dual : {false, true})
+    {
+        SCOPED_TRACE(dual ? "dual" : "common");
+        Start(22);
+        if (dual)
+            ASSERT_TRUE(board->OnCommand(START_DUAL, 5000));
+        for (const Bytes& r : reports)
+            Feed(r, 64);
+        const Log log = mouse->log();
+        ASSERT_GE(log.size(), 3u);
+        EXPECT_EQ(log[0], dual ? "move 200,200" : "move 400,200");
+        EXPECT_EQ(log[1], "down");
+        EXPECT_EQ(std::count(log.begin(), log.end(), "down"), 1);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "up"), 1);
+        EXPECT_EQ(log.back(), "up");
+        if (dual)
+        {
+            EXPECT_EQ(PenLives(Pens()), (std::map<int, std::string>{{1, "1 4 1"}, {2, "1 4 1"}, {3, "1 4 1"}}));
+            EXPECT_EQ(Pens().front(), "1 0 600,200");
+        }
+        else
+            EXPECT_TRUE(Pens().empty());
+        board.reset();
+    }
+}
+
+// A recorded frame of seven fingers at y 5000 (x 2000 to 14000 raw), sent
+// twice over two reports each, then lifted in a frame of one. Dual mode:
+// the first finger is the pointer, the other six pens 1 to 6, each down and
+// up once. Common mode takes a lone contact only: nothing is pressed.
+TEST_F(GanTest, GancwzSevenFingerRecording)
+{
+    const auto reports = th::ReadSequence("gancwz/frame7.bin", 64);
+    ASSERT_EQ(reports.size(), 5u);
+    for (bool dual : {false, true})
+    {
+        SCOPED_TRACE(dual ? "dual" : "common");
+        Start(23);
+        if (dual)
+            ASSERT_TRUE(board->OnCommand(START_DUAL, 5000));
+        for (const Bytes& r : reports)
+            Feed(r, 64);
+        const Log log = mouse->log();
+        if (!dual)
+        {
+            EXPECT_EQ(std::count(log.begin(), log.end(), "down"), 0);
+            EXPECT_TRUE(Pens().empty());
+            continue;
+        }
+        ASSERT_GE(log.size(), 3u);
+        EXPECT_EQ(log[0], "move 200,500");
+        EXPECT_EQ(log[1], "down");
+        EXPECT_EQ(std::count(log.begin(), log.end(), "down"), 1);
+        EXPECT_EQ(log.back(), "up");
+        EXPECT_EQ(PenLives(Pens()), (std::map<int, std::string>{{1, "1 1 1"}, {2, "1 1 1"}, {3, "1 1 1"},
+                                                               {4, "1 1 1"}, {5, "1 1 1"}, {6, "1 1 1"}}));
+        board.reset();
+    }
+}
+
+// Recorded key reports of zone 0 (raw 300, 1900) under both report ids:
+// pressed twice, released, pressed, released. With soft keys on its key
+// fires once per press; without, never; the pointer never moves.
+TEST_F(GanTest, GancwzKeyRecording)
+{
+    const auto reports = th::ReadSequence("gancwz/keys16.bin", 16);
+    ASSERT_EQ(reports.size(), 5u);
+    for (int softKeys : {1, 0})
+    {
+        SCOPED_TRACE(softKeys);
+        BoardSettings s;
+        s.softKeys = softKeys;
+        Start(23, s);
+        Presses();
+        for (size_t i = 0; i < reports.size(); ++i)
+        {
+            Feed(reports[i], 16);
+            if (i == 2 && softKeys)
+                FireKey();   // the first press's window ends before the second
+        }
+        if (softKeys)
+            EXPECT_EQ(Presses(), (Strings{"anew", "anew"}));
+        else
+            EXPECT_TRUE(Presses().empty());
+        EXPECT_TRUE(mouse->log().empty());
+        board.reset();
+    }
 }
 }

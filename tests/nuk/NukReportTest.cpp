@@ -587,7 +587,35 @@ TEST_F(NukSideKeys, ContactTwoFiresWhenContactOneHitsNoZone)
     Feed(Report().c1(7, 1, 9000, 9000).c2(7, 2, 300, 8500));
     EXPECT_EQ(Presses(), 1u);
     EXPECT_EQ(board->m_pSidekey->Pending(), "next");
-    EXPECT_TRUE(mouse->log().empty());
+    // The key takes contact 2 only: contact 1 touches where it is.
+    EXPECT_EQ(mouse->log(), (Log{"move 900,900", "down"}));
+}
+
+// A second contact resting on a zone while contact 1 strokes: the key fires
+// once and contact 1's stroke stays one press and one release, at its own
+// points (not the midpoint with the zone).
+TEST_F(NukSideKeys, ContactTwoRestingOnAZoneLeavesContactOnesStrokeWhole)
+{
+    Feed(Report().c1(7, 1, 5000, 6000));
+    for (int i = 0; i < 20; ++i)
+        Feed(Report().c1(7, 1, 5000 + 100 * i, 6000).c2(7, 2, 300, 12900));   // zone 5
+    Feed(Report().c1(7, 1, 7000, 6000).c2(0, 2, 300, 12900));
+    Feed(Report().c1(0, 1, 7000, 6000));
+    const Log log = mouse->log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "down"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "up"), 1);
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[0], "move 500,600");
+    EXPECT_EQ(log[log.size() - 2], "move 700,600");
+    EXPECT_EQ(log.back(), "up");
+    EXPECT_EQ(Presses(), 1u);
+    EXPECT_EQ(board->m_pSidekey->Pending(), "bpen");
+    // Its latch is its own: the next contact 2 on the zone fires again,
+    // also while contact 1 is down.
+    EXPECT_EQ(Fire(), "bpen");
+    rec.clear();
+    Feed(Report().c1(7, 1, 5000, 6000).c2(7, 2, 300, 12900));
+    EXPECT_EQ(Presses(), 1u);
 }
 
 TEST_F(NukSideKeys, SplitModeKeysBelongToTheirUsers)

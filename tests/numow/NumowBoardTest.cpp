@@ -66,6 +66,28 @@ TEST_F(NumowBoard, SideKeyFiresOnStatusSevenOnly)
     EXPECT_TRUE(mouse->log().empty());
 }
 
+// In the dual full mode the side-key test reads the contact where that
+// mode does (the record layout): a stroke onto a zone lets go of the button
+// there, the key fires once, and the next touch presses the pointer again.
+TEST_F(NumowBoard, DualFullSideKeyTakesTheStrokeOnIt)
+{
+    th::BoardSettings s;
+    s.softKeys = 1;
+    Start(CKVBoardWorkNUMOW::BOARD_TYPE, s);
+    Dual(*board);
+    for (const Bytes& r : {Slot(7, 2000, 10700), Slot(7, 1950, 10700), Slot(7, 300, 10700), Slot(7, 300, 10700),
+                           Slot(0, 300, 10700)})
+        Feed(r);
+    EXPECT_EQ(mouse->log(), (Log{"move 200,1070", "down", "move 196,1070", "up"}));
+    EXPECT_EQ(board->m_pSidekey->Pending(), "mous");   // zone 4
+    EXPECT_EQ(rec.callsOf("PostCommand").size(), 1u);
+    mouse->clear();
+    rec.clear();
+    Feed(Slot(7, 8000, 8000));
+    EXPECT_EQ(mouse->log(), (Log{"move 800,800", "down"}));
+    EXPECT_TRUE(Pens().empty());
+}
+
 TEST_F(NumowBoard, EntryLineComesBeforeTheStartReport)
 {
     Start(CKVBoardWorkNUMOW::BOARD_TYPE);

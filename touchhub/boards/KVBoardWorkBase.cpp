@@ -455,9 +455,10 @@ bool CKVBoardWorkBase::SideKeyHit(int x, int y, int user)
     return true;
 }
 
-bool CKVBoardWorkBase::PressKeyOnce(int zone, int user)
+bool CKVBoardWorkBase::PressKeyOnce(int zone, int user) { return PressKeyOnce(zone, user, KeyLatch(user)); }
+
+bool CKVBoardWorkBase::PressKeyOnce(int zone, int user, int& latch)
 {
-    int& latch = KeyLatch(user);
     if (latch || !m_pSidekey)
         return false;
     m_pSidekey->PressKey(zone, user);
@@ -467,10 +468,15 @@ bool CKVBoardWorkBase::PressKeyOnce(int zone, int user)
 
 void CKVBoardWorkBase::ZoneKeyReport(int zone, int user, bool lifted, bool touched)
 {
+    ZoneKeyReport(zone, user, lifted, touched, KeyLatch(user));
+}
+
+void CKVBoardWorkBase::ZoneKeyReport(int zone, int user, bool lifted, bool touched, int& latch)
+{
     if (lifted)
-        KeyLatch(user) = 0;
+        latch = 0;
     else if (touched)
-        PressKeyOnce(zone, user);
+        PressKeyOnce(zone, user, latch);
 }
 
 void CKVBoardWorkBase::ReleaseForKey(bool pointer, bool pen2)

@@ -227,9 +227,13 @@ protected:
     // Presses zone for user unless a key fired during this touch already;
     // true when it pressed.
     bool PressKeyOnce(int zone, int user);
+    // The same with the latch of the touch that pressed it, where that is not
+    // the latch of the zone's user (a pen on a key of user 1).
+    bool PressKeyOnce(int zone, int user, int& latch);
     // A report on zone: its lift ends user's touch (the latch clears), its
     // touch presses once.
     void ZoneKeyReport(int zone, int user, bool lifted, bool touched);
+    void ZoneKeyReport(int zone, int user, bool lifted, bool touched, int& latch);
     // A key takes the touches named: their release handlers run, and the
     // latches stay as they were, so that the key still fires once.
     void ReleaseForKey(bool pointer, bool pen2);

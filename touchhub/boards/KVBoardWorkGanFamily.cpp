@@ -323,13 +323,18 @@ bool CKVBoardWorkGanFamily::KeyTakes(int x, int y, TouchUser caller)
 {
     if (!m_bDualSplit.load())
     {
-        // Every point of a touch whose key has fired is swallowed until its release.
-        if (m_bKeyLatch1)
+        // Every point of a touch whose key has fired is swallowed until its
+        // release; pen 2 keeps a latch of its own, so that neither the
+        // pointer's lift nor its points clear or read it.
+        int& latch = KeyLatch(caller == TOUCH_PEN2 ? 2 : 1);
+        if (latch)
             return true;
-        if (!m_pSidekey || m_pSidekey->HitTest(x, y) < 0)
+        const int zone = m_pSidekey ? m_pSidekey->HitTest(x, y) : -1;
+        if (zone < 0)
             return false;
         ReleaseTaken(caller);
-        return CKVBoardWorkBase::SideKeyHit(x, y, 1);
+        PressKeyOnce(zone, 1, latch);
+        return true;
     }
     const int zone = m_pSidekey ? m_pSidekey->HitTest(x, y) : -1;
     if (zone < 0)
@@ -351,10 +356,28 @@ bool CKVBoardWorkGanFamily::HandleSideKeys()
     const int zone = m_pSidekey->HitTest(m_iX1, m_iY1);
     if (zone < 0)
         return false;
+    const int status = m_iStatus1;
     // Also a touch that ends on the zone: its lift never reaches the touch handling.
-    ReleaseTaken(TOUCH_POINTER);
-    ZoneKey(zone, m_iStatus1 == CONTACT_UP, m_iStatus1 == m_traits.downStatus);
+    if (m_bDualFull.load() || m_bDualSplit.load())
+        ReleaseTakenContact();
+    else
+        ReleaseTaken(TOUCH_POINTER);
+    ZoneKey(zone, status == CONTACT_UP, status == m_traits.downStatus);
     return true;
+}
+
+void CKVBoardWorkGanFamily::ReleaseTakenContact()
+{
+    // The tracker follows the contacts here: the report goes on without
+    // contact 1, so that its touch (the pointer's or a pen's) ends and the
+    // others go on. The latches stay, so the key still fires once.
+    const int latch1 = m_bKeyLatch1;
+    const int latch2 = m_bKeyLatch2;
+    m_frame.contacts[0].status = CONTACT_UP;
+    m_iStatus1 = CONTACT_UP;
+    OnMultiTouch();
+    m_bKeyLatch1 = latch1;
+    m_bKeyLatch2 = latch2;
 }
 
 void CKVBoardWorkGanFamily::DecideSize(int v)
@@ -650,6 +673,13 @@ void CKVBoardWorkGANCWZ::ReadStep()
         {
             KVLog::Line("ONORIENT");
             OnOrient();
+            if (key && m_state.load() == STATE_NORMAL)
+            {
+                // What remains of the key press that completed it is its
+                // tail, and only key reports are: the next screen touch is not.
+                DropCalibrationTail(false);
+                m_bKeyTail = true;
+            }
         }
         return;
     }
@@ -657,7 +687,10 @@ void CKVBoardWorkGANCWZ::ReadStep()
         return;
     if (key)
     {
-        HandleKeyReport();
+        if (m_bKeyTail)
+            m_bKeyTail = m_frame.keyState != KEY_RELEASED;
+        else
+            HandleKeyReport();
         return;
     }
     if (DropTail())
@@ -676,6 +709,7 @@ void CKVBoardWorkGANCWZ::ForgetTouches()
     CKVBoardWorkGanFamily::ForgetTouches();
     // A frame begun before the touches ended is not continued after.
     m_iFrameCount = -1;
+    m_bKeyTail = false;
 }
 
 bool CKVBoardWorkGANCWZ::HandleKeyReport()

@@ -116,6 +116,8 @@ protected:
     // touch is let go first, so no button stays down.
     bool KeyTakes(int x, int y, TouchUser caller);
     void ReleaseTaken(TouchUser caller);
+    // The same for contact 1 in the multi-touch routine.
+    void ReleaseTakenContact();
     // A down contact of this report into the tracker's input, as a screen point.
     void TrackContact(const Contact& c);
     // The multi-touch routine's output for the tracked points.
@@ -185,4 +187,9 @@ public:
 
 protected:
     bool OrientUp() const override;
+
+private:
+    // Key reports of the press that completed a side-key calibration are
+    // dropped up to and including its release.
+    bool m_bKeyTail = false;
 };

@@ -48,7 +48,12 @@ bool CKVBoardWorkMultiTouch::ParseReport()
                                                        : DecodeNucReport(m_pData, m_row.acceptLen, m_frame);
     if (!ok)
         return false;
-    TakeContacts(m_frame);
+    // The dual modes read their contacts at the record positions (on NUMOW
+    // not where its short report keeps its contact), the side-key test too.
+    if ((m_bDualFull.load() || m_bDualSplit.load()) && !Calibrating(m_state.load()))
+        TakeContacts(m_frame.slots[0], m_frame.slots[1]);
+    else
+        TakeContacts(m_frame);
     return true;
 }
 
@@ -98,6 +103,24 @@ void CKVBoardWorkMultiTouch::OnDualSplit()
     // NUMOW they are not where its short report keeps its contact.
     TakeContacts(m_frame.slots[0], m_frame.slots[1]);
     CKVBoardWorkNUK::OnDualSplit();
+}
+
+void CKVBoardWorkMultiTouch::ReleaseTakenTouch(int user, int contact)
+{
+    if (!m_bDualFull.load())
+    {
+        CKVBoardWorkNUK::ReleaseTakenTouch(user, contact);
+        return;
+    }
+    // The tracker follows the contacts here: the report goes on without the
+    // one the key takes, so that its touch (the pointer's or a pen's) ends
+    // and the others go on. The latches stay, so the key still fires once.
+    const int latch1 = m_bKeyLatch1;
+    const int latch2 = m_bKeyLatch2;
+    m_frame.slots[contact].status = CONTACT_UP;
+    OnMultiTouch();
+    m_bKeyLatch1 = latch1;
+    m_bKeyLatch2 = latch2;
 }
 
 void CKVBoardWorkMultiTouch::OnTouchT()

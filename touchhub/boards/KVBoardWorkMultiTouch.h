@@ -92,6 +92,7 @@ protected:
     // routine ends here (a frame that is not complete yet, or dropped).
     bool CollectSlots(int& size);
     void AddSlot(const Contact& c);
+    void ReleaseTakenTouch(int user, int contact) override;
 
 private:
     void PointerMove(int x, int y) override;

@@ -139,30 +139,42 @@ bool CKVBoardWorkNUK::HandleSideKeys()
 {
     if (!m_pSidekey)
         return false;
+    if (m_iStatus2 != CONTACT_DOWN)
+        m_iContact2Latch = 0;
     int zone = m_pSidekey->HitTest(m_iX1, m_iY1);
     int status = m_iStatus1;
-    int contactId = m_frame.contacts[0].id;
+    int contact = 0;
     if (zone < 0 && m_bSideKeyContact2)
     {
         zone = m_pSidekey->HitTest(m_iX2, m_iY2);
         status = m_iStatus2;
-        contactId = m_frame.contacts[1].id;
+        contact = 1;
     }
     if (zone < 0)
         return false;
     const int user = m_bDualSplit.load() && zone >= 14 ? 2 : 1;
-    ReleaseTakenTouch(user, contactId);
+    if (contact == 1 && !m_bDualFull.load() && !m_bDualSplit.load())
+    {
+        // The key takes contact 2 only: contact 1's touch goes on alone, and
+        // contact 2 keeps a latch of its own, which contact 1's lift leaves.
+        ZoneKeyReport(zone, user, status == CONTACT_UP, status == CONTACT_DOWN, m_iContact2Latch);
+        m_iStatus2 = CONTACT_UP;
+        m_frame.contacts[1].status = CONTACT_UP;
+        return false;
+    }
+    ReleaseTakenTouch(user, contact);
     ZoneKeyReport(zone, user, status == CONTACT_UP, status == CONTACT_DOWN);
     return true;
 }
 
-void CKVBoardWorkNUK::ReleaseTakenTouch(int user, int contactId)
+void CKVBoardWorkNUK::ReleaseTakenTouch(int user, int contact)
 {
     bool pointer = false;
     bool pen2 = false;
     if (m_bDualFull.load())
     {
         // Pens follow contact ids in this mode.
+        const int contactId = m_frame.contacts[contact].id;
         pen2 = contactId == m_iPenIdB && Touch(TOUCH_PEN2).is;
         pointer = !pen2 && contactId == m_iPenIdA && Touch(TOUCH_POINTER).is;
     }
@@ -181,6 +193,7 @@ void CKVBoardWorkNUK::ForgetTouches()
     m_holdBack.Reset();
     m_iPenIdA = 0;
     m_iPenIdB = 0;
+    m_iContact2Latch = 0;
 }
 
 PointI CKVBoardWorkNUK::ConvertRaw(double x, double y)

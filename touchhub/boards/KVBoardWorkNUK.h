@@ -82,8 +82,11 @@ protected:
     void DecideSize();
     PointI ConvertRaw(double x, double y);
     void Pointer(int x, int y, int action);
-    // A side key takes the report: the touch it belongs to ends first, so
-    // its button does not stay down. The side-key latches are kept.
-    void ReleaseTakenTouch(int user, int contactId);
+    // A side key takes the report: the touch of contact (0 or 1 of the
+    // report) ends first, so its button does not stay down. The side-key
+    // latches are kept.
+    virtual void ReleaseTakenTouch(int user, int contact);
+    // The latch of a common-mode contact 2 on a key zone.
+    int m_iContact2Latch = 0;
     int ReadKeyPen(int current);
 };
