@@ -88,15 +88,36 @@ TEST_F(WyBoard, SpeedFirstFromTheFileAndItsCommand)
     EXPECT_FALSE(Board().m_bSpeedFirst.load());
 }
 
-TEST_F(WyBoard, FailingReleaseIsDroppedAndThePenStaysDown)
+// A release needs no point: one the jump filter would drop, or one without
+// an angle, still lifts the pen where it was last seen.
+TEST_F(WyBoard, ReleaseLiftsWhateverItsPoint)
 {
-    StartWy();
-    Feed(Wy(5000, 100, TOUCH, 255));
-    ASSERT_EQ(mouse->log().back(), "down");
-    Feed(Wy(5000, 3000, RELEASE, 10));   // jump 2900 with q 10
-    EXPECT_EQ(mouse->log().back(), "down");
-    Feed(Wy(5000, 3100, RELEASE, 255));
-    EXPECT_EQ(mouse->log().back(), "up");
+    const struct
+    {
+        const char* name;
+        Bytes release;
+    } rows[] = {
+        {"a jump of 2900 with q 10", Wy(5000, 3000, RELEASE, 10)},
+        {"A and B both 0", Wy(0, 0, RELEASE)},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        StartWy();
+        Feed(Wy(5000, 100, TOUCH, 255));
+        ASSERT_EQ(mouse->log().back(), "down");
+        const Log touched = mouse->log();
+        Feed(row.release);
+        Log lifted = touched;
+        lifted.push_back("up");
+        EXPECT_EQ(mouse->log(), lifted);
+        EXPECT_EQ(CKVBoardWorkWY::PreviousB(), 100) << "the filter did not see it";
+        // The next touch presses again.
+        mouse->clear();
+        Feed(Wy(5000, 100, TOUCH, 255));
+        EXPECT_EQ(mouse->log(), touched);
+        TearDown();
+    }
 }
 
 TEST_F(WyBoard, ReportsThatNothingHandles)
