@@ -265,6 +265,35 @@ TEST_F(FaBoard, SideKeysOncePerTouch)
     }
 }
 
+// A pen that sends only timed touches sends no release: the board's silence
+// ends its touch of a key, which then works again, in either mode.
+TEST_F(FaBoard, FalTimedTouchOfAKeyEndsInSilence)
+{
+    for (bool split : {false, true})
+    {
+        SCOPED_TRACE(split ? "split" : "common");
+        Start(4, Keys());
+        if (split)
+        {
+            ASSERT_TRUE(board->OnCommand(START_DUAL_SPLIT, 7000));
+            Miss();
+        }
+        rec.clear();
+        auto presses = [&] { return rec.callsOf("PostCommand").size(); };   // each press opens a key window
+        for (int pen : {PEN1, PEN2, PEN1})
+        {
+            Feed(At(pen, TIMED, ZoneX(5), ZoneY(5)));
+            Feed(At(pen, TIMED, ZoneX(5), ZoneY(5)));
+            EndKeyWindow();
+            Miss();
+        }
+        EXPECT_EQ(presses(), 3u) << "once per touch, every touch";
+        EXPECT_EQ(rec.sentWords(), (std::vector<std::string>{"bpen", "bpen", "bpen"}));
+        EXPECT_TRUE(mouse->log().empty());
+        board.reset();
+    }
+}
+
 // Hard keys: the board's codes, when the device says it has keys.
 TEST_F(FaBoard, HardKeyCodes)
 {

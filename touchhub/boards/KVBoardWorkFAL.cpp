@@ -80,6 +80,13 @@ void CKVBoardWorkFAL::ReadStep()
         if (Calibrating(m_state.load()) && m_pOrient)
             m_pOrient->ResetTouch();
         m_bCalibrationTail = false;
+        // So does a timed touch that a side key took (no watchdog ends it).
+        for (int pen = 1; pen <= 2; ++pen)
+            if (m_bPenTimed[pen])
+            {
+                ClearLatchesOf(pen);
+                m_bPenTimed[pen] = false;
+            }
         return;
     }
     if (!m_bConnected)
@@ -91,6 +98,8 @@ void CKVBoardWorkFAL::ReadStep()
     if (!CheckReport() || !ParseReport())
         return;
     m_iKind = ReportKind();
+    if (IsTouchKind(m_iKind))
+        m_bPenTimed[Pen() == 2 ? 2 : 1] = m_iKind == REPORT_KIND8 || m_iKind == REPORT_KIND9;
     NextReport();
     Route();
 }
@@ -350,6 +359,8 @@ void CKVBoardWorkFAL::ForgetTouches()
     m_bWatchdogArmed = false;
     for (int& latches : m_iPenLatches)
         latches = 0;
+    for (bool& timed : m_bPenTimed)
+        timed = false;
 }
 
 bool CKVBoardWorkFAL::OnCommand(int code, int value)
