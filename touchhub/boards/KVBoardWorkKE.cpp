@@ -116,6 +116,9 @@ void CKVBoardWorkKE::ApplyRegion()
 void CKVBoardWorkKE::RunOrientCommand(int code, int value)
 {
     CKVBoardWorkBase::OnCommand(code, value);
+    // Already on the work thread: the end of the touches the base posted
+    // runs now, not one record later.
+    RunPosted();
     if (code == START_ORIENT || code == START_KEY_ORIENT)
         SetDeviceRegion(FULL_FRAME_W, 0, 0, FULL_FRAME_H);
     else if (value == 0)
