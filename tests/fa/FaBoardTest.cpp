@@ -294,6 +294,27 @@ TEST_F(FaBoard, FalTimedTouchOfAKeyEndsInSilence)
     }
 }
 
+// A timed stroke that runs onto a key: the watchdog lets go of the pointer,
+// but the pen still rests on the key, which fires once.
+TEST_F(FaBoard, FalWatchdogDuringAKeyTouchKeepsItsLatch)
+{
+    Start(4, Keys());
+    Feed(At(PEN1, TIMED, 500, 600));
+    Feed(At(PEN1, TIMED, ZoneX(5), ZoneY(5)));
+    EndKeyWindow();
+    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS);
+    board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
+    Feed(At(PEN1, TIMED, ZoneX(5), ZoneY(5)));   // the watchdog's end runs before it
+    EXPECT_EQ(Ups(), 1);
+    Feed(At(PEN1, TIMED, ZoneX(5), ZoneY(5)));
+    EndKeyWindow();
+    EXPECT_EQ(rec.sentWords(), (std::vector<std::string>{"bpen"}));
+    Miss();   // lifted
+    Feed(At(PEN1, TIMED, ZoneX(5), ZoneY(5)));
+    EndKeyWindow();
+    EXPECT_EQ(rec.sentWords(), (std::vector<std::string>{"bpen", "bpen"}));
+}
+
 // Hard keys: the board's codes, when the device says it has keys.
 TEST_F(FaBoard, HardKeyCodes)
 {

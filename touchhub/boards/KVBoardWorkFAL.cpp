@@ -191,7 +191,9 @@ bool CKVBoardWorkFAL::CheckSideKey()
 {
     if (m_state.load() != STATE_NORMAL || !IsTouchKind(m_iKind))
         return false;
-    return SideKeyHit(static_cast<int>(m_dRawX), static_cast<int>(m_dRawY), Pen());
+    const bool hit = SideKeyHit(static_cast<int>(m_dRawX), static_cast<int>(m_dRawY), Pen());
+    m_bPenOnKey[Pen() == 2 ? 2 : 1] = hit;
+    return hit;
 }
 
 bool CKVBoardWorkFAL::SideKeyHit(int x, int y, int user)
@@ -285,7 +287,10 @@ void CKVBoardWorkFAL::OnReleaseT()
     PointI p = ConvertRaw(m_ptTimedRaw.x, m_ptTimedRaw.y);
     if (m_pMouse)
         m_pMouse->MouseEventSmoothed(p.x, p.y, CMouseCtrlBase::ACTION_RELEASE);
-    ClearLatchesOf(m_iTimedPen);
+    // A pen that went on onto a key still touches it: its latch waits for
+    // the board's silence.
+    if (!m_bPenOnKey[m_iTimedPen == 2 ? 2 : 1])
+        ClearLatchesOf(m_iTimedPen);
     Touch(TOUCH_POINTER).is = false;
     p = ConvertRaw(m_ptTimedRaw.x, m_ptTimedRaw.y);
     if (m_pMouse)
@@ -361,6 +366,8 @@ void CKVBoardWorkFAL::ForgetTouches()
         latches = 0;
     for (bool& timed : m_bPenTimed)
         timed = false;
+    for (bool& onKey : m_bPenOnKey)
+        onKey = false;
 }
 
 bool CKVBoardWorkFAL::OnCommand(int code, int value)
