@@ -44,6 +44,10 @@ void BoardRig::Start(const th::BoardSettings& s)
     const BoardClassRow* row = FindBoardClass(Row().boardType);
     ASSERT_NE(row, nullptr);
     ASSERT_NE(row->create, nullptr) << row->className << " is not built";
+    // The last board and folder go before the next folder is entered: left
+    // after, the folder would take the test back out to where it started.
+    board.reset();
+    m_folder.reset();
     m_folder = std::make_unique<th::ConfigFolder>(th::BoardConfigText(row->workType, s));
     // A board's start reads the settings many times: no pause after each.
     m_iLoadPause = CConfigXML::LoadPause();
