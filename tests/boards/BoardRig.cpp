@@ -44,6 +44,10 @@ void BoardRig::Start(const th::BoardSettings& s)
     const BoardClassRow* row = FindBoardClass(Row().boardType);
     ASSERT_NE(row, nullptr);
     ASSERT_NE(row->create, nullptr) << row->className << " is not built";
+    // The last board and folder go before the next folder is entered: left
+    // after, the folder would take the test back out to where it started.
+    board.reset();
+    m_folder.reset();
     m_folder = std::make_unique<th::ConfigFolder>(th::BoardConfigText(row->workType, s));
     // A board's start reads the settings many times: no pause after each.
     m_iLoadPause = CConfigXML::LoadPause();
@@ -186,7 +190,7 @@ TEST_P(BoardRig, DownMoveUpIsOnePress)
     ASSERT_GE(log.size(), 3u);
     EXPECT_EQ(log[0], "move 500,600");
     EXPECT_EQ(log[1], "down");
-    EXPECT_EQ(log.back(), "up");
+    EXPECT_EQ(log.back(), Row().moveAfterUp ? "move 540,620" : "up");
     EXPECT_EQ(Count("down"), 1);
     EXPECT_EQ(Count("up"), 1);
     EXPECT_EQ(Count("rdown"), 0);
@@ -198,15 +202,20 @@ TEST_P(BoardRig, DownMoveUpIsOnePress)
 
 TEST_P(BoardRig, RecordedStrokeIsOnePress)
 {
+    if (!Row().strokeFile)
+        GTEST_SKIP() << "no recorded stroke";
     Start();
-    const std::vector<Bytes> reports = ReadSequence(Row().strokeFile, ReportLength());
+    std::vector<Bytes> reports = ReadSequence(Row().strokeFile, ReportLength());
+    if (Row().strokeReports > 0 && reports.size() > static_cast<size_t>(Row().strokeReports))
+        reports.resize(static_cast<size_t>(Row().strokeReports));
     ASSERT_GE(reports.size(), 2u) << Row().strokeFile;
     for (const Bytes& r : reports)
         Feed(r);
     EXPECT_EQ(Count("down"), 1);
     EXPECT_EQ(Count("up"), 1);
-    ASSERT_FALSE(mouse->log().empty());
-    EXPECT_EQ(mouse->log().back(), "up");
+    const Log log = mouse->log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - (Row().moveAfterUp ? 2 : 1)], "up");
 }
 
 // A stroke that runs onto a soft side key: the key takes the touch, so the
@@ -217,6 +226,8 @@ TEST_P(BoardRig, SideKeyTakeOverReleases)
         GTEST_SKIP() << "the release report ends the touch";
     if (Row().onScreenOnly)
         GTEST_SKIP() << "its touches at the zones' height are off the screen";
+    if (!Row().zonesInReach)
+        GTEST_SKIP() << "the rig's zones are out of the row's reach";
     th::BoardSettings s;
     s.softKeys = 1;
     Start(s);

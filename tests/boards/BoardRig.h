@@ -30,7 +30,8 @@ struct BoardRow
     // another down. up: the same contact lifted there.
     Bytes (*down)(int n, int x, int y);
     Bytes (*up)(int n, int x, int y);
-    // A recorded stroke of one contact (down, moves, up) under tests/data/.
+    // A recorded stroke of one contact (down, moves, up) under tests/data/
+    // (nullptr: none recorded).
     const char* strokeFile;
     bool dualModes;     // the board has the dual full and split modes
     // The row's reports carry raw / rawDivisor (boards of fewer bits); the
@@ -52,6 +53,16 @@ struct BoardRow
     // contacts elsewhere in the report (nullptr: down and up).
     Bytes (*dualDown)(int n, int x, int y) = nullptr;
     Bytes (*dualUp)(int n, int x, int y) = nullptr;
+    // The rig's soft side-key zones are where the row's touches can hit
+    // them (not for rows of fewer bits, nor boards that test keys on the
+    // screen point).
+    bool zonesInReach = true;
+    // The release report also moves the pointer to its own point, after the
+    // button comes up.
+    bool moveAfterUp = false;
+    // Reports of strokeFile that make the stroke (0: all); a recording may go
+    // on with reports of other kinds.
+    int strokeReports = 0;
 };
 
 inline std::ostream& operator<<(std::ostream& out, const BoardRow& row) { return out << row.name; }

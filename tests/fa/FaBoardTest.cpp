@@ -265,6 +265,56 @@ TEST_F(FaBoard, SideKeysOncePerTouch)
     }
 }
 
+// A pen that sends only timed touches sends no release: the board's silence
+// ends its touch of a key, which then works again, in either mode.
+TEST_F(FaBoard, FalTimedTouchOfAKeyEndsInSilence)
+{
+    for (bool split : {false, true})
+    {
+        SCOPED_TRACE(split ? "split" : "common");
+        Start(4, Keys());
+        if (split)
+        {
+            ASSERT_TRUE(board->OnCommand(START_DUAL_SPLIT, 7000));
+            Miss();
+        }
+        rec.clear();
+        auto presses = [&] { return rec.callsOf("PostCommand").size(); };   // each press opens a key window
+        for (int pen : {PEN1, PEN2, PEN1})
+        {
+            Feed(At(pen, TIMED, ZoneX(5), ZoneY(5)));
+            Feed(At(pen, TIMED, ZoneX(5), ZoneY(5)));
+            EndKeyWindow();
+            Miss();
+        }
+        EXPECT_EQ(presses(), 3u) << "once per touch, every touch";
+        EXPECT_EQ(rec.sentWords(), (std::vector<std::string>{"bpen", "bpen", "bpen"}));
+        EXPECT_TRUE(mouse->log().empty());
+        board.reset();
+    }
+}
+
+// A timed stroke that runs onto a key: the watchdog lets go of the pointer,
+// but the pen still rests on the key, which fires once.
+TEST_F(FaBoard, FalWatchdogDuringAKeyTouchKeepsItsLatch)
+{
+    Start(4, Keys());
+    Feed(At(PEN1, TIMED, 500, 600));
+    Feed(At(PEN1, TIMED, ZoneX(5), ZoneY(5)));
+    EndKeyWindow();
+    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS);
+    board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
+    Feed(At(PEN1, TIMED, ZoneX(5), ZoneY(5)));   // the watchdog's end runs before it
+    EXPECT_EQ(Ups(), 1);
+    Feed(At(PEN1, TIMED, ZoneX(5), ZoneY(5)));
+    EndKeyWindow();
+    EXPECT_EQ(rec.sentWords(), (std::vector<std::string>{"bpen"}));
+    Miss();   // lifted
+    Feed(At(PEN1, TIMED, ZoneX(5), ZoneY(5)));
+    EndKeyWindow();
+    EXPECT_EQ(rec.sentWords(), (std::vector<std::string>{"bpen", "bpen"}));
+}
+
 // Hard keys: the board's codes, when the device says it has keys.
 TEST_F(FaBoard, HardKeyCodes)
 {
@@ -489,5 +539,90 @@ TEST_F(FaBoard, FalSplitTimedTouchesStartNoWatchdog)
     EXPECT_TRUE(rec.callsOf("PostCommand").empty());
     EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"}));
     EXPECT_EQ(rec.callsOf("SendDualPointer").size(), 2u);
+}
+}
+
+namespace fa
+{
+namespace
+{
+std::vector<Bytes> Recorded(const char* file)
+{
+    const std::vector<Bytes> reports = th::ReadSequence(file, FA_REPORT_LEN);
+    EXPECT_GE(reports.size(), 2u) << file;
+    return reports;
+}
+int Count(const Log& log, const std::string& what) { return static_cast<int>(std::count(log.begin(), log.end(), what)); }
+// "move x,y" for each point, then what follows.
+Log Moves(std::initializer_list<std::pair<int, int>> points, Log after)
+{
+    Log out;
+    for (const auto& p : points)
+        out.push_back("move " + std::to_string(p.first) + "," + std::to_string(p.second));
+    out.insert(out.begin() + 1, "down");
+    out.insert(out.end(), after.begin(), after.end());
+    return out;
+}
+const std::initializer_list<std::pair<int, int>> kPen2Points = {{3000, 900}, {3010, 904}, {3020, 908},
+                                                                 {3030, 912}, {3040, 916}, {3050, 920}};
+}
+
+// The recorded stroke of the second pen (head 0xEE): FA has one pen and
+// FAL without the split shares the pointer, so both draw it there (FAL's
+// pointer follows smoothed); in FAL's split mode it is drawn on the dual link.
+TEST_F(FaBoard, RecordedStrokeOfThePenWithTheSecondHead)
+{
+    Start(2);
+    for (const Bytes& r : Recorded("fa/pen2.bin"))
+        Feed(r);
+    EXPECT_EQ(mouse->log(), Moves(kPen2Points, {"up"}));
+    Start(4);
+    for (const Bytes& r : Recorded("fa/pen2.bin"))
+        Feed(r);
+    const Log log = mouse->log();
+    ASSERT_EQ(log.size(), 8u);
+    EXPECT_EQ(Log(log.begin(), log.begin() + 2), (Log{"move 3000,900", "down"}));
+    EXPECT_EQ(Count(log, "down"), 1);
+    EXPECT_EQ(log.back(), "up");
+    EXPECT_TRUE(rec.callsOf("SendDualPointer").empty());
+    Start(4);
+    ASSERT_TRUE(board->OnCommand(START_DUAL_SPLIT, 7000));
+    Miss();
+    for (const Bytes& r : Recorded("fa/pen2.bin"))
+        Feed(r);
+    EXPECT_TRUE(mouse->log().empty());
+    std::vector<std::string> dual;
+    for (const auto& c : rec.callsOf("SendDualPointer"))
+        dual.push_back(std::to_string(c.args[0]) + " " + std::to_string(c.args[1]) + "," + std::to_string(c.args[2]));
+    // A move and the down at its start, a move for each further touch, the up.
+    EXPECT_EQ(dual, (std::vector<std::string>{"1 3000,900", "0 3000,900", "1 3010,904", "1 3020,908", "1 3030,912",
+                                              "1 3040,916", "1 3050,920", "2 3050,920"}));
+}
+
+// The recorded touches of a pen without release reports: on FAL they press
+// and move the pointer and the watchdog lets go after the last one; on FA
+// their code is a key code of no key, and nothing happens.
+TEST_F(FaBoard, RecordedTimedTouches)
+{
+    Start(4);
+    const std::vector<Bytes> reports = Recorded("fa/timed.bin");
+    for (const Bytes& r : reports)
+        Feed(r);
+    EXPECT_EQ(Outside(), Log(reports.size(), "post 2")) << "each re-arms the watchdog";
+    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS);
+    board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
+    Miss();
+    // The pointer follows smoothed; after the lift it is moved to the last point.
+    const Log log = mouse->log();
+    ASSERT_EQ(log.size(), reports.size() + 3);
+    EXPECT_EQ(Log(log.begin(), log.begin() + 2), (Log{"move 2000,800", "down"}));
+    EXPECT_EQ(Count(log, "down"), 1);
+    EXPECT_EQ(Log(log.end() - 2, log.end()), (Log{"up", "move 2070,828"}));
+    Start(2);
+    for (const Bytes& r : reports)
+        Feed(r);
+    Miss();
+    EXPECT_TRUE(mouse->log().empty());
+    EXPECT_TRUE(Outside().empty());
 }
 }

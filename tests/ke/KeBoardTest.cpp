@@ -136,6 +136,13 @@ INSTANTIATE_TEST_SUITE_P(Part, KeEdge, ::testing::Values(
              {Rec(Pens(70, 200, 1)), Rec(Pens(70, 200, 1)), Rec(Pens(70, 200, 2)), kWindowEnds, Rec(Pens(70, 200, 1)),
               kWindowEnds},
              {}, {}, {"anew", "anew"}},
+    EdgeCase{"strokeOntoASideKeyLetsGoOfTheButton", 1, APP_OFF,
+             {Rec(Pens(551, 200, 1)), Rec(Pens(70, 200, 1)), Rec(Pens(70, 200, 1)), Rec(Pens(70, 200, 2)), kWindowEnds},
+             {"move@551,200", "down", "up"}, {}, {"anew"}},
+    EdgeCase{"splitPenTwoOntoItsSideKeyLetsGoOfPenTwo", 1, APP_OFF,
+             {Cmd(START_DUAL_SPLIT, 5000), Rec(Pens(0, 0, 0, 2351, 200, 1)), Rec(Pens(0, 0, 0, 3010, 200, 1)),
+              Rec(Pens(0, 0, 0, 3010, 200, 2)), kWindowEnds},
+             {}, {"1@2351,200", "0@2351,200", "2@2351,200"}, {"anew"}},
     EdgeCase{"dualFullTwoPensEachLiftAlone", 0, APP_OFF,
              {Cmd(START_DUAL, 5000), Rec(kBothSides), Rec(kLeft1), Rec(Empty())},
              {"move@551,601", "down", "move@551,601", "up"}, {"1@2351,1601", "0@2351,1601", "2@2351,1601"}, {}}),
@@ -297,6 +304,39 @@ TEST_F(KeBoard, PenKeyWordsFromTheSettingsOnReload)
     EXPECT_NE(out.find("front:prev back:earh"), std::string::npos) << out;
     EXPECT_EQ(board->m_strFront, "prev");
     EXPECT_EQ(board->m_strBack, "earh");
+}
+
+// Unless the settings say otherwise, the camera board's pens send the
+// default words.
+TEST_F(KeBoard, PenKeyWordsDefaultToTheDefaultWords)
+{
+    const struct
+    {
+        const char* setting;   // empty: no OMPANSET element
+        const char* front;
+        const char* back;
+    } rows[] = {
+        {"", "elfc", "elbc"},
+        {"<OMPANSET FRONT=\"2\" BACK=\"6\" />", "elfc", "elbc"},
+        {"<OMPANSET Is_Default=\"0\" />", "anew", "anew"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.setting);
+        Start();
+        std::string text = m_folder->read();
+        ASSERT_EQ(text.find("OMPANSET"), std::string::npos);
+        text.replace(text.find("<HOTKEY"), 0, std::string(row.setting) + "\n    ");
+        m_folder->write(text);
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(board->OnCommand(RELOAD_PENSET, 0));
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(std::string("front:") + row.front + " back:" + row.back), std::string::npos) << out;
+        EXPECT_EQ(board->m_strFront, row.front);
+        EXPECT_EQ(board->m_strBack, row.back);
+        board.reset();
+        m_folder.reset();
+    }
 }
 
 TEST_F(KeBoard, FactoryMakesTheCameraBoardForBothTypes)

@@ -312,6 +312,33 @@ TEST_F(OmmlBoard, SoftKeyOutsideDualFullFiresOncePerTouch)
     EXPECT_EQ(board->m_bKeyLatch1, 1);
 }
 
+// In the split mode pen 2's key is its own touch: its release lets the key
+// work again, and it keeps pen 1's front key free.
+TEST_F(OmmlBoard, SoftKeyInTheSplitModeIsLatchedForThePenThatPressedIt)
+{
+    PenSettings s;
+    s.board.softKeys = 1;
+    Start(1, s);
+    ASSERT_TRUE(board->OnCommand(START_DUAL_SPLIT, 7000));
+    auto presses = [&] { return rec.callsOf("PostCommand").size(); };   // each press opens a key window
+    Feed(Omml(PEN2, TOUCH, 300, 12900));   // zone 5
+    Feed(Omml(PEN2, TOUCH, 300, 12900));
+    EXPECT_EQ(presses(), 1u) << "once per touch";
+    EXPECT_EQ(board->m_pSidekey->Pending(), "bpen");
+    board->OnTimerEvent(CBoardServices::TIMER_SIDEKEY);
+    // Pen 1's front key while pen 2 still rests on the key.
+    Feed(Omml(PEN1, FRONT, 5000, 6000));
+    EXPECT_EQ(mouse->log(), (Log{"down", "up"})) << "the front key clicks";
+    EXPECT_EQ(board->m_pSidekey->Pending(), "front");
+    board->OnTimerEvent(CBoardServices::TIMER_SIDEKEY);
+    Feed(Omml(PEN1, RELEASE, 5000, 6000));
+    Feed(Omml(PEN2, RELEASE, 300, 12900));
+    Feed(Omml(PEN2, TOUCH, 300, 12900));
+    EXPECT_EQ(presses(), 3u) << "pen 2 lifted: the key works again";
+    EXPECT_EQ(board->m_pSidekey->Pending(), "bpen");
+    EXPECT_TRUE(Dual().empty()) << "the key took pen 2's touches";
+}
+
 TEST_F(OmmlBoard, CalibrationEndsAndDropsTheRestOfItsTouch)
 {
     PenSettings s;

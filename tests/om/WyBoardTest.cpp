@@ -88,15 +88,67 @@ TEST_F(WyBoard, SpeedFirstFromTheFileAndItsCommand)
     EXPECT_FALSE(Board().m_bSpeedFirst.load());
 }
 
-TEST_F(WyBoard, FailingReleaseIsDroppedAndThePenStaysDown)
+// A release needs no point: one the jump filter would drop, or one without
+// an angle, still lifts the pen where it was last seen.
+TEST_F(WyBoard, ReleaseLiftsWhateverItsPoint)
+{
+    const struct
+    {
+        const char* name;
+        Bytes release;
+    } rows[] = {
+        {"a jump of 2900 with q 10", Wy(5000, 3000, RELEASE, 10)},
+        {"A and B both 0", Wy(0, 0, RELEASE)},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        StartWy();
+        Feed(Wy(5000, 100, TOUCH, 255));
+        ASSERT_EQ(mouse->log().back(), "down");
+        const Log touched = mouse->log();
+        Feed(row.release);
+        Log lifted = touched;
+        lifted.push_back("up");
+        EXPECT_EQ(mouse->log(), lifted);
+        EXPECT_EQ(CKVBoardWorkWY::PreviousB(), 100) << "the filter did not see it";
+        // The next touch presses again.
+        mouse->clear();
+        Feed(Wy(5000, 100, TOUCH, 255));
+        EXPECT_EQ(mouse->log(), touched);
+        TearDown();
+    }
+}
+
+// The recorded session: a stroke of 20 touches and its release, the front
+// key and the back key at its end, a far report of small A, which passes
+// the jump filter whatever its q, and a report without an angle.
+TEST_F(WyBoard, RecordedSession)
 {
     StartWy();
-    Feed(Wy(5000, 100, TOUCH, 255));
-    ASSERT_EQ(mouse->log().back(), "down");
-    Feed(Wy(5000, 3000, RELEASE, 10));   // jump 2900 with q 10
-    EXPECT_EQ(mouse->log().back(), "down");
-    Feed(Wy(5000, 3100, RELEASE, 255));
-    EXPECT_EQ(mouse->log().back(), "up");
+    const std::vector<Bytes> reports = th::ReadSequence("wy/stroke.bin", 8);
+    ASSERT_EQ(reports.size(), 25u);
+    for (size_t i = 0; i < 21; ++i)
+        Feed(reports[i]);
+    Log log = mouse->log();
+    ASSERT_EQ(log.size(), 22u) << "a move for each touch, one press, one release";
+    EXPECT_EQ(log.front(), "move 197,226");
+    EXPECT_EQ(log[1], "down");
+    EXPECT_EQ(log[20], "move 209,311");
+    EXPECT_EQ(log.back(), "up") << "where the pen was last seen";
+    // The front key moves to its own point, sends its word and clicks; the
+    // back key of the same touch is latched until the next release.
+    mouse->clear();
+    Feed(reports[21]);
+    Feed(reports[22]);
+    EXPECT_EQ(mouse->log(), (Log{"move 212,325", "down", "up"}));
+    EXPECT_EQ(Words(), (std::vector<std::string>{"save"}));
+    EXPECT_EQ(board->m_pSidekey->Pending(), "") << "no back-key action";
+    mouse->clear();
+    Feed(reports[23]);   // A 1000: no filter, however far B jumped
+    EXPECT_EQ(mouse->log(), (Log{"move -1343,1484", "down"}));
+    Feed(reports[24]);   // no angle
+    EXPECT_EQ(mouse->log().size(), 2u);
 }
 
 TEST_F(WyBoard, ReportsThatNothingHandles)

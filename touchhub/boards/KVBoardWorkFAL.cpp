@@ -80,6 +80,13 @@ void CKVBoardWorkFAL::ReadStep()
         if (Calibrating(m_state.load()) && m_pOrient)
             m_pOrient->ResetTouch();
         m_bCalibrationTail = false;
+        // So does a timed touch that a side key took (no watchdog ends it).
+        for (int pen = 1; pen <= 2; ++pen)
+            if (m_bPenTimed[pen])
+            {
+                ClearLatchesOf(pen);
+                m_bPenTimed[pen] = false;
+            }
         return;
     }
     if (!m_bConnected)
@@ -91,6 +98,8 @@ void CKVBoardWorkFAL::ReadStep()
     if (!CheckReport() || !ParseReport())
         return;
     m_iKind = ReportKind();
+    if (IsTouchKind(m_iKind))
+        m_bPenTimed[Pen() == 2 ? 2 : 1] = m_iKind == REPORT_KIND8 || m_iKind == REPORT_KIND9;
     NextReport();
     Route();
 }
@@ -182,7 +191,9 @@ bool CKVBoardWorkFAL::CheckSideKey()
 {
     if (m_state.load() != STATE_NORMAL || !IsTouchKind(m_iKind))
         return false;
-    return SideKeyHit(static_cast<int>(m_dRawX), static_cast<int>(m_dRawY), Pen());
+    const bool hit = SideKeyHit(static_cast<int>(m_dRawX), static_cast<int>(m_dRawY), Pen());
+    m_bPenOnKey[Pen() == 2 ? 2 : 1] = hit;
+    return hit;
 }
 
 bool CKVBoardWorkFAL::SideKeyHit(int x, int y, int user)
@@ -277,7 +288,10 @@ void CKVBoardWorkFAL::OnReleaseT()
     PointI p = ConvertRaw(m_ptTimedRaw.x, m_ptTimedRaw.y);
     if (m_pMouse)
         m_pMouse->MouseEventSmoothed(p.x, p.y, CMouseCtrlBase::ACTION_RELEASE);
-    ClearLatchesOf(m_iTimedPen);
+    // A pen that went on onto a key still touches it: its latch waits for
+    // the board's silence.
+    if (!m_bPenOnKey[m_iTimedPen == 2 ? 2 : 1])
+        ClearLatchesOf(m_iTimedPen);
     Touch(TOUCH_POINTER).is = false;
     p = ConvertRaw(m_ptTimedRaw.x, m_ptTimedRaw.y);
     if (m_pMouse)
@@ -351,6 +365,10 @@ void CKVBoardWorkFAL::ForgetTouches()
     m_bWatchdogArmed = false;
     for (int& latches : m_iPenLatches)
         latches = 0;
+    for (bool& timed : m_bPenTimed)
+        timed = false;
+    for (bool& onKey : m_bPenOnKey)
+        onKey = false;
 }
 
 bool CKVBoardWorkFAL::OnCommand(int code, int value)

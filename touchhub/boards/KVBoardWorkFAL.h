@@ -65,6 +65,10 @@ protected:
     int m_iLimit = 0;
     // Latches (bit 0 user 1, bit 1 user 2) each pen's touch has set; index = pen.
     int m_iPenLatches[3] = {0, 0, 0};
+    // The pen's last touch was timed (0x62): the board's silence lifts it; index = pen.
+    bool m_bPenTimed[3] = {false, false, false};
+    // The pen's last touch was taken by a side key; index = pen.
+    bool m_bPenOnKey[3] = {false, false, false};
     // The watchdog: armed by a timed touch, at that clock time, at that point.
     bool m_bWatchdogArmed = false;
     std::uint64_t m_uArmedAt = 0;

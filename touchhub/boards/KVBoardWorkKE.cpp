@@ -93,7 +93,10 @@ int CKVBoardWorkKE::ReportKind() { return REPORT_OWN_LOOP; }
 
 bool CKVBoardWorkKE::ParseReport() { return true; }
 
-int CKVBoardWorkKE::LoadPenKeys() { return LoadPenKeyWords(m_strWorkType, m_strFront, m_strBack, m_pSidekey) ? 1 : 0; }
+int CKVBoardWorkKE::LoadPenKeys()
+{
+    return LoadPenKeyWords(m_strWorkType, m_strFront, m_strBack, m_pSidekey, 1) ? 1 : 0;
+}
 
 void CKVBoardWorkKE::SetDeviceRegion(int right, int left, int top, int bottom)
 {
@@ -113,6 +116,9 @@ void CKVBoardWorkKE::ApplyRegion()
 void CKVBoardWorkKE::RunOrientCommand(int code, int value)
 {
     CKVBoardWorkBase::OnCommand(code, value);
+    // Already on the work thread: the end of the touches the base posted
+    // runs now, not one record later.
+    RunPosted();
     if (code == START_ORIENT || code == START_KEY_ORIENT)
         SetDeviceRegion(FULL_FRAME_W, 0, 0, FULL_FRAME_H);
     else if (value == 0)
@@ -146,6 +152,12 @@ bool CKVBoardWorkKE::SideKeyTest()
         if (zone < 0)
             continue;
         const int user = m_bDualSplit.load() && zone >= CSidekeyProcess::KEY_COUNT ? 2 : 1;
+        // The key takes the touch: a button it holds down is let go first
+        // (in the split mode the right column's key takes pen 2's).
+        if (user == 2 && Touch(TOUCH_PEN2).is)
+            ReleaseForKey(false, true);
+        else if (user == 1)
+            LiftPointerForKey();
         ZoneKeyReport(zone, user, pen.s == CAM_PEN_LIFTED, true);
         return true;
     }

@@ -188,9 +188,18 @@ bool CKVBoardWorkOMML::SideKeyHit(int x, int y, int user)
         LiftPen2();
     else if (user != 2)
         LiftPointerForKey();
-    // In dual full mode each pen has its own zones; a zone of the other pen does nothing.
+    // In dual full mode each pen has its own zones; a zone of the other pen
+    // does nothing. Otherwise every zone is user 1's, but in a dual mode the
+    // latch is the pen's that pressed it: only that pen's release clears it.
     if (!m_bDualFull.load())
-        PressKeyOnce(zone, 1);
+    {
+        int& latch = KeyLatch(user);
+        if (!latch && m_pSidekey)
+        {
+            m_pSidekey->PressKey(zone, 1);
+            latch = 1;
+        }
+    }
     else if (zone >= kFirstPen2Zone ? user == 2 : user == 1)
         PressKeyOnce(zone, user);
     return true;

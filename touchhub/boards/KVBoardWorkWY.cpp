@@ -40,6 +40,10 @@ bool CKVBoardWorkWY::ParseReport()
 {
     m_dValueA = m_report.a;
     m_dValueB = m_report.b;
+    // A release needs no point: the pen lifts where it was last seen, so
+    // neither the jump filter nor a missing angle may drop it.
+    if (m_report.kind == WyReportKind(WY_RELEASE))
+        return true;
     const double prevB = s_dPrevB.exchange(m_report.b);
     if (!WyPassesJumpFilter(m_report.a, m_report.b, prevB, m_report.q, m_bSpeedFirst.load()))
         return false;

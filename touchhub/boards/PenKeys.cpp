@@ -26,13 +26,13 @@ const char* PenKeyWordAt(int index)
     return kPenKeyWords[index];
 }
 
-bool LoadPenKeyWords(const wxString& workType, wxString& front, wxString& back, CSidekeyProcess* sidekey)
+bool LoadPenKeyWords(const wxString& workType, wxString& front, wxString& back, CSidekeyProcess* sidekey,
+                     int isDefault)
 {
     const wxScopedCharBuffer section = workType.utf8_str();
     CConfigXML config;
     config.LoadForReading(kConfigPath);
-    int isDefault = 0;
-    config.GetInt(section.data(), "OMPANSET", "Is_Default", isDefault, 0);
+    config.GetInt(section.data(), "OMPANSET", "Is_Default", isDefault, isDefault);
     if (isDefault == 1)
     {
         front = "elfc";

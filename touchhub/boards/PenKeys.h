@@ -14,12 +14,14 @@ class CSidekeyProcess;
 // Word of a FRONT / BACK setting 0..10, or nullptr outside the table.
 const char* PenKeyWordAt(int index);
 
-// Reads Is_Default, FRONT and BACK of the work type. front and back keep
-// what they held when the file gives no valid word (Is_Default neither 0
-// nor 1, FRONT or BACK outside 0..10). Logs both words and hands the
-// non-empty ones to the side-key processor, whose own defaults stay
-// otherwise. True.
-bool LoadPenKeyWords(const wxString& workType, wxString& front, wxString& back, CSidekeyProcess* sidekey);
+// Reads Is_Default, FRONT and BACK of the work type; isDefault is what a
+// missing Is_Default counts as (the camera board's pens send the default
+// words unless told otherwise). front and back keep what they held when the
+// file gives no valid word (Is_Default neither 0 nor 1, FRONT or BACK
+// outside 0..10). Logs both words and hands the non-empty ones to the
+// side-key processor, whose own defaults stay otherwise. True.
+bool LoadPenKeyWords(const wxString& workType, wxString& front, wxString& back, CSidekeyProcess* sidekey,
+                     int isDefault = 0);
 
 // A word on the wire is exactly four bytes: cut, or filled up with zero bytes.
 std::array<char, 4> PenKeyBytes(const wxString& word);
