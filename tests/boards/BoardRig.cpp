@@ -253,6 +253,8 @@ TEST_P(BoardRig, DualFullSideKeyTakesTheTouchOfItsContact)
 {
     if (!Row().keyTakesTouch)
         GTEST_SKIP() << "the release report ends the touch";
+    if (!Row().zonesInReach)
+        GTEST_SKIP() << "the rig's zones are out of the row's reach";
     th::BoardSettings s;
     s.softKeys = 1;
     Start(s);
