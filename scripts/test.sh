@@ -76,7 +76,8 @@ fuzz_one() { # fuzzer binary (absolute)
   mkdir -p "$corpus"
   seeds=$PWD/fuzz/$(basename "$(dirname "$f")")/corpus/$name
   # Absolute paths: some targets change the working directory.
-  if "$f" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ) >build/fuzz/$name.log 2>&1; then
+  # -timeout: an input that hangs fails its fuzzer within a minute instead of holding the run.
+  if "$f" -max_total_time="$fuzz_seconds" -timeout=60 -print_final_stats=0 "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ) >build/fuzz/$name.log 2>&1; then
     echo "fuzz $name: ok"
   else
     echo "fuzz $name: FAILED"

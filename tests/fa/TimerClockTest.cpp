@@ -218,4 +218,27 @@ TEST_F(TimerClock, FalTimedTouchesFasterThanTheWatchdogKeepTheTouch)
     ASSERT_EQ(mouse->ups.size(), 1u) << testing::PrintToString(mouse->log());
     EXPECT_EQ(mouse->ups[0], t0 + 90 * 19 + CKVBoardWorkFAL::WATCHDOG_MS);
 }
+
+// A device whose empty read takes no time at all, a millisecond before the
+// watchdog is due: the read ends instead of asking it again and again on a
+// clock that does not move.
+TEST_F(TimerClock, AnEmptyReadThatTakesNoTimeEndsTheRead)
+{
+    Start(FAL_BOARD_TYPE);
+    DeviceInfo info = th::FakeDevice::DefaultInfo();
+    info.type = FAL_BOARD_TYPE;
+    info.kind = KIND_COM;
+    auto* fake = new th::FakeDevice(info);
+    delete board->m_pDev;
+    board->m_pDev = fake;
+    testing::internal::CaptureStdout();
+    fake->script(At(PEN1, TIMED, 500, 600));
+    board->ReadStep();
+    ASSERT_EQ(mouse->log(), (std::vector<std::string>{"move 500,600", "down"}));
+    clock.now = t0 + CKVBoardWorkFAL::WATCHDOG_MS - 1;
+    const int reads = fake->reads();
+    board->ReadStep();   // returns
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(fake->reads(), reads + 1);
+}
 }

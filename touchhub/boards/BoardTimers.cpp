@@ -74,8 +74,10 @@ int CBoardTimers::Read(CKVBoardWorkBase& board, CDeviceBase& device, bool raw, u
         if (got != 0)
             return got;
         // A device that gives nothing before its wait is over does not block
-        // (the camera): its empty read ends this one too.
-        if (KVClock::NowMs() + 1 < due)
+        // (the camera), nor one whose empty read took no time at all: its
+        // empty read ends this one too, so the loop never spins.
+        const std::uint64_t after = KVClock::NowMs();
+        if (after + 1 < due || after == now)
             return 0;
     }
 }
