@@ -2,6 +2,7 @@
 // texts in the desktop's language, read back from its windows' titles.
 #include "DesktopSession.h"
 #include "E2EHarness.h"
+#include "ToolFixture.h"
 #include "ToolHarness.h"
 
 #include <gtest/gtest.h>
@@ -46,42 +47,24 @@ std::string Config(int port, const std::string& type)
     return e2e::SetAttribute(xml, "Global", "CurrentRun", "TYPE", type);
 }
 
-class Language : public ::testing::TestWithParam<Desktop>
+class Language : public tools::ToolTest, public ::testing::WithParamInterface<Desktop>
 {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display";
+        tools::ToolTest::SetUp();
+        if (IsSkipped())
+            return;
         ASSERT_TRUE(m_x.ok());
         m_session = std::make_unique<tools::DesktopSession>(GetParam().lang);
-        ::setenv("LD_PRELOAD", ASSERT_TRAP, 1);
-        m_oldAsan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-        ::setenv("ASAN_OPTIONS", (m_oldAsan + (m_oldAsan.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(), 1);
     }
     void TearDown() override
     {
-        for (auto& p : m_tools)
-            if (p->Running())
-                p->Terminate();
-        for (auto& p : m_tools)
-        {
-            const std::string out = p->Output();
-            EXPECT_EQ(out.find("wx assertion failed"), std::string::npos) << out;
-            EXPECT_EQ(out.find("ERROR: AddressSanitizer"), std::string::npos) << out;
-            EXPECT_EQ(out.find("runtime error:"), std::string::npos) << out;
-        }
-        m_tools.clear();
-        ::unsetenv("LD_PRELOAD");
-        ::setenv("ASAN_OPTIONS", m_oldAsan.c_str(), 1);
+        tools::ToolTest::TearDown();
         m_session.reset();
     }
 
-    e2e::Process& Start(const char* program)
-    {
-        m_tools.push_back(std::make_unique<e2e::Process>(std::vector<std::string>{program}));
-        return *m_tools.back();
-    }
+    e2e::Process& Start(const char* program) { return StartTool(program); }
 
     // Waits for a window of tool titled title; reports what the tool said when none comes.
     unsigned long Window(e2e::Process& tool, const std::string& title)
@@ -93,8 +76,6 @@ protected:
 
     Screen m_x;
     std::unique_ptr<tools::DesktopSession> m_session;
-    std::string m_oldAsan;
-    std::vector<std::unique_ptr<e2e::Process>> m_tools;
 };
 
 const char* const kPrograms[] = {ALIGNER_PROGRAM, QUICKBAR_PROGRAM, PENTUNER_PROGRAM};
