@@ -75,23 +75,41 @@ bool Desktop::Start()
     }
     ::setenv("DISPLAY", m_display.c_str(), 1);
 
-    m_manager = ::fork();
-    if (m_manager == 0)
+    // A manager that is not up in time, or ends first (seen once in a loaded
+    // run), is started once more before the desktop counts as failed.
+    for (int attempt = 0; attempt < 2; ++attempt)
     {
-        Quiet();
-        ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-        ::_exit(127);
+        m_manager = ::fork();
+        if (m_manager == 0)
+        {
+            Quiet();
+            ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        Display* d = XOpenDisplay(m_display.c_str());
+        bool ready = false;
+        int status = 0;
+        bool ended = false;
+        const auto end = Clock::now() + std::chrono::seconds(60);
+        while (d && !(ready = ManagerThere(d)) && Clock::now() < end &&
+               !(ended = ::waitpid(m_manager, &status, WNOHANG) == m_manager))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (d)
+            XCloseDisplay(d);
+        if (ready)
+            return true;
+        if (ended)
+        {
+            std::fprintf(stderr, "openbox ended before it was up on %s (status %d)\n", m_display.c_str(), status);
+            m_manager = -1;
+        }
+        else
+        {
+            std::fprintf(stderr, "openbox did not come up on %s\n", m_display.c_str());
+            StopChild(m_manager);
+        }
     }
-    Display* d = XOpenDisplay(m_display.c_str());
-    bool ready = false;
-    const auto end = Clock::now() + std::chrono::seconds(60);
-    while (d && !(ready = ManagerThere(d)) && Clock::now() < end && ::waitpid(m_manager, nullptr, WNOHANG) == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (d)
-        XCloseDisplay(d);
-    if (!ready)
-        std::fprintf(stderr, "openbox did not come up on %s\n", m_display.c_str());
-    return ready;
+    return false;
 }
 
 void Desktop::Stop()
