@@ -1,28 +1,13 @@
 #include "OmDecoder.h"
 
-int OmReportKind(OmPacking packing, unsigned char head, unsigned char code)
-{
-    if (code == OM_FRONT_KEY)
-        return 4;
-    if (code == OM_BACK_KEY)
-        return 5;
-    if (packing == OM_PACKING_OM)
-    {
-        if (code == OM_TOUCH)
-            return 0;
-        if (code == OM_RELEASE)
-            return 2;
-        return OM_KIND_KEY_CODE;
-    }
-    const bool pen2 = head == OM_HEAD_PEN2;
-    if (code == OMML_TOUCH && (head == OM_HEAD_PEN1 || pen2))
-        return pen2 ? 1 : 0;
-    if (code == OMML_RELEASE && (head == OM_HEAD_PEN1 || pen2))
-        return pen2 ? 3 : 2;
-    return OM_KIND_KEY_CODE;
-}
+#include "BoardReportKind.h"
 
-void OmRawPoint(OmPacking packing, const unsigned char* bytes, double& x, double& y)
+namespace
+{
+int OmPen(unsigned char head) { return head == OM_HEAD_PEN2 ? 2 : 1; }
+
+// OMML packs 7-bit groups counted down from 16384, OM 6-bit groups counted up.
+void OmRawPoint(OmPacking packing, const unsigned char* bytes, int& x, int& y)
 {
     if (packing == OM_PACKING_OM)
     {
@@ -33,8 +18,25 @@ void OmRawPoint(OmPacking packing, const unsigned char* bytes, double& x, double
     x = 16384 - ((bytes[3] & 0x7F) * 128 + (bytes[4] & 0x7F));
     y = 16384 - ((bytes[5] & 0x7F) * 128 + (bytes[6] & 0x7F));
 }
+}
 
-bool DecodeOmReport(const unsigned char* bytes, int length, OmPacking packing, OmReport& report)
+int OmReportKind(OmPacking packing, const BoardFrame& frame)
+{
+    const int code = frame.code;
+    if (code == OM_FRONT_KEY)
+        return REPORT_FRONT_KEY;
+    if (code == OM_BACK_KEY)
+        return REPORT_BACK_KEY;
+    const bool om = packing == OM_PACKING_OM;
+    const int pen2 = !om && frame.contacts[0].id == 2 ? 1 : 0;
+    if (code == (om ? OM_TOUCH : OMML_TOUCH))
+        return REPORT_TOUCH_T + pen2;
+    if (code == (om ? OM_RELEASE : OMML_RELEASE))
+        return REPORT_RELEASE_T + pen2;
+    return REPORT_OWN_LOOP;
+}
+
+bool DecodeOmReport(const unsigned char* bytes, int length, OmPacking packing, BoardFrame& frame)
 {
     if (!bytes || length != OM_REPORT_LEN)
         return false;
@@ -45,9 +47,16 @@ bool DecodeOmReport(const unsigned char* bytes, int length, OmPacking packing, O
         x ^= bytes[i];
     if (bytes[7] != x)
         return false;
-    report.head = bytes[0];
-    report.code = bytes[2];
-    OmRawPoint(packing, bytes, report.rawX, report.rawY);
-    report.kind = OmReportKind(packing, report.head, report.code);
+    BoardFrame f;
+    f.code = bytes[2];
+    Contact& c = f.contacts[0];
+    c.id = OmPen(bytes[0]);
+    OmRawPoint(packing, bytes, c.x, c.y);
+    const int kind = OmReportKind(packing, f);
+    const bool touch = kind == REPORT_TOUCH_T || kind == REPORT_TOUCH_S;
+    const bool release = kind == REPORT_RELEASE_T || kind == REPORT_RELEASE_S;
+    c.status = touch ? CONTACT_DOWN : CONTACT_UP;
+    f.count = touch || release ? 1 : 0;
+    frame = f;
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BoardFrame.h"
+
 // The 8-byte report of the OM family's serial pen boards: head (0xEE pen 1,
 // 0xAA pen 2), byte 2 a code, bytes 3-6 the point, byte 7 the XOR of bytes
 // 0 to 6. OMML packs 7-bit groups counted down from 16384; OM packs 6-bit
@@ -21,22 +23,14 @@ enum
     OMML_RELEASE = 0x83,
     OM_TOUCH = 0x51,
     OM_RELEASE = 0x61,
-    OM_KIND_KEY_CODE = 10,   // any other code: looked up in the key-code map
 };
 
-struct OmReport
-{
-    unsigned char head = 0;
-    unsigned char code = 0;
-    double rawX = 0;
-    double rawY = 0;
-    int kind = OM_KIND_KEY_CODE;
-};
-
-// Report kind of a head and code (touch 0/1, release 2/3, keys 4/5, else 10).
-int OmReportKind(OmPacking packing, unsigned char head, unsigned char code);
-// The raw point of a report's bytes 3 to 6.
-void OmRawPoint(OmPacking packing, const unsigned char* bytes, double& x, double& y);
-// Pure: false (report untouched) unless length is 8, the head is one of the
-// two and the check byte matches.
-bool DecodeOmReport(const unsigned char* bytes, int length, OmPacking packing, OmReport& report);
+// Report kind (a BoardReportKind: touch, release, the two pen keys, else a
+// key code) of a decoded frame. OM has no pen 2: either head touches and
+// releases as pen 1.
+int OmReportKind(OmPacking packing, const BoardFrame& frame);
+// Pure: false (frame untouched) unless length is 8, the head is one of the
+// two and the check byte matches. contacts[0] holds the raw point and the pen
+// (id 1 for head 0xEE, 2 for 0xAA); it counts, down or up, only in a touch
+// or release report. code is byte 2.
+bool DecodeOmReport(const unsigned char* bytes, int length, OmPacking packing, BoardFrame& frame);
