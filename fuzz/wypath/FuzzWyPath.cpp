@@ -21,13 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         const std::size_t left = size - at;
         const int length = left >= WY_REPORT_LEN ? WY_REPORT_LEN : static_cast<int>(left);
-        WyReport r;
-        if (DecodeWyReport(data + at, length, r))
+        BoardFrame f;
+        if (DecodeWyReport(data + at, length, f))
         {
             const double before = prevB;
-            prevB = r.b;
+            prevB = f.axisB;
             double x = 0, y = 0;
-            if (WyPassesJumpFilter(r.a, r.b, before, r.q, speedFirst) && WyRawPoint(r.a, r.b, x, y))
+            if (WyPassesJumpFilter(f.axisA, f.axisB, before, f.jumpQ, speedFirst) && WyRawPoint(f.axisA, f.axisB, x, y))
             {
                 if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e6 || std::fabs(y) > 1e6)
                     std::abort();
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 (void)ix;
                 (void)iy;
             }
-            const float k = WySmoothingWeight(r.b);
+            const float k = WySmoothingWeight(f.axisB);
             if (!(k >= 0.1f && k <= 0.4f))
                 std::abort();
         }

@@ -12,14 +12,18 @@ namespace
 {
 using om::Bytes;
 
+// pen is contacts[0].id; state 'd' a counted contact down, 'u' one up, '-'
+// none counted (a key or a key code).
 struct OmRow
 {
     const char* name;
     OmPacking packing;
     Bytes bytes;
     bool valid;
-    double x, y;
+    int x, y;
     int kind;
+    int pen;
+    char state;
 };
 
 TEST(OmDecoder, Table)
@@ -27,39 +31,49 @@ TEST(OmDecoder, Table)
     Bytes badXor = om::Frame(0xEE, 0x81, 1, 2, 3, 4);
     badXor[7] ^= 1;
     const OmRow rows[] = {
-        {"OMML 7F x4 is (1, 1)", OM_PACKING_OMML, om::Frame(0xEE, 0x81, 0x7F, 0x7F, 0x7F, 0x7F), true, 1, 1, 0},
-        {"OMML zeros are (16384, 16384)", OM_PACKING_OMML, om::Frame(0xEE, 0x81, 0, 0, 0, 0), true, 16384, 16384, 0},
-        {"OMML high bits ignored", OM_PACKING_OMML, om::Frame(0xEE, 0x81, 0xFF, 0xFF, 0x80, 0x80), true, 1, 16384, 0},
-        {"OMML pen 2 touch", OM_PACKING_OMML, om::Frame(0xAA, 0x81, 0, 1, 0, 2), true, 16383, 16382, 1},
-        {"OMML pen 1 release", OM_PACKING_OMML, om::Frame(0xEE, 0x83, 0, 0, 0, 0), true, 16384, 16384, 2},
-        {"OMML pen 2 release", OM_PACKING_OMML, om::Frame(0xAA, 0x83, 0, 0, 0, 0), true, 16384, 16384, 3},
-        {"OMML front key", OM_PACKING_OMML, om::Frame(0xAA, 0x85, 0, 0, 0, 0), true, 16384, 16384, 4},
-        {"OMML back key", OM_PACKING_OMML, om::Frame(0xEE, 0x87, 0, 0, 0, 0), true, 16384, 16384, 5},
-        {"OMML key code", OM_PACKING_OMML, om::Frame(0xEE, 0xD8, 0, 0, 0, 0), true, 16384, 16384, 10},
-        {"OMML OM touch code is a key code", OM_PACKING_OMML, om::Frame(0xEE, 0x51, 0, 0, 0, 0), true, 16384, 16384, 10},
-        {"OM 3F 3F 01 02 is (4095, 66)", OM_PACKING_OM, om::Frame(0xEE, 0x51, 0x3F, 0x3F, 0x01, 0x02), true, 4095, 66, 0},
-        {"OM high bits ignored", OM_PACKING_OM, om::Frame(0xEE, 0x51, 0xC0, 0xC1, 0x40, 0x40), true, 1, 0, 0},
-        {"OM release", OM_PACKING_OM, om::Frame(0xAA, 0x61, 0, 0, 0, 0), true, 0, 0, 2},
-        {"OM pen 2 head touches as pen 1", OM_PACKING_OM, om::Frame(0xAA, 0x51, 0, 0, 0, 0), true, 0, 0, 0},
-        {"OM has no OMML codes", OM_PACKING_OM, om::Frame(0xEE, 0x81, 0, 0, 0, 0), true, 0, 0, 10},
-        {"wrong check byte", OM_PACKING_OMML, badXor, false, 0, 0, 0},
-        {"wrong head", OM_PACKING_OMML, Bytes{0x12, 0, 0x81, 0, 0, 0, 0, 0x93}, false, 0, 0, 0},
-        {"short", OM_PACKING_OMML, Bytes{0xEE, 0, 0x81, 0, 0, 0, 0x6F}, false, 0, 0, 0},
+        {"OMML 7F x4 is (1, 1)", OM_PACKING_OMML, om::Frame(0xEE, 0x81, 0x7F, 0x7F, 0x7F, 0x7F), true, 1, 1, 0, 1, 'd'},
+        {"OMML zeros are (16384, 16384)", OM_PACKING_OMML, om::Frame(0xEE, 0x81, 0, 0, 0, 0), true, 16384, 16384, 0, 1, 'd'},
+        {"OMML high bits ignored", OM_PACKING_OMML, om::Frame(0xEE, 0x81, 0xFF, 0xFF, 0x80, 0x80), true, 1, 16384, 0, 1, 'd'},
+        {"OMML pen 2 touch", OM_PACKING_OMML, om::Frame(0xAA, 0x81, 0, 1, 0, 2), true, 16383, 16382, 1, 2, 'd'},
+        {"OMML pen 1 release", OM_PACKING_OMML, om::Frame(0xEE, 0x83, 0, 0, 0, 0), true, 16384, 16384, 2, 1, 'u'},
+        {"OMML pen 2 release", OM_PACKING_OMML, om::Frame(0xAA, 0x83, 0, 0, 0, 0), true, 16384, 16384, 3, 2, 'u'},
+        {"OMML front key", OM_PACKING_OMML, om::Frame(0xAA, 0x85, 0, 0, 0, 0), true, 16384, 16384, 4, 2, '-'},
+        {"OMML back key", OM_PACKING_OMML, om::Frame(0xEE, 0x87, 0, 0, 0, 0), true, 16384, 16384, 5, 1, '-'},
+        {"OMML key code", OM_PACKING_OMML, om::Frame(0xEE, 0xD8, 0, 0, 0, 0), true, 16384, 16384, 10, 1, '-'},
+        {"OMML OM touch code is a key code", OM_PACKING_OMML, om::Frame(0xEE, 0x51, 0, 0, 0, 0), true, 16384, 16384, 10, 1, '-'},
+        {"OM 3F 3F 01 02 is (4095, 66)", OM_PACKING_OM, om::Frame(0xEE, 0x51, 0x3F, 0x3F, 0x01, 0x02), true, 4095, 66, 0, 1, 'd'},
+        {"OM high bits ignored", OM_PACKING_OM, om::Frame(0xEE, 0x51, 0xC0, 0xC1, 0x40, 0x40), true, 1, 0, 0, 1, 'd'},
+        {"OM release", OM_PACKING_OM, om::Frame(0xAA, 0x61, 0, 0, 0, 0), true, 0, 0, 2, 2, 'u'},
+        {"OM pen 2 head touches as pen 1", OM_PACKING_OM, om::Frame(0xAA, 0x51, 0, 0, 0, 0), true, 0, 0, 0, 2, 'd'},
+        {"OM has no OMML codes", OM_PACKING_OM, om::Frame(0xEE, 0x81, 0, 0, 0, 0), true, 0, 0, 10, 1, '-'},
+        {"wrong check byte", OM_PACKING_OMML, badXor, false, 0, 0, 0, 0, '-'},
+        {"wrong head", OM_PACKING_OMML, Bytes{0x12, 0, 0x81, 0, 0, 0, 0, 0x93}, false, 0, 0, 0, 0, '-'},
+        {"short", OM_PACKING_OMML, Bytes{0xEE, 0, 0x81, 0, 0, 0, 0x6F}, false, 0, 0, 0, 0, '-'},
     };
     for (const OmRow& row : rows)
     {
         SCOPED_TRACE(row.name);
-        OmReport r;
-        r.rawX = -7;
-        ASSERT_EQ(DecodeOmReport(row.bytes.data(), static_cast<int>(row.bytes.size()), row.packing, r), row.valid);
+        BoardFrame f;
+        f.contacts[0].x = -7;
+        f.count = 3;
+        ASSERT_EQ(DecodeOmReport(row.bytes.data(), static_cast<int>(row.bytes.size()), row.packing, f), row.valid);
         if (!row.valid)
         {
-            EXPECT_EQ(r.rawX, -7) << "left untouched";
+            EXPECT_EQ(f.contacts[0].x, -7) << "left untouched";
+            EXPECT_EQ(f.count, 3) << "left untouched";
             continue;
         }
-        EXPECT_EQ(r.rawX, row.x);
-        EXPECT_EQ(r.rawY, row.y);
-        EXPECT_EQ(r.kind, row.kind);
+        const Contact& c = f.contacts[0];
+        EXPECT_EQ(c.x, row.x);
+        EXPECT_EQ(c.y, row.y);
+        EXPECT_EQ(OmReportKind(row.packing, f), row.kind);
+        EXPECT_EQ(c.id, row.pen);
+        EXPECT_EQ(f.code, row.bytes[2]);
+        EXPECT_EQ(f.count, row.state == '-' ? 0 : 1);
+        if (row.state != '-')
+        {
+            EXPECT_EQ(c.status, row.state == 'd' ? CONTACT_DOWN : CONTACT_UP);
+        }
     }
 }
 
@@ -76,12 +90,12 @@ TEST(WyDecoder, RawPointsToFourPlaces)
     for (const Row& row : rows)
     {
         const Bytes bytes = om::Wy(row.a, row.b, 0x60);
-        WyReport r;
-        ASSERT_TRUE(DecodeWyReport(bytes.data(), 8, r));
-        EXPECT_EQ(r.a, row.a);
-        EXPECT_EQ(r.b, row.b);
+        BoardFrame f;
+        ASSERT_TRUE(DecodeWyReport(bytes.data(), 8, f));
+        EXPECT_EQ(f.axisA, row.a);
+        EXPECT_EQ(f.axisB, row.b);
         double x = 0, y = 0;
-        ASSERT_TRUE(WyRawPoint(r.a, r.b, x, y));
+        ASSERT_TRUE(WyRawPoint(f.axisA, f.axisB, x, y));
         EXPECT_NEAR(x, row.x, 0.00005) << row.a << "," << row.b;
         EXPECT_NEAR(y, row.y, 0.00005) << row.a << "," << row.b;
     }
@@ -101,6 +115,7 @@ TEST(WyDecoder, NoAngleAtTheOriginButAtZeroA)
     EXPECT_NEAR(std::hypot(x, y), 1000, 1e-6);
 }
 
+// state as in the OM table: the pen counted down ('d'), up ('u') or not ('-').
 TEST(WyDecoder, CheckAndKinds)
 {
     struct Row
@@ -108,25 +123,37 @@ TEST(WyDecoder, CheckAndKinds)
         Bytes bytes;
         bool valid;
         int kind;
+        char state;
     } rows[] = {
-        {om::Wy(5, 5, 0x60), true, 0},          {om::Wy(5, 5, 0x61), true, 2},
-        {om::Wy(5, 5, 0x69), true, 4},          {om::Wy(5, 5, 0x65), true, 5},
-        {om::Wy(5, 5, 0x62), true, 10},         {om::Wy(5, 5, 0x68), true, 10},
-        {om::Wy(5, 5, 0x5F), true, 10},         {om::Wy(5, 5, 0x6A), true, 10},
-        {om::Wy(5, 5, 0x60, 255, 0xA0), false, 0}, {Bytes{4, 0, 0, 0, 0x40, 0, 0x60, 0}, false, 0},
+        {om::Wy(5, 5, 0x60), true, 0, 'd'},        {om::Wy(5, 5, 0x61), true, 2, 'u'},
+        {om::Wy(5, 5, 0x69), true, 4, '-'},        {om::Wy(5, 5, 0x65), true, 5, '-'},
+        {om::Wy(5, 5, 0x62), true, 10, '-'},       {om::Wy(5, 5, 0x68), true, 10, '-'},
+        {om::Wy(5, 5, 0x5F), true, 10, '-'},       {om::Wy(5, 5, 0x6A), true, 10, '-'},
+        {om::Wy(0, 0, 0x61, 40), true, 2, 'u'},    {om::Wy(5, 5, 0x60, 255, 0xA0), false, 0, '-'},
+        {Bytes{4, 0, 0, 0, 0x40, 0, 0x60, 0}, false, 0, '-'},
     };
     for (const Row& row : rows)
     {
-        WyReport r;
-        ASSERT_EQ(DecodeWyReport(row.bytes.data(), 8, r), row.valid) << int(row.bytes[6]);
-        if (row.valid)
+        SCOPED_TRACE(int(row.bytes[6]));
+        BoardFrame f;
+        f.code = 0x77;
+        ASSERT_EQ(DecodeWyReport(row.bytes.data(), 8, f), row.valid);
+        if (!row.valid)
         {
-            EXPECT_EQ(r.kind, row.kind) << int(row.bytes[6]);
+            EXPECT_EQ(f.code, 0x77) << "left untouched";
+            continue;
+        }
+        EXPECT_EQ(WyReportKind(f.code), row.kind);
+        EXPECT_EQ(f.jumpQ, row.bytes[7]);
+        EXPECT_EQ(f.count, row.state == '-' ? 0 : 1);
+        if (row.state != '-')
+        {
+            EXPECT_EQ(f.contacts[0].status, row.state == 'd' ? CONTACT_DOWN : CONTACT_UP);
         }
     }
     const Bytes seven = om::Wy(5, 5, 0x60);
-    WyReport r;
-    EXPECT_FALSE(DecodeWyReport(seven.data(), 7, r));
+    BoardFrame f;
+    EXPECT_FALSE(DecodeWyReport(seven.data(), 7, f));
 }
 
 TEST(WyDecoder, JumpFilterRows)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BoardReportKind.h"
 #include "BoardTimers.h"
 #include "DeviceInfo.h"
 #include "ReadOutcome.h"
@@ -23,24 +24,6 @@ struct BoardClassRow;
 struct BoardFrame;
 struct Contact;
 struct WorkTypeTraits;
-
-// What ReportKind tells the base loop's dispatch; any other value is a key code.
-enum BoardReportKind
-{
-    REPORT_NONE = -1,          // the base's own ReportKind: no kind
-    REPORT_TOUCH_T = 0,        // OnTouchT
-    REPORT_TOUCH_S = 1,        // OnTouchS
-    REPORT_RELEASE_T = 2,      // OnReleaseT
-    REPORT_RELEASE_S = 3,      // OnReleaseS
-    REPORT_FRONT_KEY = 4,      // OnFrontKey
-    REPORT_BACK_KEY = 5,       // OnBackKey
-    REPORT_SIZE = 6,           // OnSizeReport
-    REPORT_KIND7 = 7,          // OnReportKind7
-    REPORT_KIND8 = 8,          // OnReportKind8
-    REPORT_KIND9 = 9,          // OnReportKind9
-    REPORT_OWN_LOOP = 10,      // boards with their own loop; in the base loop a hard key code
-    REPORT_BY_STATE = 11,      // routed by m_state and the dual flags (DispatchByState)
-};
 
 // Base of every board decoder: a joinable wxThread that owns the board's
 // device and helpers, reads fixed-size reports and dispatches them by kind.

@@ -52,17 +52,14 @@ bool CKVBoardWorkOMML::Init(CDeviceBase* device)
     return LoadPenKeys() != 0;
 }
 
-int CKVBoardWorkOMML::ReportKind()
-{
-    return m_pData ? OmReportKind(m_packing, m_pData[0], m_pData[2]) : REPORT_NONE;
-}
+int CKVBoardWorkOMML::ReportKind() { return OmReportKind(m_packing, m_frame); }
 
 bool CKVBoardWorkOMML::ParseReport()
 {
-    if (!DecodeOmReport(m_pData, m_iLen, m_packing, m_report))
+    if (!DecodeOmReport(m_pData, m_iLen, m_packing, m_frame))
         return false;
-    m_dRawX = m_report.rawX;
-    m_dRawY = m_report.rawY;
+    m_dRawX = m_frame.contacts[0].x;
+    m_dRawY = m_frame.contacts[0].y;
     return true;
 }
 
@@ -153,7 +150,7 @@ void CKVBoardWorkOMML::LiftPen2()
 
 void CKVBoardWorkOMML::OnFrontKey()
 {
-    if (m_report.head != OM_HEAD_PEN1 || m_bKeyLatch1)
+    if (m_frame.contacts[0].id != 1 || m_bKeyLatch1)
         return;
     g_bInBoardFrame = false;
     const PointI p = ConvertRaw();
@@ -167,7 +164,7 @@ void CKVBoardWorkOMML::OnFrontKey()
 
 void CKVBoardWorkOMML::OnBackKey()
 {
-    if (m_report.head != OM_HEAD_PEN1 || m_bKeyLatch1)
+    if (m_frame.contacts[0].id != 1 || m_bKeyLatch1)
         return;
     g_bInBoardFrame = false;
     AskBoardFrame();

@@ -43,7 +43,7 @@ protected:
     void LiftPen2();
 
     const OmPacking m_packing;
-    OmReport m_report;
+    BoardFrame m_frame;
     PointI m_ptScreen2;
 };
 

@@ -32,23 +32,25 @@ bool CKVBoardWorkWY::Init(CDeviceBase* device)
     return LoadPenKeys() != 0;
 }
 
-bool CKVBoardWorkWY::CheckReport() { return DecodeWyReport(m_pData, m_iLen, m_report); }
+bool CKVBoardWorkWY::CheckReport() { return DecodeWyReport(m_pData, m_iLen, m_frame); }
 
-int CKVBoardWorkWY::ReportKind() { return m_report.kind; }
+int CKVBoardWorkWY::ReportKind() { return WyReportKind(m_frame.code); }
 
 bool CKVBoardWorkWY::ParseReport()
 {
-    m_dValueA = m_report.a;
-    m_dValueB = m_report.b;
+    const double a = m_frame.axisA;
+    const double b = m_frame.axisB;
+    m_dValueA = a;
+    m_dValueB = b;
     // A release needs no point: the pen lifts where it was last seen, so
     // neither the jump filter nor a missing angle may drop it.
-    if (m_report.kind == WyReportKind(WY_RELEASE))
+    if (m_frame.code == WY_RELEASE)
         return true;
-    const double prevB = s_dPrevB.exchange(m_report.b);
-    if (!WyPassesJumpFilter(m_report.a, m_report.b, prevB, m_report.q, m_bSpeedFirst.load()))
+    const double prevB = s_dPrevB.exchange(b);
+    if (!WyPassesJumpFilter(a, b, prevB, m_frame.jumpQ, m_bSpeedFirst.load()))
         return false;
     // (0, 0) has no angle: nothing to place.
-    return WyRawPoint(m_report.a, m_report.b, m_dRawX, m_dRawY);
+    return WyRawPoint(a, b, m_dRawX, m_dRawY);
 }
 
 int CKVBoardWorkWY::Read(unsigned char* buffer, int length)

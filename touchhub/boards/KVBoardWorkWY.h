@@ -45,6 +45,6 @@ private:
     // pen and the board-frame answer is cleared. False when latched.
     bool BeginPenKey();
 
-    WyReport m_report;
+    BoardFrame m_frame;
     static std::atomic<double> s_dPrevB;
 };

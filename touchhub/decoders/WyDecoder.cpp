@@ -3,15 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
-bool DecodeWyReport(const unsigned char* bytes, int length, WyReport& report)
+bool DecodeWyReport(const unsigned char* bytes, int length, BoardFrame& frame)
 {
     if (!bytes || length != WY_REPORT_LEN || bytes[0] != WY_HEAD || bytes[5] == WY_INVALID_MARK)
         return false;
-    report.a = bytes[1] | (bytes[2] << 8);
-    report.b = (bytes[3] | (bytes[4] << 8)) - 16384;
-    report.code = bytes[6];
-    report.q = bytes[7];
-    report.kind = WyReportKind(report.code);
+    BoardFrame f;
+    f.axisA = bytes[1] | (bytes[2] << 8);
+    f.axisB = (bytes[3] | (bytes[4] << 8)) - 16384;
+    f.code = bytes[6];
+    f.jumpQ = bytes[7];
+    Contact& c = f.contacts[0];
+    c.id = 1;
+    c.status = f.code == WY_TOUCH ? CONTACT_DOWN : CONTACT_UP;
+    f.count = f.code == WY_TOUCH || f.code == WY_RELEASE ? 1 : 0;
+    frame = f;
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BoardFrame.h"
+
 // The WY pen board's 8-byte report: byte 0 is 3, bytes 1-2 A and bytes 3-4
 // B + 16384 (both little-endian), byte 5 anything but 0xA0, byte 6 a code,
 // byte 7 the value q of the jump filter. (A, B) are axes turned by about
@@ -16,17 +18,10 @@ enum
     WY_KIND_NONE = 10,
 };
 
-struct WyReport
-{
-    double a = 0;
-    double b = 0;
-    int q = 0;
-    unsigned char code = 0;
-    int kind = WY_KIND_NONE;
-};
-
-// Pure: false (report untouched) unless length is 8, byte 0 is 3 and byte 5 is not 0xA0.
-bool DecodeWyReport(const unsigned char* bytes, int length, WyReport& report);
+// Pure: false (frame untouched) unless length is 8, byte 0 is 3 and byte 5
+// is not 0xA0. Fills axisA, axisB, jumpQ and code; contacts[0] is the pen
+// (id 1), counted, down or up, only in a touch or release report.
+bool DecodeWyReport(const unsigned char* bytes, int length, BoardFrame& frame);
 int WyReportKind(unsigned char code);
 // Drops implausible jumps of B; speed-first lets every report with A < 2200 through.
 bool WyPassesJumpFilter(double a, double b, double prevB, int q, bool speedFirst);

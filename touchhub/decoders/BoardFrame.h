@@ -22,6 +22,12 @@ struct BoardFrame
     int frameCount = 0;
     // Separate key reports: the key state byte; -1 in a touch report.
     int keyState = -1;
+    // Pens reported in turned axes (WY): A, B and the report's measure for
+    // the jump filter. Their point is made from A and B; contacts[0] carries
+    // only the pen's state.
+    int axisA = 0;
+    int axisB = 0;
+    int jumpQ = 0;
 
     bool AnyDown() const
     {

@@ -1,6 +1,6 @@
 #include "FaDecoder.h"
 
-#include "KVBoardWorkBase.h"
+#include "BoardReportKind.h"
 
 namespace
 {
