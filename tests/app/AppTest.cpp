@@ -286,6 +286,9 @@ TEST_F(AppTest, RunningBoardTakesCommandsAndEndsOnItsOwnRemoval)
     EXPECT_EQ(CurrentRunType(), "KVBoardWorkOMML");
 
     EXPECT_TRUE(App().SendWorkCommand(START_ORIENT, 4));
+    // Carried out by the work thread between two reads.
+    for (int i = 0; i < 5000 && App().m_pWork->m_state.load() != 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(App().m_pWork->m_state.load(), 1);
     EXPECT_FALSE(App().SendWorkCommand(PENTRAY_SET, 0));
     App().SetContactCount(7);

@@ -135,6 +135,14 @@ void BoardRig::Unplug()
     board->ReadStep();
 }
 
+bool BoardRig::Send(int code, int value)
+{
+    if (!board->Command(code, value))
+        return false;
+    board->RunPosted();
+    return true;
+}
+
 bool BoardRig::End(Ending how)
 {
     bool taken = true;
@@ -143,11 +151,11 @@ bool BoardRig::End(Ending how)
     case DEVICE_GONE: Unplug(); break;
     case STOP: board->EndLoop(); break;
     case DUAL_MODE_ENDS:
-        taken = board->OnCommand(STOP_DUAL, 0);
+        taken = Send(STOP_DUAL, 0);
         Idle();
         break;
     case CALIBRATION_STARTS:
-        taken = board->OnCommand(START_ORIENT, 4);
+        taken = Send(START_ORIENT, 4);
         Idle();
         break;
     }
@@ -258,7 +266,7 @@ TEST_P(BoardRig, DualFullSideKeyTakesTheTouchOfItsContact)
     th::BoardSettings s;
     s.softKeys = 1;
     Start(s);
-    if (!board->OnCommand(START_DUAL, 7000))
+    if (!Send(START_DUAL, 7000))
         GTEST_SKIP() << "no dual full mode";
     Feed(DualDown(0, 2000, 10700));
     Feed(DualDown(0, 1950, 10700));
@@ -292,15 +300,15 @@ TEST_P(BoardRig, ARestartedDualSessionStartsClean)
         SCOPED_TRACE(command);
         board.reset();
         Start();
-        if (!board->OnCommand(command, 7000))
+        if (!Send(command, 7000))
             continue;
         Feed(DualDown(0, 5000, 6000));
         Feed(DualDown(1, 12000, 6000));
         Feed(DualDown(1, 12100, 6100));
-        ASSERT_TRUE(board->OnCommand(STOP_DUAL, 0));
+        ASSERT_TRUE(Send(STOP_DUAL, 0));
         Idle();
         EXPECT_EQ(Leftover(), "");
-        ASSERT_TRUE(board->OnCommand(command, 7000));
+        ASSERT_TRUE(Send(command, 7000));
         mouse->clear();
         rec.clear();
         Idle();
@@ -321,7 +329,7 @@ TEST_P(BoardRig, SplitAroundTheMiddle)
     if (!Row().dualModes)
         GTEST_SKIP() << "no dual modes";
     Start();
-    ASSERT_TRUE(board->OnCommand(START_DUAL_SPLIT, 7000));
+    ASSERT_TRUE(Send(START_DUAL_SPLIT, 7000));
     DualStroke(0, {{9000, 5000}});
     EXPECT_EQ(mouse->log(), (Log{"move 900,500", "down", "up"}));
     EXPECT_TRUE(Dual().empty());
@@ -337,10 +345,10 @@ TEST_P(BoardRig, StopDualLiftsTheSecondPen)
     if (!Row().dualModes)
         GTEST_SKIP() << "no dual modes";
     Start();
-    ASSERT_TRUE(board->OnCommand(START_DUAL_SPLIT, 7000));
+    ASSERT_TRUE(Send(START_DUAL_SPLIT, 7000));
     Feed(DualDown(0, 12000, 6000));
     ASSERT_EQ(Dual().size(), 2u);
-    ASSERT_TRUE(board->OnCommand(STOP_DUAL, 0));
+    ASSERT_TRUE(Send(STOP_DUAL, 0));
     Feed(Bytes(static_cast<size_t>(ReportLength()), 0), 0);   // the work thread's next pass
     EXPECT_EQ(Dual().back(), "2 1200,600");
     EXPECT_EQ(rec.callsOf("DestroyDualSock").size(), 1u);
@@ -350,10 +358,10 @@ TEST_P(BoardRig, StopDualLiftsTheSecondPen)
 TEST_P(BoardRig, CalibrationKeepsThePointerStill)
 {
     Start();
-    ASSERT_TRUE(board->OnCommand(START_ORIENT, 4));
+    ASSERT_TRUE(Send(START_ORIENT, 4));
     Stroke(0, {{5000, 6000}, {5000, 6000}, {5000, 6000}});
     EXPECT_TRUE(mouse->log().empty());
-    ASSERT_TRUE(board->OnCommand(END_ORIENT, 0));
+    ASSERT_TRUE(Send(END_ORIENT, 0));
     Feed(Row().down(0, 5000, 6000));
     EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"}));
 }
@@ -379,7 +387,7 @@ TEST_P(BoardRig, EveryTouchEndsWhateverEndsIt)
             SCOPED_TRACE(std::string(mode.name) + ", " + ending.first);
             board.reset();
             Start();
-            if (mode.command && !board->OnCommand(mode.command, mode.value))
+            if (mode.command && !Send(mode.command, mode.value))
                 continue;   // the board has no such mode
             // Contact 1 on the left, contact 2 on the right half, neither lifted.
             const bool dual = mode.command != 0;
@@ -400,11 +408,11 @@ TEST_P(BoardRig, TheTouchAfterADualSessionPresses)
     for (int command : {START_DUAL, START_DUAL_SPLIT})
     {
         SCOPED_TRACE(command);
-        if (!board->OnCommand(command, 7000))
+        if (!Send(command, 7000))
             continue;
         Feed(DualDown(0, 5000, 6000));
         Feed(DualDown(1, 12000, 6000));
-        board->OnCommand(STOP_DUAL, 0);
+        Send(STOP_DUAL, 0);
         Feed(Row().up(0, 5000, 6000));
         Feed(Row().up(1, 12000, 6000));
         EXPECT_EQ(Leftover(), "");

@@ -96,6 +96,9 @@ protected:
     enum Ending { DEVICE_GONE, STOP, DUAL_MODE_ENDS, CALIBRATION_STARTS };
     // False when the board refuses the command that would end them.
     bool End(Ending how);
+    // A command as the IPC server and the links send it, then what it
+    // posted runs as at the start of the next pass. False: refused.
+    bool Send(int code, int value);
     // One loop pass without a report (what was posted runs).
     void Idle() { Feed(Bytes(static_cast<size_t>(ReportLength()), 0), 0); }
     // Second-pen records on the dual link, as "cmd x,y".

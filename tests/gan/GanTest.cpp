@@ -364,17 +364,17 @@ TEST_F(GanTest, StopDualLiftsASecondPenStillDown)
     {
         SCOPED_TRACE(mode);
         Start(20);
-        ASSERT_TRUE(board->OnCommand(mode, 5000));
+        ASSERT_TRUE(board->Command(mode, 5000));
         Feed(mode == START_DUAL ? Two(5000, 6000, 12000, 7000) : Report(0x01).c(0, 7, 12000, 7000));
         ASSERT_EQ(LastDual(), "0 1200,700");
-        ASSERT_TRUE(board->OnCommand(STOP_DUAL, 0));
+        ASSERT_TRUE(board->Command(STOP_DUAL, 0));
         EXPECT_EQ(Calls("DestroyDualSock"), 0) << "the link stays for the lift";
         Miss();
         EXPECT_EQ(LastDual(), "2 1200,700");
         EXPECT_EQ(Calls("DestroyDualSock"), 1);
         const size_t records = Dual().size();
-        ASSERT_TRUE(board->OnCommand(START_DUAL, 5000));
-        ASSERT_TRUE(board->OnCommand(STOP_DUAL, 0));
+        ASSERT_TRUE(board->Command(START_DUAL, 5000));
+        ASSERT_TRUE(board->Command(STOP_DUAL, 0));
         Miss();
         EXPECT_EQ(Dual().size(), records);
         EXPECT_EQ(Calls("DestroyDualSock"), 2);

@@ -232,15 +232,22 @@ TEST_F(IPCApp, ReplacedToolLeavesNoCalibrationRunning)
     ipct::CClientProcess aligner, other;
     ASSERT_EQ(Connect(aligner, "Orient"), "connect 1");
     ASSERT_EQ(aligner.Call("start 9", "start"), "start 1");
+    // The board carries commands out on its work thread, between two reads.
+    ipct::PumpUntil([&] { return board->m_state.load() == 1; }, 5000);
     EXPECT_EQ(board->m_state.load(), 1);
     board->Clear();
 
     ASSERT_EQ(Connect(other, "DriversSet"), "connect 1");
     EXPECT_TRUE(aligner.TakeEvent("disconnected"));
-    EXPECT_EQ(board->m_state.load(), 0);
     std::vector<std::string> commands;
-    for (const std::string& e : board->Events())
-        if (e.rfind("OnCommand", 0) == 0)
-            commands.push_back(e);
+    auto received = [&] {
+        commands.clear();
+        for (const std::string& e : board->Events())
+            if (e.rfind("OnCommand", 0) == 0)
+                commands.push_back(e);
+        return commands.size() >= 2;
+    };
+    ipct::PumpUntil(received, 5000);
+    EXPECT_EQ(board->m_state.load(), 0);
     EXPECT_EQ(commands, (std::vector<std::string>{"OnCommand 0", "OnCommand 6"}));
 }

@@ -268,13 +268,15 @@ TEST_F(KeBoard, CalibrationStartedDuringTheEndOfAnotherRuns)
         if (ms == 1000 && !sent)
         {
             sent = true;
-            board->OnCommand(START_KEY_ORIENT, 4);
+            board->Command(START_KEY_ORIENT, 4);
         }
     };
     ASSERT_TRUE(board->OnCommand(START_ORIENT, 4));
     Feed(Empty());
     FeedFourPointCalibration();
     ASSERT_TRUE(sent);
+    // The start runs at the work thread's next pass.
+    Feed(Empty());
     EXPECT_EQ(board->m_pConversion->m_DotNum, 4);
     EXPECT_EQ(board->m_state.load(), 2);
     EXPECT_TRUE(board->m_pOrient->IsCollecting());

@@ -50,26 +50,26 @@ TEST_F(KeThread, CommandsWhileRecordsFlow)
     WaitReads(5);   // the loop is under way before the commands race it
     for (int i = 0; i < 200; ++i)
     {
-        board->OnCommand(i % 2 ? START_DUAL : START_DUAL_SPLIT, 7000 + i);
-        board->OnCommand(SET_SPLIT_MID, i % 3 ? 500 : -1);
+        board->Command(i % 2 ? START_DUAL : START_DUAL_SPLIT, 7000 + i);
+        board->Command(SET_SPLIT_MID, i % 3 ? 500 : -1);
         if (i % 10 == 0)
         {
-            board->OnCommand(START_KEY_ORIENT, 4);
-            board->OnCommand(END_ORIENT, 0);
+            board->Command(START_KEY_ORIENT, 4);
+            board->Command(END_ORIENT, 0);
             regions += 2;
         }
         if (i % 4 == 3)
-            board->OnCommand(STOP_DUAL, 0);
+            board->Command(STOP_DUAL, 0);
     }
     WaitRegions(regions, calibrated);
     EXPECT_EQ(board->m_state.load(), 0);
-    board->OnCommand(START_ORIENT, 4);
+    board->Command(START_ORIENT, 4);
     WaitRegions(++regions, whole);
     EXPECT_EQ(board->m_state.load(), 1);
-    board->OnCommand(END_ORIENT, 0);
+    board->Command(END_ORIENT, 0);
     WaitRegions(++regions, calibrated);
     EXPECT_EQ(board->m_state.load(), 0);
-    board->OnCommand(START_DUAL, 7000);
+    board->Command(START_DUAL, 7000);
     WaitReads(25);
     board->RequestStop();
     board->Wait();

@@ -408,7 +408,7 @@ TEST_F(Board, ReloadTakesEffectOnTheNextTouch)
     s.gesture = 1;
     s.value1 = 100;
     m_folder->write(th::BoardConfigText("KVBoardWorkNU", s));
-    ASSERT_TRUE(board->OnCommand(RELOAD_DRIVERSET, 0));
+    ASSERT_TRUE(board->Command(RELOAD_DRIVERSET, 0));
     EXPECT_TRUE(NewWrites().empty()) << "nothing written from the caller's thread";
     Feed(Sized(0xB1, 19));
     EXPECT_EQ(NewWrites(), (std::vector<Bytes>{Command(0xAB)}));

@@ -95,13 +95,13 @@ TEST(NuThreads, CommandsFromTheMainThreadNeverWriteTheDevice)
     const int reloads = 40;
     for (int i = 0; i < reloads; ++i)
     {
-        ASSERT_TRUE(board->OnCommand(RELOAD_DRIVERSET, 0));
-        board->OnCommand(SIZE_TEST, i % 2);
-        board->OnCommand(SIZE_AUTO, i % 4);
+        ASSERT_TRUE(board->Command(RELOAD_DRIVERSET, 0));
+        board->Command(SIZE_TEST, i % 2);
+        board->Command(SIZE_AUTO, i % 4);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    board->OnCommand(SIZE_TEST, 0);
-    board->OnCommand(SIZE_AUTO, 0);
+    board->Command(SIZE_TEST, 0);
+    board->Command(SIZE_AUTO, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     // Every reload told, and, with both modes off again, a later touch sorted.
     while ((GestureWrites(dev->writes(), before) < reloads || rec.sentWords().empty()) &&

@@ -1,6 +1,7 @@
 // A tool replaced mid-calibration, then a new start while a finger is down:
 // the collector is reset before the board hands it reports again, so the
-// touch in between cannot finish (and save) the old tool's collection.
+// touch that comes with the start cannot finish (and save) the old tool's
+// collection.
 #include "NukFixture.h"
 #include "OpenCounter.h"
 
@@ -10,7 +11,6 @@
 #include "WorkCommand.h"
 
 #include <atomic>
-#include <thread>
 
 namespace
 {
@@ -54,26 +54,11 @@ TEST_F(NukOrientRestart, ATouchDuringTheNewStartDoesNotFinishTheOldCalibration)
     ASSERT_TRUE(board->OnCommand(END_ORIENT, 0));
     const std::string before = m_folder->read();
 
-    // The finger's next report reaches the work thread while the new start
-    // reads its settings.
-    std::atomic<bool> go{false}, fed{false};
-    std::thread work([&] {
-        while (!go)
-            std::this_thread::yield();
-        Feed(Down(31000, 31000));
-        fed = true;
-    });
+    // The new start comes from the tool's thread; the finger's next report
+    // is read in the pass that carries the start out.
     th::CountOpensOf("Config/config.xml");
-    th::OnNextOpen([&] {
-        go = true;
-        // Until the report is handled, or it has finished a point (whose
-        // save then waits for this read).
-        while (!fed && rec.callsOf("SendToClient").size() == 3)
-            std::this_thread::yield();
-    });
-    ASSERT_TRUE(board->OnCommand(START_ORIENT, 4));
-    work.join();
-    th::OnNextOpen(nullptr);
+    ASSERT_TRUE(board->Command(START_ORIENT, 4));
+    Feed(Down(31000, 31000));
     ASSERT_GE(th::OpenCountOf(), 1) << "the start read no settings";
 
     EXPECT_EQ(rec.callsOf("SendToClient").size(), 3u) << "no point finished by the old collection";

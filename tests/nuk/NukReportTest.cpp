@@ -397,17 +397,19 @@ TEST_F(Board, DualFullWinsOverSplitUntilStopClearsBoth)
     Feed(Report().c1(7, 1, 1000, 1000).c2(7, 2, 2000, 1000));
     EXPECT_EQ(mouse->log(), (Log{"move 100,100", "down"}));
     EXPECT_EQ(Dual(), (Log{"1 200,100", "0 200,100"}));
-    EXPECT_TRUE(board->OnCommand(STOP_DUAL, 0));
+    // Sent as the link sends it: the stop is carried out at the work
+    // thread's next pass, before that pass's report.
+    EXPECT_TRUE(board->Command(STOP_DUAL, 0));
+    // Common mode again: the mode's touches ended with it, so both down is
+    // a new touch at the midpoint.
+    mouse->clear();
+    Feed(Report().c1(7, 1, 1000, 1000).c2(7, 2, 2000, 1000));
     EXPECT_FALSE(board->m_bDualFull.load());
     EXPECT_FALSE(board->m_bDualSplit.load());
     std::vector<int> ports;
     for (const auto& c : rec.callsOf("CreateDualSock"))
         ports.push_back(c.args[0]);
     EXPECT_EQ(ports, (std::vector<int>{7001, 7002}));
-    // Common mode again: the mode's touches ended with it, so both down is
-    // a new touch at the midpoint. The link goes on the work thread's next pass.
-    mouse->clear();
-    Feed(Report().c1(7, 1, 1000, 1000).c2(7, 2, 2000, 1000));
     EXPECT_EQ(rec.callsOf("DestroyDualSock").size(), 1u);
     EXPECT_EQ(mouse->log(), (Log{"up", "move 150,100", "down"}));
 }
@@ -438,16 +440,23 @@ TEST_F(Board, StopDualLiftsPenTwo)
     EXPECT_TRUE(rec.callsOf("DestroyDualSock").empty());
 }
 
-// A session started before the work thread got to the stop keeps its link.
+// A session started before the work thread got to the stop keeps its link:
+// the commands run in the order they came, so the stop's end of the link
+// comes before the new session's.
 TEST_F(Board, StopDualThenStartKeepsTheNewLink)
 {
     Start();
-    board->OnCommand(START_DUAL, 7000);
-    board->OnCommand(STOP_DUAL, 0);
-    board->OnCommand(START_DUAL_SPLIT, 7001);
+    board->Command(START_DUAL, 7000);
+    board->Command(STOP_DUAL, 0);
+    board->Command(START_DUAL_SPLIT, 7001);
     Feed(Report());
-    EXPECT_TRUE(rec.callsOf("DestroyDualSock").empty());
+    std::vector<std::string> links;
+    for (const auto& c : rec.calls())
+        if (c.what == "CreateDualSock" || c.what == "DestroyDualSock")
+            links.push_back(c.what + (c.args.empty() ? "" : " " + std::to_string(c.args[0])));
+    EXPECT_EQ(links, (std::vector<std::string>{"CreateDualSock 7000", "DestroyDualSock", "CreateDualSock 7001"}));
     EXPECT_TRUE(board->m_bDualSplit.load());
+    EXPECT_FALSE(board->m_bDualFull.load());
 }
 
 // ---- dual split -------------------------------------------------------

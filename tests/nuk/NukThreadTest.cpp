@@ -39,21 +39,21 @@ TEST_F(NukThread, CommandsWhileReportsFlow)
     WaitReads(5);   // the loop is under way before the commands race it
     for (int i = 0; i < 200; ++i)
     {
-        board->OnCommand(i % 2 ? START_DUAL : START_DUAL_SPLIT, 7000 + i);
-        board->OnCommand(SET_SPLIT_MID, i % 3 ? 500 : -1);
-        board->OnCommand(SIZE_TEST, i % 2);
+        board->Command(i % 2 ? START_DUAL : START_DUAL_SPLIT, 7000 + i);
+        board->Command(SET_SPLIT_MID, i % 3 ? 500 : -1);
+        board->Command(SIZE_TEST, i % 2);
         if (i % 10 == 0)
         {
-            board->OnCommand(RELOAD_DRIVERSET, 0);
-            board->OnCommand(RELOAD_SIDEKEY, 0);
+            board->Command(RELOAD_DRIVERSET, 0);
+            board->Command(RELOAD_SIDEKEY, 0);
         }
         if (i % 4 == 3)
-            board->OnCommand(STOP_DUAL, 0);
+            board->Command(STOP_DUAL, 0);
     }
     // The race leaves the modes as the last commands set them: end with reads
     // in common mode (STOP_DUAL came last), then in dual full mode.
     WaitReads(25);
-    board->OnCommand(START_DUAL, 7000);
+    board->Command(START_DUAL, 7000);
     WaitReads(25);
     board->RequestStop();
     board->Wait();

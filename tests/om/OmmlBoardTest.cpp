@@ -166,13 +166,13 @@ TEST_F(OmmlBoard, ReloadWithoutAValidWordKeepsThePreviousWords)
     PenSettings s;
     s.penSet = "Is_Default=\"0\" FRONT=\"11\" BACK=\"1\"";
     m_folder->write(PenConfigText("KVBoardWorkOMML", s));
-    ASSERT_TRUE(board->OnCommand(RELOAD_PENSET, 0));
+    ASSERT_TRUE(board->Command(RELOAD_PENSET, 0));
     testing::internal::CaptureStdout();
     Pass();
     EXPECT_NE(testing::internal::GetCapturedStdout().find("front:save back:prev\n"), std::string::npos);
     s.penSet = "Is_Default=\"0\" FRONT=\"4\" BACK=\"5\"";
     m_folder->write(PenConfigText("KVBoardWorkOMML", s));
-    ASSERT_TRUE(board->OnCommand(RELOAD_PENSET, 0));
+    ASSERT_TRUE(board->Command(RELOAD_PENSET, 0));
     testing::internal::CaptureStdout();
     Pass();
     testing::internal::GetCapturedStdout();

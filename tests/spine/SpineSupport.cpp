@@ -1,5 +1,8 @@
 #include "SpineSupport.h"
 
+#include "BoardFactory.h"
+#include "RowCommands.h"
+
 #include <cstdio>
 
 namespace spine
@@ -34,7 +37,28 @@ void ScriptMiss(th::FakeDevice& dev, int result, int count)
         dev.script({0}, result);
 }
 
-TestBoard::TestBoard(const char* workType) { m_strWorkType = workType; }
+namespace
+{
+// The commands every board takes, and the size test, whose end a tool's
+// leaving sends.
+const BoardClassRow* TestRow()
+{
+    static const BoardClassRow row = [] {
+        BoardClassRow r{};
+        r.boardType = -1;
+        r.className = "TestBoard";
+        r.commands = COMMANDS_BASE | CommandBit(SIZE_TEST);
+        return r;
+    }();
+    return &row;
+}
+}
+
+TestBoard::TestBoard(const char* workType)
+{
+    m_strWorkType = workType;
+    m_pRow = TestRow();
+}
 
 bool TestBoard::CheckReport()
 {

@@ -168,7 +168,7 @@ bool CKVBoardApp::IsWorkRunning()
 bool CKVBoardApp::SendWorkCommand(int code, int value)
 {
     std::lock_guard<std::recursive_mutex> lock(m_workMutex);
-    return m_pWork && m_pWork->OnCommand(code, value);
+    return m_pWork && m_pWork->Command(code, value);
 }
 
 int CKVBoardApp::RunningBoardType()

@@ -20,6 +20,7 @@ struct BoardClassRow
     int startHeadLen;               // 0: the board uses the device's start query
     int contactSlots;               // contact records one report carries
     double sizeFactor;              // measured size x factor meets VALUE1_T / VALUE2_T
+    unsigned commands;              // the WorkCommand codes the class takes (RowCommands.h)
 };
 
 // Every row, in BoardType order.

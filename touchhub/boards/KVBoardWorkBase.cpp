@@ -13,6 +13,7 @@
 #include "MouseCtrlBase.h"
 #include "OrientProcess.h"
 #include "ReportFraming.h"
+#include "RowCommands.h"
 #include "RowStart.h"
 #include "SidekeyProcess.h"
 #include "WorkCommand.h"
@@ -267,7 +268,6 @@ void CKVBoardWorkBase::NextReport()
 
 void CKVBoardWorkBase::StartDual(bool full, int port)
 {
-    ++m_uDualStarts;
     (full ? m_bDualFull : m_bDualSplit) = true;
     BoardServices().CreateDualSock(port);
 }
@@ -276,13 +276,9 @@ void CKVBoardWorkBase::StopDual()
 {
     m_bDualSplit = false;
     m_bDualFull = false;
-    const unsigned starts = m_uDualStarts.load();
-    PostToWork([this, starts] {
-        // Over the link they were drawn on, so the next session starts with presses.
-        EndTouches();
-        if (m_uDualStarts.load() == starts)
-            BoardServices().DestroyDualSock();
-    });
+    // Over the link they were drawn on, so the next session starts with presses.
+    EndTouches();
+    BoardServices().DestroyDualSock();
 }
 
 void CKVBoardWorkBase::LiftPointerForKey()
@@ -507,13 +503,13 @@ bool CKVBoardWorkBase::OnCommand(int code, int value)
             m_pOrient->Start(value, COrientProcess::MODE_SCREEN);
         m_state = STATE_SCREEN_CALIBRATION;
         // A touch of the desktop does not go on as a calibration sample.
-        PostToWork([this] { EndTouches(); });
+        EndTouches();
         return true;
     case START_KEY_ORIENT:
         if (m_pOrient)
             m_pOrient->Start(value, COrientProcess::MODE_SIDEKEY);
         m_state = STATE_SIDEKEY_CALIBRATION;
-        PostToWork([this] { EndTouches(); });
+        EndTouches();
         return true;
     case RELOAD_SIDEKEY:
         if (m_pSidekey)
@@ -522,6 +518,17 @@ bool CKVBoardWorkBase::OnCommand(int code, int value)
     default:
         return false;
     }
+}
+
+bool CKVBoardWorkBase::Command(int code, int value)
+{
+    std::lock_guard<std::mutex> lock(m_commandMutex);
+    if (!RowAccepts(m_pRow, code, value, m_bSizeTestAsked))
+        return false;
+    if (code == SIZE_TEST)
+        m_bSizeTestAsked = value == 1;
+    PostToWork([this, code, value] { OnCommand(code, value); });
+    return true;
 }
 
 CKVBoardWorkBase* CKVBoardWorkBase::CreateWorkThread(int boardType)

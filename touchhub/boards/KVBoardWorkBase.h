@@ -81,7 +81,14 @@ public:
     virtual void OnReportKind9();
     virtual void OnReportKind8();
     virtual bool SideKeyHit(int x, int y, int user);
+    // Work thread, between two reads: carries out a command (WorkCommand.h).
+    // False when the board does not take it (or, for HEAD_CHECK, when the
+    // exchange failed).
     virtual bool OnCommand(int code, int value);
+    // Any thread: the answer comes from the row (RowAccepts), and an
+    // accepted command is handed to the work thread, to run there in the
+    // order the commands came.
+    bool Command(int code, int value);
 
     // New board object for the BoardType, or none (see BoardFactory.h).
     static CKVBoardWorkBase* CreateWorkThread(int boardType);
@@ -192,9 +199,8 @@ protected:
     // The dual modes of the boards with a second pen. A start sets its own
     // flag and opens the link on port.
     void StartDual(bool full, int port);
-    // Both flags off at once; then, on the work thread, every touch ends
-    // (pens over the link they were drawn on), and the link goes unless a
-    // session started meanwhile.
+    // Both flags off, every touch ends (pens over the link they were drawn
+    // on), and the link goes.
     void StopDual();
     // A side key takes the local pointer's touch: its button is let go at the
     // last screen point, so that it does not stay down while the key fires.
@@ -237,7 +243,6 @@ protected:
     CReadSorter m_reads;
     // Ends of the timers this board started, by the clock; reads wait no longer.
     CBoardTimers m_timers;
-    std::atomic<unsigned> m_uDualStarts{0};   // StartDual calls so far
     // The slot pens down on the dual link and where their last record was.
     struct SlotPen
     {
@@ -252,6 +257,10 @@ protected:
 
 private:
     std::atomic<bool> m_bStopRequested{false};
+    // Answers and posts of Command in one order; the size test as the
+    // accepted commands left it.
+    std::mutex m_commandMutex;
+    bool m_bSizeTestAsked = false;
     std::mutex m_postMutex;
     std::vector<std::function<void()>> m_posted;
     static std::atomic<int> s_iMissLimit;

@@ -380,22 +380,17 @@ bool CKVBoardWorkFAL::OnCommand(int code, int value)
         return result;
     switch (code)
     {
-    // Carried out on the work thread, in order, so that the commands meet
-    // the reads there and a stop lifts pen 2 over the link it was drawn on.
     case START_DUAL_SPLIT:
-        PostToWork([this, value] {
-            m_bDualSplit = true;
-            BoardServices().CreateDualSock(value);
-            Write(SPLIT_ON, FA_REPORT_LEN);
-        });
+        m_bDualSplit = true;
+        BoardServices().CreateDualSock(value);
+        Write(SPLIT_ON, FA_REPORT_LEN);
         return true;
     case STOP_DUAL:
-        PostToWork([this] {
-            EndTouches();
-            BoardServices().DestroyDualSock();
-            Write(SPLIT_OFF, FA_REPORT_LEN);
-            m_bDualSplit = false;
-        });
+        // Pen 2 is lifted over the link it was drawn on.
+        EndTouches();
+        BoardServices().DestroyDualSock();
+        Write(SPLIT_OFF, FA_REPORT_LEN);
+        m_bDualSplit = false;
         return true;
     case SET_SPLIT_MID:
         KVLog::Line("mid = %d", value);

@@ -619,7 +619,6 @@ bool CKVBoardWorkGAN::OnCommand(int code, int value)
         m_iSide2 = GAN_SIDE_NONE;
         return true;
     case STOP_DUAL:
-        // Pen 2 is lifted so that the next session starts with a press.
         StopDual();
         m_iSide1 = GAN_SIDE_NONE;
         m_iSide2 = GAN_SIDE_NONE;

@@ -115,10 +115,9 @@ void CKVBoardWorkKE::ApplyRegion()
 
 void CKVBoardWorkKE::RunOrientCommand(int code, int value)
 {
+    // The state, the collector and the camera's region change together: no
+    // pass sees a calibration state with the old region.
     CKVBoardWorkBase::OnCommand(code, value);
-    // Already on the work thread: the end of the touches the base posted
-    // runs now, not one record later.
-    RunPosted();
     if (code == START_ORIENT || code == START_KEY_ORIENT)
         SetDeviceRegion(FULL_FRAME_W, 0, 0, FULL_FRAME_H);
     else if (value == 0)
@@ -403,11 +402,7 @@ bool CKVBoardWorkKE::OnCommand(int code, int value)
     case END_ORIENT:
     case START_ORIENT:
     case START_KEY_ORIENT:
-        // The state, the collector and the camera's region change together,
-        // on the work thread and in the order the commands came: no pass sees
-        // a calibration state with the old region, and a calibration ending
-        // there cannot undo a command that arrived during its pauses.
-        PostToWork([this, code, value] { RunOrientCommand(code, value); });
+        RunOrientCommand(code, value);
         return true;
     case RELOAD_PENSET:
         LoadPenKeys();
@@ -420,7 +415,6 @@ bool CKVBoardWorkKE::OnCommand(int code, int value)
         return true;
     case STOP_DUAL:
         m_iSplitMid = -1;
-        // Pen 2 is lifted on the work thread, over the link it was drawn on.
         StopDual();
         return true;
     case SET_SPLIT_MID:

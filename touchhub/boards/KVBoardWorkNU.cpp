@@ -249,9 +249,7 @@ bool CKVBoardWorkNU::OnCommand(int code, int value)
     switch (code)
     {
     case RELOAD_DRIVERSET:
-        // The device has one writer, the work thread: the reload (which
-        // writes the gesture command) runs there before its next read.
-        PostToWork([this] { LoadConfig(); });
+        LoadConfig();
         return true;
     case SIZE_TEST:
         if (value != 0 && value != 1)
@@ -261,8 +259,7 @@ bool CKVBoardWorkNU::OnCommand(int code, int value)
     case SIZE_AUTO:
         if (value < 0 || value > 3)
             return false;
-        // Mode, window and count change together, between two reports.
-        PostToWork([this, value] { ArmAveraging(value); });
+        ArmAveraging(value);
         return true;
     case HEAD_CHECK:
         return DataHeadCheck();

@@ -420,7 +420,6 @@ bool CKVBoardWorkNUK::OnCommand(int code, int value)
         StartDual(false, value);
         return true;
     case STOP_DUAL:
-        // Pen 2 is lifted so that the next session starts with a press.
         StopDual();
         return true;
     case SET_SPLIT_MID:

@@ -207,8 +207,7 @@ bool CKVBoardWorkOMML::OnCommand(int code, int value)
     switch (code)
     {
     case RELOAD_PENSET:
-        // The words belong to the work thread.
-        PostToWork([this] { LoadPenKeys(); });
+        LoadPenKeys();
         return true;
     case START_DUAL:
         KVLog::Line("type == START_DUAL");

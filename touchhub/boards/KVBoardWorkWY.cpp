@@ -141,8 +141,7 @@ bool CKVBoardWorkWY::OnCommand(int code, int value)
     switch (code)
     {
     case RELOAD_PENSET:
-        // The words belong to the work thread.
-        PostToWork([this] { LoadPenKeys(); });
+        LoadPenKeys();
         return true;
     case SET_SPEED_FIRST:
         if (value == 0 || value == 1)

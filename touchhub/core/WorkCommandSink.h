@@ -8,7 +8,8 @@ class CWorkCommandSink
 public:
     virtual ~CWorkCommandSink() = default;
     virtual bool IsWorkRunning() = 0;
-    // The running work thread's OnCommand(code, value); false when none runs.
+    // Hands the command to the running work thread; false when none runs or
+    // its board does not take the command.
     virtual bool SendWorkCommand(int code, int value) = 0;
     // BoardType of the running board's device, -1 when none runs.
     virtual int RunningBoardType() = 0;
