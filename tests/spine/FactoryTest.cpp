@@ -95,7 +95,7 @@ TEST(BoardFactory, EveryWorkTypeOfTheTableHasItsTraits)
         EXPECT_STREQ(TraitsOfWorkType(table[i].workType).workType, table[i].workType) << table[i].className;
     EXPECT_STREQ(TraitsOfWorkType("KVBoardWorkNUL").workType, "KVBoardWorkNUL");
     EXPECT_STREQ(TraitsOfWorkType("KVBoardWorkNUKX").workType, "") << "unknown: the usual row";
-    EXPECT_TRUE(TraitsOfWorkType("KVBoardWorkNUKX").sendsStart);
+    EXPECT_EQ(TraitsOfWorkType("KVBoardWorkNUKX").calibrationSkip, 8);
 }
 
 // A work type finds its row as the C string of its UTF-8 form would: up to

@@ -1,6 +1,10 @@
 #include "SpineSupport.h"
 
+#include "BoardFactory.h"
+
 #include <cstdio>
+#include <cstring>
+#include <list>
 
 namespace spine
 {
@@ -34,7 +38,28 @@ void ScriptMiss(th::FakeDevice& dev, int result, int count)
         dev.script({0}, result);
 }
 
-TestBoard::TestBoard(const char* workType) { m_strWorkType = workType; }
+namespace
+{
+// The row of the first board class of the work type, with this board's
+// 8-byte reports, so that the loop runs as that board's; none for a work
+// type without a class.
+const BoardClassRow* RowOfWorkType(const char* workType)
+{
+    static std::list<BoardClassRow> s_rows;
+    int count = 0;
+    const BoardClassRow* table = BoardClassTable(count);
+    for (int i = 0; i < count; ++i)
+        if (std::strcmp(table[i].workType, workType) == 0)
+        {
+            s_rows.push_back(table[i]);
+            s_rows.back().reportLen = 8;
+            return &s_rows.back();
+        }
+    return nullptr;
+}
+}
+
+TestBoard::TestBoard(const char* workType) : CKVBoardWorkBase(RowOfWorkType(workType)) { m_strWorkType = workType; }
 
 bool TestBoard::CheckReport()
 {

@@ -12,7 +12,7 @@
 
 // The FAL serial pen board (BoardType 4): two pens told apart by the head,
 // the board's own split mode, and touches without release reports that a
-// watchdog on the release timer ends. Runs its own read loop.
+// watchdog on the release timer ends.
 class CKVBoardWorkFAL : public CKVBoardWorkBase
 {
 public:
@@ -40,10 +40,6 @@ public:
     void HandleSizeReport();
     bool CheckSideKey();
 
-    // The own read loop, one report at a time (Entry runs them, tests drive them).
-    void BeginLoop() override;
-    void ReadStep() override;
-
     int m_iKind = REPORT_OWN_LOOP;
     // Written by the main thread (commands), read by the work thread.
     std::atomic<int> m_bGesture{0};
@@ -60,9 +56,9 @@ protected:
     PointI ConvertRaw(double x, double y);
     // A pen lifts: the side-key latches its own touch set are cleared.
     void ClearLatchesOf(int pen);
-    void Route();
+    void Route() override;
+    void OnSilence() override;
 
-    int m_iLimit = 0;
     // Latches (bit 0 user 1, bit 1 user 2) each pen's touch has set; index = pen.
     int m_iPenLatches[3] = {0, 0, 0};
     // The pen's last touch was timed (0x62): the board's silence lifts it; index = pen.

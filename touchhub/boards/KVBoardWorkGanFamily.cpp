@@ -25,26 +25,26 @@ namespace
 const GanTraits kGan = {.boardType = 20, .reportId = 0x01, .downStatus = CONTACT_DOWN,
                         .commonRule = GAN_COMMON_CONTACT1, .touchSizeDivisor = 10,
                         .touchGate = SIZE_GATE_SOFT_STARTED, .multiFactor = 0.1, .touchBounds = true,
-                        .multiBounds = false, .sideKeysFirst = false, .ssupOnLift = false, .hexLineEnds = 0,
-                        .pens = {0, PointerRule::FIRST_ONLY}, .entryLine = nullptr, .traceLines = false,
+                        .multiBounds = false, .sideKeysFirst = false, .ssupOnLift = false,
+                        .pens = {0, PointerRule::FIRST_ONLY}, .traceLines = false,
                         .commonLine = false, .idLines = false, .returnLine = true, .liftLine = false};
 const GanTraits kGanB = {.boardType = 21, .reportId = 0x0B, .downStatus = CONTACT_DOWN,
                          .commonRule = GAN_COMMON_CONTACT1, .touchSizeDivisor = 1,
                          .touchGate = SIZE_GATE_SOFT_STARTED, .multiFactor = 1.5, .touchBounds = true,
-                         .multiBounds = false, .sideKeysFirst = true, .ssupOnLift = false, .hexLineEnds = 1,
-                         .pens = {1, PointerRule::FIRST_ONLY}, .entryLine = "GAN B Entry", .traceLines = false,
+                         .multiBounds = false, .sideKeysFirst = true, .ssupOnLift = false,
+                         .pens = {1, PointerRule::FIRST_ONLY}, .traceLines = false,
                          .commonLine = false, .idLines = true, .returnLine = false, .liftLine = false};
 const GanTraits kGanC = {.boardType = 22, .reportId = 0x01, .downStatus = CONTACT_DOWN,
                          .commonRule = GAN_COMMON_MIDPOINT, .touchSizeDivisor = 10,
                          .touchGate = SIZE_GATE_ALWAYS, .multiFactor = 0.1, .touchBounds = false,
-                         .multiBounds = true, .sideKeysFirst = true, .ssupOnLift = true, .hexLineEnds = 2,
-                         .pens = {3, PointerRule::FIRST_ONLY}, .entryLine = nullptr, .traceLines = true,
+                         .multiBounds = true, .sideKeysFirst = true, .ssupOnLift = true,
+                         .pens = {3, PointerRule::FIRST_ONLY}, .traceLines = true,
                          .commonLine = true, .idLines = false, .returnLine = false, .liftLine = false};
 const GanTraits kGanCwz = {.boardType = 23, .reportId = 0x0A, .downStatus = 1, .commonRule = GAN_COMMON_LONE,
                            .touchSizeDivisor = 10, .touchGate = SIZE_GATE_ALWAYS, .multiFactor = 0.1,
                            .touchBounds = false, .multiBounds = false, .sideKeysFirst = false,
-                           .ssupOnLift = true, .hexLineEnds = 2, .pens = {9, PointerRule::FIRST_ONLY},
-                           .entryLine = nullptr, .traceLines = true, .commonLine = false, .idLines = false,
+                           .ssupOnLift = true, .pens = {9, PointerRule::FIRST_ONLY},
+                           .traceLines = true, .commonLine = false, .idLines = false,
                            .returnLine = false, .liftLine = true};
 
 constexpr const char* kMultiTouchLine = "onfull................";
@@ -88,19 +88,16 @@ bool CKVBoardWorkGanFamily::Init(CDeviceBase* device)
     return false;
 }
 
-bool CKVBoardWorkGanFamily::CheckReport()
-{
-    return m_pData && DecodeGanReport(m_pData, m_iReadLen, m_traits.reportId, Row()->contactSlots, m_frame);
-}
-
-int CKVBoardWorkGanFamily::ReportKind() { return REPORT_BY_STATE; }
-
 // A key report decodes one record: its contact 2 reads as up at (0, 0).
-bool CKVBoardWorkGanFamily::ParseReport()
+bool CKVBoardWorkGanFamily::Decode()
 {
+    if (!DecodeGanReport(m_pData, m_iReportLen, m_traits.reportId, Row()->contactSlots, m_frame))
+        return false;
     TakeContacts(m_frame);
     return true;
 }
+
+int CKVBoardWorkGanFamily::ReportKind() { return REPORT_BY_STATE; }
 
 int CKVBoardWorkGanFamily::LoadConfig()
 {
@@ -123,36 +120,8 @@ int CKVBoardWorkGanFamily::LoadConfig()
     return 1;
 }
 
-void CKVBoardWorkGanFamily::BeginLoop()
+void CKVBoardWorkGanFamily::Route()
 {
-    if (m_traits.entryLine)
-        KVLog::Line("%s", m_traits.entryLine);
-    else
-        KVLog::Line("ggg:%d", KeepMissLimit(m_pDev));
-    SendStart();
-}
-
-void CKVBoardWorkGanFamily::Dump(int length)
-{
-    if (m_traits.hexLineEnds <= 0)
-        return;
-    KVLog::Bytes(m_pData, length);
-    for (int i = 1; i < m_traits.hexLineEnds; ++i)
-        KVLog::Line("%s", "");
-}
-
-void CKVBoardWorkGanFamily::ReadStep()
-{
-    RunPosted();
-    if (!m_pData || WaitingForStop())
-        return;
-    // Short reads and time-outs are dropped; the device read itself waits.
-    if (ReadReport() != ReadOutcome::REPORT)
-        return;
-    m_iReadLen = REPORT_LEN;
-    Dump(REPORT_LEN);
-    if (!CheckReport() || !ParseReport())
-        return;
     const int state = m_state.load();
     if (Calibrating(state))
     {
@@ -177,16 +146,6 @@ void CKVBoardWorkGanFamily::ReadStep()
         if (m_traits.commonLine)
             KVLog::Line("%s", kCommonLine);
     }
-}
-
-int CKVBoardWorkGanFamily::ReadSized(int shortLength)
-{
-    std::memset(m_pData, 0, static_cast<size_t>(m_iLen));
-    const int n = Read(m_pData, m_iLen);
-    if (SortRead(n, n == shortLength ? shortLength : m_iLen) != ReadOutcome::REPORT)
-        return 0;
-    m_iReadLen = n;
-    return n;
 }
 
 bool CKVBoardWorkGanFamily::AnyDown() const
@@ -509,17 +468,10 @@ bool CKVBoardWorkGanFamily::OnCommand(int code, int value)
 
 // ---- GAN ----
 
-CKVBoardWorkGAN::CKVBoardWorkGAN() : CKVBoardWorkGanFamily(kGan) { m_bLoopLines = false; }
+CKVBoardWorkGAN::CKVBoardWorkGAN() : CKVBoardWorkGanFamily(kGan) {}
 
-// The usual loop: miss counting, the start report repeated, the board
-// reported lost and back; reports are routed by state (ReportKind).
-void CKVBoardWorkGAN::BeginLoop() { CKVBoardWorkBase::BeginLoop(); }
-
-void CKVBoardWorkGAN::ReadStep()
-{
-    m_iReadLen = REPORT_LEN;
-    CKVBoardWorkBase::ReadStep();
-}
+// Its loop counts misses (row); reports are routed by state (ReportKind).
+void CKVBoardWorkGAN::Route() { CKVBoardWorkBase::Route(); }
 
 void CKVBoardWorkGAN::OnDualFull()
 {
@@ -642,7 +594,15 @@ CKVBoardWorkGANC::CKVBoardWorkGANC() : CKVBoardWorkGanFamily(kGanC) {}
 
 CKVBoardWorkGANCWZ::CKVBoardWorkGANCWZ() : CKVBoardWorkGanFamily(kGanCwz) {}
 
-bool CKVBoardWorkGANCWZ::CheckReport() { return m_pData && DecodeGancwzReport(m_pData, m_iReadLen, m_frame); }
+bool CKVBoardWorkGANCWZ::Decode()
+{
+    if (m_iReportLen == GANCWZ_KEY_REPORT_LEN)
+        KVLog::Line("x=%d,y=%d", m_iX1, m_iY1);   // the previous report's contact
+    if (!DecodeGancwzReport(m_pData, m_iReportLen, m_frame))
+        return false;
+    TakeContacts(m_frame);
+    return true;
+}
 
 // A 16-byte read is a key report; the report size, not byte 2, tells a key
 // state from a contact id.
@@ -651,20 +611,9 @@ bool CKVBoardWorkGANCWZ::OrientUp() const
     return m_frame.keyState >= 0 ? m_frame.keyState == KEY_RELEASED : m_iStatus1 == CONTACT_UP;
 }
 
-void CKVBoardWorkGANCWZ::ReadStep()
+void CKVBoardWorkGANCWZ::Route()
 {
-    RunPosted();
-    if (!m_pData || WaitingForStop())
-        return;
-    const int n = ReadSized(GANCWZ_KEY_REPORT_LEN);
-    if (n == 0)
-        return;
-    Dump(REPORT_LEN);
-    const bool key = n == GANCWZ_KEY_REPORT_LEN;
-    if (key)
-        KVLog::Line("x=%d,y=%d", m_iX1, m_iY1);   // the previous report's contact
-    if (!CheckReport() || !ParseReport())
-        return;
+    const bool key = m_iReportLen == GANCWZ_KEY_REPORT_LEN;
     const int state = m_state.load();
     // A screen calibration samples touch reports, a side-key calibration key reports.
     if (state == STATE_SCREEN_CALIBRATION || state == STATE_SIDEKEY_CALIBRATION)

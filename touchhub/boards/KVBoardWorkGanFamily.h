@@ -33,10 +33,8 @@ struct GanTraits
     bool multiBounds;      // multi-touch contacts off the screen (inclusive) are not tracked
     bool sideKeysFirst;    // every report on a side-key zone goes to the key, not the touch
     bool ssupOnLift;       // the lifted pointer contact of a multi-touch report sends "ssup"
-    int hexLineEnds;       // line ends after the dump of each report; 0: no dump
     PenSlotsRow pens;      // multi-touch pens; 0 slots: the board has no multi-touch routine
     // Console lines besides the dump.
-    const char* entryLine; // the own loop's first line; null: "ggg:" and the miss limit
     bool traceLines;       // "ONORIENT", "onfull...", the calibration's trace, the plain settings lines
     bool commonLine;       // "oncommon..." after each common-mode report
     bool idLines;          // "mouseid:" per multi-touch report and "*******ID:" per pen record
@@ -62,9 +60,7 @@ public:
     ~CKVBoardWorkGanFamily() override;
 
     bool Init(CDeviceBase* device) override;
-    bool CheckReport() override;
     int ReportKind() override;
-    bool ParseReport() override;
     int LoadConfig() override;
     void OnOrient() override;
     void OnCommon() override;
@@ -73,11 +69,6 @@ public:
     bool SideKeyHit(int x, int y, int user) override;
     bool OnCommand(int code, int value) override;
     void ForgetTouches() override;
-
-    // The family's read loop without miss counting (GANB, GANC, GANCWZ):
-    // one pass reads, dumps, checks and routes one report.
-    void BeginLoop() override;
-    void ReadStep() override;
 
     // True when the report was used by a soft side key (contact 1 on a zone).
     bool HandleSideKeys();
@@ -103,10 +94,10 @@ public:
     PenSlots m_pens;
 
 protected:
-    // Read step of a board whose reads come in two sizes: 0 when the read
-    // gave no report, else its length.
-    int ReadSized(int shortLength);
-    void Dump(int length);
+    bool Decode() override;
+    // The family's routing (GANB, GANC, GANCWZ): a calibration first, the
+    // calibration's tail, the side keys where they come first, then the mode.
+    void Route() override;
     // Drops the rest of the touch that ended a calibration.
     bool DropTail();
     bool AnyDown() const;
@@ -131,7 +122,6 @@ protected:
 
     const GanTraits& m_traits;
     BoardFrame m_frame;
-    int m_iReadLen = REPORT_LEN;
 };
 
 // CKVBoardWorkGAN (BoardType 20): two contacts, the common mode and the dual
@@ -140,9 +130,8 @@ class CKVBoardWorkGAN : public CKVBoardWorkGanFamily
 {
 public:
     CKVBoardWorkGAN();
-    void BeginLoop() override;
-    void ReadStep() override;
     void OnDualFull() override;
+    void Route() override;
     void OnDualSplit() override;
     void OnTouchS() override;
     void OnReleaseS() override;
@@ -175,8 +164,6 @@ class CKVBoardWorkGANCWZ : public CKVBoardWorkGanFamily
 {
 public:
     CKVBoardWorkGANCWZ();
-    bool CheckReport() override;
-    void ReadStep() override;
     void OnMultiTouch() override;
     // Key reports: true when the report hit a key zone.
     bool HandleKeyReport();
@@ -187,6 +174,9 @@ public:
 
 protected:
     bool OrientUp() const override;
+    // A 16-byte read is a key report.
+    bool Decode() override;
+    void Route() override;
 
 private:
     // Key reports of the press that completed a side-key calibration are

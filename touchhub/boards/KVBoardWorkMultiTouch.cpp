@@ -14,26 +14,15 @@
 CKVBoardWorkMultiTouch::CKVBoardWorkMultiTouch(int boardType, const MultiTouchRow& row)
     : CKVBoardWorkNUK(FindBoardClass(boardType)), m_pens(row.pens), m_row(row)
 {
-    m_iAcceptLen = row.acceptLen;
     m_bPenTray = row.penTray;
     m_bSideKeyContact2 = false;
     m_bReleaseLines = row.releaseLines;
-    m_bHexPrint = row.hexPrint;
     m_bCalibrationLine = row.calibrationLine;
     BoardServices().GetScreenSize(m_iScreenW, m_iScreenH);
     m_vecPoints.reserve(2 * MAX_FRAME_CONTACTS);
 }
 
 CKVBoardWorkMultiTouch::~CKVBoardWorkMultiTouch() = default;
-
-void CKVBoardWorkMultiTouch::BeginLoop()
-{
-    if (m_row.entryLine && m_row.entryLineFirst)
-        KVLog::Line("%s", m_row.entryLine);
-    SendStart();
-    if (m_row.entryLine && !m_row.entryLineFirst)
-        KVLog::Line("%s", m_row.entryLine);
-}
 
 bool CKVBoardWorkMultiTouch::Init(CDeviceBase* device)
 {
@@ -42,10 +31,11 @@ bool CKVBoardWorkMultiTouch::Init(CDeviceBase* device)
     return CKVBoardWorkNUK::Init(device);
 }
 
-bool CKVBoardWorkMultiTouch::ParseReport()
+bool CKVBoardWorkMultiTouch::Decode()
 {
-    const bool ok = m_row.acceptLen == NUMOW_REPORT_LEN ? DecodeNumowReport(m_pData, m_row.acceptLen, m_frame)
-                                                       : DecodeNucReport(m_pData, m_row.acceptLen, m_frame);
+    const int length = Loop().acceptLen;
+    const bool ok = length == NUMOW_REPORT_LEN ? DecodeNumowReport(m_pData, length, m_frame)
+                                               : DecodeNucReport(m_pData, length, m_frame);
     if (!ok)
         return false;
     // The dual modes read their contacts at the record positions (on NUMOW

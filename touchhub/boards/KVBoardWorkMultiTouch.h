@@ -12,12 +12,8 @@
 // differ: one row per class.
 struct MultiTouchRow
 {
-    // Read loop
-    const char* entryLine;   // printed once at the start; nullptr: none
-    bool entryLineFirst;     // before the start report (after it otherwise)
-    int acceptLen;           // read count of a report
+    // Reports
     bool penTray;            // byte 1 may carry a pen-tray code
-    bool hexPrint;           // every accepted read is printed as hex
     bool calibrationLine;    // the calibration's "return" line
     bool releaseLines;       // the releases print their names
 
@@ -60,10 +56,7 @@ public:
     CKVBoardWorkMultiTouch(int boardType, const MultiTouchRow& row);
     ~CKVBoardWorkMultiTouch() override;
 
-    void BeginLoop() override;
     bool Init(CDeviceBase* device) override;
-    bool CheckReport() override { return true; }
-    bool ParseReport() override;
     int LoadConfig() override;
     void OnCommon() override;
     void OnTouchT() override;
@@ -85,6 +78,7 @@ public:
     PenSlots m_pens;
 
 protected:
+    bool Decode() override;
     bool AnyContactDown() const override;
     void DecideTouchSize();
     void DecideSize(int size);

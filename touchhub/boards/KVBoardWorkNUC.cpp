@@ -1,7 +1,5 @@
 #include "KVBoardWorkNUC.h"
 
-#include "NucDecoder.h"
-
 #include <algorithm>
 
 void CKVBoardWorkNUC::SetContactCount(int n)
@@ -15,11 +13,7 @@ namespace
 constexpr MultiTouchRow WideRow()
 {
     return MultiTouchRow{
-        .entryLine = nullptr,
-        .entryLineFirst = false,
-        .acceptLen = NUC_REPORT_LEN,
         .penTray = true,
-        .hexPrint = false,
         .calibrationLine = true,
         .releaseLines = false,
         .commonDown = 0,
@@ -45,7 +39,6 @@ constexpr MultiTouchRow WideRow()
 constexpr MultiTouchRow NucRow()
 {
     MultiTouchRow r = WideRow();
-    r.entryLine = "**Tarvoquen**KVBoardWorkNUC::Entry()";
     r.penTray = false;
     r.calibrationLine = false;
     r.commonDown = 7;
@@ -73,8 +66,6 @@ constexpr MultiTouchRow NucfRow()
 constexpr MultiTouchRow NucbRow()
 {
     MultiTouchRow r = WideRow();
-    r.entryLine = "nucb entry";
-    r.hexPrint = true;
     r.touchPreScale = 0.1;
     r.testDivisor = 5;
     r.printTestSize = true;

@@ -26,28 +26,8 @@ CKVBoardWorkNUK::CKVBoardWorkNUK(const BoardClassRow* row) : CKVBoardWorkBase(ro
 
 CKVBoardWorkNUK::~CKVBoardWorkNUK() = default;
 
-void CKVBoardWorkNUK::BeginNukLoop()
+void CKVBoardWorkNUK::Route()
 {
-    SendStart();
-    KVLog::Line("nuk entry");
-}
-
-void CKVBoardWorkNUK::BeginLoop() { BeginNukLoop(); }
-
-void CKVBoardWorkNUK::ReadStep() { NukStep(); }
-
-void CKVBoardWorkNUK::NukStep()
-{
-    RunPosted();
-    if (!m_pData || m_iLen < REPORT_LEN || WaitingForStop())
-        return;
-    // Short reads and time-outs are dropped; the device read itself waits.
-    if (ReadReport(m_iAcceptLen) != ReadOutcome::REPORT)
-        return;
-    if (m_bHexPrint)
-        KVLog::Bytes(m_pData, m_iAcceptLen);
-    if (!CheckReport() || !ParseReport())
-        return;
     NextReport();
     if (Calibrating(m_state.load()))
     {
@@ -60,12 +40,7 @@ void CKVBoardWorkNUK::NukStep()
         return;
     if (HandleSideKeys())
         return;
-    if (m_bDualFull.load())
-        OnDualFull();
-    else if (m_bDualSplit.load())
-        OnDualSplit();
-    else
-        OnCommon();
+    DispatchByState();
 }
 
 bool CKVBoardWorkNUK::Init(CDeviceBase* device)
@@ -111,13 +86,11 @@ int CKVBoardWorkNUK::LoadConfig()
     return 1;
 }
 
-bool CKVBoardWorkNUK::CheckReport() { return m_pData && m_iLen >= REPORT_LEN && m_pData[0] == REPORT_ID; }
-
 int CKVBoardWorkNUK::ReportKind() { return REPORT_OWN_LOOP; }
 
-bool CKVBoardWorkNUK::ParseReport()
+bool CKVBoardWorkNUK::Decode()
 {
-    if (!DecodeNukReport(m_pData, m_iLen, m_frame))
+    if (m_iLen < REPORT_LEN || m_pData[0] != REPORT_ID || !DecodeNukReport(m_pData, m_iLen, m_frame))
         return false;
     TakeContacts(m_frame);
     return true;

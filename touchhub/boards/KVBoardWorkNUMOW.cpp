@@ -1,13 +1,7 @@
 #include "KVBoardWorkNUMOW.h"
 
-#include "NucDecoder.h"
-
 const MultiTouchRow CKVBoardWorkNUMOW::s_row = {
-    .entryLine = "**Tarvoquen**KVBoardWorkNUMOW::Entry()",
-    .entryLineFirst = true,
-    .acceptLen = NUMOW_REPORT_LEN,
     .penTray = true,
-    .hexPrint = false,
     .calibrationLine = false,
     .releaseLines = false,
     .commonDown = 1,
