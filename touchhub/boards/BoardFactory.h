@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BoardRowParts.h"
+
 class CKVBoardWorkBase;
 
 // How the base read loop runs for a board: what it prints and sends at its
@@ -34,25 +36,36 @@ constexpr BoardLoopRow UsualLoop()
     return r;
 }
 
-// One row of the board table: a BoardType, the class that decodes it, the
-// work type (configuration section) it runs under, and what tells the class
-// apart besides its decoder. create is null while the class is not built;
-// the factory then returns no object. What the base loop and the helpers
-// know by work type is in WorkTypeTraits (core).
+// One row of the board table: everything a BoardType's board is besides
+// its code. The class that decodes it (create is null while the class is not
+// built: the factory then returns no object), the work type (configuration
+// section, and the work-type row of the helpers below boards), its reports,
+// its read loop, its touches and the section its family reads.
 struct BoardClassRow
 {
     int boardType;
     const char* className;
     const char* workType;
-    bool ownReadLoop;
-    CKVBoardWorkBase* (*create)();
-    // Filled in when the class is built; 0 until then.
-    int reportLen;                  // bytes of a report the loop reads
-    unsigned char startHead[10];    // first bytes of the raw start report; the rest are 0
-    int startHeadLen;               // 0: the board uses the device's start query
-    int contactSlots;               // contact records one report carries
-    double sizeFactor;              // measured size x factor meets VALUE1_T / VALUE2_T
-    BoardLoopRow loop;
+    bool ownReadLoop = false;       // the board routes its reports its own way
+    CKVBoardWorkBase* (*create)(const BoardClassRow& row) = nullptr;
+
+    // Reports
+    int reportLen = 0;                   // bytes of a report the loop reads
+    unsigned char startHead[10] = {};    // first bytes of the raw start report; the rest are 0
+    int startHeadLen = 0;                // 0: the board uses the device's start query
+    int contactSlots = 1;                // contact records one report carries
+    double sizeFactor = 0.0;             // measured size x factor meets VALUE1_T / VALUE2_T
+
+    BoardLoopRow loop = UsualLoop();
+
+    // Touches (the HID frames)
+    PenSlotsRow pens = {0, PointerRule::FIRST_ONLY};   // multi-touch pens; 0 slots: none
+    SizeGate touchGate = SIZE_GATE_ALWAYS;   // who hears the single-touch size class
+    bool ssupOnLift = false;                 // the lifted pointer contact of a multi-touch report sends "ssup"
+    bool returnLine = true;                  // "....return true" when a calibration completes
+
+    NukFamilyRow nuk = {};
+    GanFamilyRow gan = {};
 };
 
 // Every row, in BoardType order.

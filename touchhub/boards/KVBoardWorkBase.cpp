@@ -569,7 +569,7 @@ CKVBoardWorkBase* CKVBoardWorkBase::CreateWorkThread(int boardType)
 {
     KVLog::Line("CreateWorkThread");
     const BoardClassRow* row = FindBoardClass(boardType);
-    return row && row->create ? row->create() : nullptr;
+    return row && row->create ? row->create(*row) : nullptr;
 }
 
 void CKVBoardWorkBase::ReloadConversion()

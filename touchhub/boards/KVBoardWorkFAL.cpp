@@ -27,7 +27,9 @@ bool IsTouchKind(int kind)
 bool IsReleaseKind(int kind) { return kind == REPORT_RELEASE_T || kind == REPORT_RELEASE_S; }
 }
 
-CKVBoardWorkFAL::CKVBoardWorkFAL() : CKVBoardWorkBase(FindBoardClass(BOARD_TYPE))
+CKVBoardWorkFAL::CKVBoardWorkFAL() : CKVBoardWorkFAL(*FindBoardClass(BOARD_TYPE)) {}
+
+CKVBoardWorkFAL::CKVBoardWorkFAL(const BoardClassRow& row) : CKVBoardWorkBase(&row)
 {
     FillFaKeyCodes(m_mapKeyCode, true);
 }

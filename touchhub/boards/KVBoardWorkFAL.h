@@ -24,6 +24,7 @@ public:
     static const unsigned char SPLIT_OFF[FA_REPORT_LEN];
 
     CKVBoardWorkFAL();
+    explicit CKVBoardWorkFAL(const BoardClassRow& row);
     ~CKVBoardWorkFAL() override;
 
     bool Init(CDeviceBase* device) override;

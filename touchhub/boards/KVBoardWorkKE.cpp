@@ -20,7 +20,9 @@ namespace
 bool Down(int status) { return status == CAM_PEN_DOWN; }
 }
 
-CKVBoardWorkKE::CKVBoardWorkKE() : CKVBoardWorkBase(FindBoardClass(BOARD_TYPE)) {}
+CKVBoardWorkKE::CKVBoardWorkKE() : CKVBoardWorkKE(*FindBoardClass(BOARD_TYPE)) {}
+
+CKVBoardWorkKE::CKVBoardWorkKE(const BoardClassRow& row) : CKVBoardWorkBase(&row) {}
 
 CKVBoardWorkKE::~CKVBoardWorkKE() { KVLog::Line("$########in CKVBoardWorkKE::~CKVBoardWorkKE()"); }
 

@@ -16,9 +16,10 @@
 class CKVBoardWorkKE : public CKVBoardWorkBase
 {
 public:
-    enum { REPORT_LEN = 24, BOARD_TYPE = 17, FULL_FRAME_W = 320, FULL_FRAME_H = 240 };
+    enum { BOARD_TYPE = 17, FULL_FRAME_W = 320, FULL_FRAME_H = 240 };
 
     CKVBoardWorkKE();
+    explicit CKVBoardWorkKE(const BoardClassRow& row);
     ~CKVBoardWorkKE() override;
 
     int ReportKind() override;

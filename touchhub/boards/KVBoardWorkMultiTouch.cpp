@@ -11,13 +11,9 @@
 #include <algorithm>
 #include <cmath>
 
-CKVBoardWorkMultiTouch::CKVBoardWorkMultiTouch(int boardType, const MultiTouchRow& row)
-    : CKVBoardWorkNUK(FindBoardClass(boardType)), m_pens(row.pens), m_row(row)
+CKVBoardWorkMultiTouch::CKVBoardWorkMultiTouch(const BoardClassRow& row)
+    : CKVBoardWorkNUK(row), m_pens(row.pens), m_row(row.nuk)
 {
-    m_bPenTray = row.penTray;
-    m_bSideKeyContact2 = false;
-    m_bReleaseLines = row.releaseLines;
-    m_bCalibrationLine = row.calibrationLine;
     BoardServices().GetScreenSize(m_iScreenW, m_iScreenH);
     m_vecPoints.reserve(2 * MAX_FRAME_CONTACTS);
 }
@@ -63,9 +59,9 @@ int CKVBoardWorkMultiTouch::LoadConfig()
     const int v1 = m_iValue1.load();
     const int v2 = m_iValue2.load();
     const int gesture = m_bGesture.load();
-    if (m_row.configLine == MultiTouchRow::LINE_ARROWS)
+    if (m_row.configLine == NukFamilyRow::LINE_ARROWS)
         KVLog::Tarvoquen("VALUE1>>%d VALUE2>>%d m_bGesture>>%d", v1, v2, gesture);
-    else if (m_row.configLine == MultiTouchRow::LINE_EQUALS)
+    else if (m_row.configLine == NukFamilyRow::LINE_EQUALS)
         KVLog::Line("VALUE1=%d VALUE2=%d m_bGesture=%d", v1, v2, gesture);
     return 1;
 }
@@ -146,7 +142,7 @@ void CKVBoardWorkMultiTouch::DecideTouchSize()
     if (test && m_row.printTestSize)
         KVLog::Line("%d", size);
     ReportSize(test ? size / m_row.testDivisor : size, test, m_bGesture.load(), m_iValue1.load(), m_iValue2.load(),
-               SizeRule{Row()->sizeFactor, m_row.touchGate});
+               SizeRule{Row()->sizeFactor, Row()->touchGate});
 }
 
 void CKVBoardWorkMultiTouch::OnReleaseT()
@@ -199,13 +195,13 @@ bool CKVBoardWorkMultiTouch::CollectSlots(int& size)
     int n = 0;
     switch (m_row.slotSource)
     {
-    case MultiTouchRow::FIXED:
+    case NukFamilyRow::FIXED:
         n = Row()->contactSlots;
         break;
-    case MultiTouchRow::CONTACT_COUNT:
+    case NukFamilyRow::CONTACT_COUNT:
         n = m_iContactCount.load();
         break;
-    case MultiTouchRow::FRAME_COUNT:
+    case NukFamilyRow::FRAME_COUNT:
     {
         const int count = m_frame.frameCount;
         const int perReport = BoardFrame::MAX_SLOTS;
@@ -260,7 +256,7 @@ void CKVBoardWorkMultiTouch::OnMultiTouch()
         m_bNewTouch = true;
         down = false;
     }
-    if (m_row.slotSource == MultiTouchRow::CONTACT_COUNT)
+    if (m_row.slotSource == NukFamilyRow::CONTACT_COUNT)
         m_pens.SetSlotsInUse(m_iContactCount.load() - 1);
     int size = 0;
     if (!CollectSlots(size))
@@ -296,7 +292,7 @@ void CKVBoardWorkMultiTouch::PointerLift(int x, int y)
     m_iScreenX = x;
     m_iScreenY = y;
     OnReleaseT();
-    if (m_row.liftSendsSsup)
+    if (Row()->ssupOnLift)
         BoardServices().OnSend("ssup", 4);
 }
 

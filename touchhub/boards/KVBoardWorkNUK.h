@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BoardFrame.h"
+#include "BoardRowParts.h"
 #include "HoldBack.h"
 #include "KVBoardWorkBase.h"
 #include "NukDecoder.h"
@@ -14,9 +15,11 @@
 class CKVBoardWorkNUK : public CKVBoardWorkBase
 {
 public:
-    enum { REPORT_LEN = 64, REPORT_ID = 0x05, BOARD_TYPE = NUK_BOARD_TYPE };
+    enum { BOARD_TYPE = NUK_BOARD_TYPE };
 
     CKVBoardWorkNUK();
+    // Also the boards built on this one (NUMOW, the NUC family).
+    explicit CKVBoardWorkNUK(const BoardClassRow& row);
     ~CKVBoardWorkNUK() override;
 
     bool Init(CDeviceBase* device) override;
@@ -53,19 +56,13 @@ public:
     BoardFrame m_frame;
 
 protected:
-    // The boards built on this one (NUMOW, the NUC family) name their own row.
-    explicit CKVBoardWorkNUK(const BoardClassRow* row);
-
     bool Decode() override;
     // Pen-tray codes, the calibration's tail and the soft side keys come
     // before the report's mode.
     void Route() override;
 
-    // Where those boards differ from NUK in the shared handlers.
-    bool m_bPenTray = true;           // byte 1 may carry a pen-tray code
-    bool m_bSideKeyContact2 = true;   // the side-key test also tries contact 2
-    bool m_bReleaseLines = true;      // the releases print their names
-    bool m_bCalibrationLine = true;   // the calibration's "return" line
+    // Where the boards of this design differ.
+    const NukFamilyRow& Nuk() const;
 
     // Reads VALUE1_T, VALUE2_T and GESTURE_T (0 when missing); false, with
     // all three 0, when the file cannot be loaded.
