@@ -185,9 +185,6 @@ constexpr GanFamilyRow GanCwz()
 
 constexpr PenSlotsRow Pens(int slots, PointerRule rule = PointerRule::FIRST_ONLY) { return PenSlotsRow{slots, rule}; }
 
-#define NUK_START {0x06, 0x01, 0x01, 0x1F}, .startHeadLen = 4
-#define GAN_START {0x02, 0x01, 0x01, 0x00}, .startHeadLen = 4
-
 const BoardClassRow s_rows[] = {
     {.boardType = 0, .className = "CKVBoardWorkOM", .workType = "KVBoardWorkOMML", .create = New<CKVBoardWorkOM>,
      .reportLen = 8},
@@ -200,14 +197,15 @@ const BoardClassRow s_rows[] = {
     {.boardType = 7, .className = "CKVBoardWorkNU", .workType = "KVBoardWorkNU", .create = New<CKVBoardWorkNU>,
      .reportLen = 16, .startHead = {0xEE, 0xCC, 0xF0}, .startHeadLen = 3, .sizeFactor = 5.0, .loop = NuLoop()},
     {.boardType = 10, .className = "CKVBoardWorkNUK", .workType = "KVBoardWorkNUK", .ownReadLoop = true,
-     .create = New<CKVBoardWorkNUK>, .reportLen = 64, .startHead = NUK_START, .contactSlots = 2, .sizeFactor = 5.0,
-     .loop = HidLoop("nuk entry", true, NUK_REPORT_LEN)},
+     .create = New<CKVBoardWorkNUK>, .reportLen = 64, .startHead = {0x06, 0x01, 0x01, 0x1F}, .startHeadLen = 4,
+     .contactSlots = 2, .sizeFactor = 5.0, .loop = HidLoop("nuk entry", true, NUK_REPORT_LEN)},
     {.boardType = 11, .className = "CKVBoardWorkNUK", .workType = "KVBoardWorkNUK", .ownReadLoop = true,
-     .create = New<CKVBoardWorkNUK>, .reportLen = 64, .startHead = NUK_START, .contactSlots = 2, .sizeFactor = 5.0,
-     .loop = HidLoop("nuk entry", true, NUK_REPORT_LEN)},
+     .create = New<CKVBoardWorkNUK>, .reportLen = 64, .startHead = {0x06, 0x01, 0x01, 0x1F}, .startHeadLen = 4,
+     .contactSlots = 2, .sizeFactor = 5.0, .loop = HidLoop("nuk entry", true, NUK_REPORT_LEN)},
     {.boardType = 12, .className = "CKVBoardWorkNUC", .workType = "KVBoardWorkNUC", .ownReadLoop = true,
-     .create = New<CKVBoardWorkNUC>, .reportLen = 64, .startHead = NUK_START, .contactSlots = 6,
-     .sizeFactor = 10.0, .loop = HidLoop("**Tarvoquen**KVBoardWorkNUC::Entry()", true, NUC_REPORT_LEN),
+     .create = New<CKVBoardWorkNUC>, .reportLen = 64, .startHead = {0x06, 0x01, 0x01, 0x1F}, .startHeadLen = 4,
+     .contactSlots = 6, .sizeFactor = 10.0,
+     .loop = HidLoop("**Tarvoquen**KVBoardWorkNUC::Entry()", true, NUC_REPORT_LEN),
      .pens = Pens(5, PointerRule::FIRST_FREE), .touchGate = SIZE_GATE_SOFT_STARTED, .ssupOnLift = true,
      .returnLine = false, .nuk = Nuc()},
     {.boardType = 13, .className = "CKVBoardWorkNUCF", .workType = "KVBoardWorkNUC", .ownReadLoop = true,
@@ -219,9 +217,9 @@ const BoardClassRow s_rows[] = {
      .contactSlots = 6, .sizeFactor = 1.0, .loop = HidLoop("nucb entry", true, NUC_REPORT_LEN, 1),
      .pens = Pens(15), .ssupOnLift = true, .nuk = Nucb()},
     {.boardType = 15, .className = "CKVBoardWorkNUC16", .workType = "KVBoardWorkNUC", .ownReadLoop = true,
-     .create = New<CKVBoardWorkNUC16>, .reportLen = 64, .startHead = NUK_START, .contactSlots = 6,
-     .sizeFactor = 8.0, .loop = HidLoop(nullptr, true, NUC_REPORT_LEN), .pens = Pens(15), .ssupOnLift = true,
-     .nuk = WideNuc()},
+     .create = New<CKVBoardWorkNUC16>, .reportLen = 64, .startHead = {0x06, 0x01, 0x01, 0x1F}, .startHeadLen = 4,
+     .contactSlots = 6, .sizeFactor = 8.0, .loop = HidLoop(nullptr, true, NUC_REPORT_LEN), .pens = Pens(15),
+     .ssupOnLift = true, .nuk = WideNuc()},
     {.boardType = 16, .className = "CKVBoardWorkWY", .workType = "KVBoardWorkWY", .create = New<CKVBoardWorkWY>,
      .reportLen = 8, .loop = WyLoop()},
     {.boardType = 17, .className = "CKVBoardWorkKE", .workType = "KVBoardWorkKE", .ownReadLoop = true,
@@ -229,15 +227,15 @@ const BoardClassRow s_rows[] = {
     {.boardType = 18, .className = "CKVBoardWorkKE", .workType = "KVBoardWorkKE", .ownReadLoop = true,
      .create = New<CKVBoardWorkKE>, .reportLen = 24, .contactSlots = 2, .loop = KeLoop()},
     {.boardType = 20, .className = "CKVBoardWorkGAN", .workType = "KVBoardWorkGAN", .ownReadLoop = true,
-     .create = New<CKVBoardWorkGAN>, .reportLen = 64, .startHead = GAN_START, .contactSlots = 2,
-     .sizeFactor = 1.0, .loop = GanLoop(), .touchGate = SIZE_GATE_SOFT_STARTED, .gan = Gan()},
+     .create = New<CKVBoardWorkGAN>, .reportLen = 64, .startHead = {0x02, 0x01, 0x01, 0x00}, .startHeadLen = 4,
+     .contactSlots = 2, .sizeFactor = 1.0, .loop = GanLoop(), .touchGate = SIZE_GATE_SOFT_STARTED, .gan = Gan()},
     {.boardType = 21, .className = "CKVBoardWorkGANB", .workType = "KVBoardWorkGAN", .ownReadLoop = true,
      .create = New<CKVBoardWorkGANB>, .reportLen = 64, .startHead = {0x05, 0x01, 0x01, 0x1F}, .startHeadLen = 4,
      .contactSlots = 2, .sizeFactor = 1.0, .loop = HidLoop("GAN B Entry", false, 0, 1), .pens = Pens(1),
      .touchGate = SIZE_GATE_SOFT_STARTED, .returnLine = false, .gan = GanB()},
     {.boardType = 22, .className = "CKVBoardWorkGANC", .workType = "KVBoardWorkGANC", .ownReadLoop = true,
-     .create = New<CKVBoardWorkGANC>, .reportLen = 64, .startHead = GAN_START, .contactSlots = 4,
-     .sizeFactor = 1.0, .loop = HidLoop("ggg:%d", false, 0, 2), .pens = Pens(3), .ssupOnLift = true,
+     .create = New<CKVBoardWorkGANC>, .reportLen = 64, .startHead = {0x02, 0x01, 0x01, 0x00}, .startHeadLen = 4,
+     .contactSlots = 4, .sizeFactor = 1.0, .loop = HidLoop("ggg:%d", false, 0, 2), .pens = Pens(3), .ssupOnLift = true,
      .returnLine = false, .gan = GanC()},
     {.boardType = 23, .className = "CKVBoardWorkGANCWZ", .workType = "KVBoardWorkGANC", .ownReadLoop = true,
      .create = New<CKVBoardWorkGANCWZ>, .reportLen = 64,
@@ -249,13 +247,11 @@ const BoardClassRow s_rows[] = {
     {.boardType = 26, .className = "CKVBoardWorkOMML", .workType = "KVBoardWorkOMML",
      .create = New<CKVBoardWorkOMML>, .reportLen = 8},
     {.boardType = 27, .className = "CKVBoardWorkNUMOW", .workType = "KVBoardWorkNUMOW", .ownReadLoop = true,
-     .create = New<CKVBoardWorkNUMOW>, .reportLen = 64, .startHead = NUK_START, .contactSlots = 4,
-     .sizeFactor = 8.0, .loop = HidLoop("**Tarvoquen**KVBoardWorkNUMOW::Entry()", false, NUMOW_REPORT_LEN),
+     .create = New<CKVBoardWorkNUMOW>, .reportLen = 64, .startHead = {0x06, 0x01, 0x01, 0x1F}, .startHeadLen = 4,
+     .contactSlots = 4, .sizeFactor = 8.0,
+     .loop = HidLoop("**Tarvoquen**KVBoardWorkNUMOW::Entry()", false, NUMOW_REPORT_LEN),
      .pens = Pens(3, PointerRule::FIRST_FREE), .returnLine = false, .nuk = Numow()},
 };
-
-#undef NUK_START
-#undef GAN_START
 }
 
 const BoardClassRow* BoardClassTable(int& count)
