@@ -119,7 +119,10 @@ const BoardLoopRow& CKVBoardWorkBase::Loop() const { return m_pRow ? m_pRow->loo
 void CKVBoardWorkBase::BeginLoop()
 {
     const BoardLoopRow& loop = Loop();
-    const int limit = KeepMissLimit(m_pDev);
+    // Only a loop that uses the process's limit fixes it (the first one to
+    // ask does): counting with it, or printing it.
+    const bool printsLimit = loop.entryLine && std::strstr(loop.entryLine, "%d");
+    const int limit = (loop.countsMisses && !loop.ownMissLimit) || printsLimit ? KeepMissLimit(m_pDev) : 0;
     m_iOwnMissLimit = MissLimitOf(m_pDev);
     if (loop.entryLine && !loop.entryAfterStart)
         EntryLine(loop, limit);
