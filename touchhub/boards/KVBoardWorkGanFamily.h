@@ -102,7 +102,6 @@ public:
     CKVBoardWorkGAN();
     explicit CKVBoardWorkGAN(const BoardClassRow& row);
     void OnDualFull() override;
-    void Route() override;
     void OnDualSplit() override;
     void OnTouchS() override;
     void OnReleaseS() override;
@@ -113,6 +112,10 @@ public:
     std::atomic<int> m_iSide1{0};
     std::atomic<int> m_iSide2{0};
     std::atomic<int> m_iSplitMid{-1};
+
+protected:
+    // The usual routing: by state, through ReportKind.
+    void Route() override;
 };
 
 // CKVBoardWorkGANB (BoardType 21): two contacts; one dual pen.
