@@ -2,6 +2,7 @@
 // TH_GAN_BOARD_TYPE), with commands between them. Input: chunks of 1 control
 // byte and 64 report bytes.
 #include "BoardDoubles.h"
+#include "BoardFactory.h"
 #include "FuzzBoardSupport.h"
 #include "KVBoardWorkGanFamily.h"
 
@@ -35,7 +36,7 @@ void Reset(GanRig& rig)
     board.m_bSizeTest = false;
     board.m_vecPoints.clear();
     board.m_tracker = PointTracker();
-    board.m_pens = PenSlots(board.Traits().pens);
+    board.m_pens = PenSlots(board.Row()->pens);
     if (auto* gan = dynamic_cast<CKVBoardWorkGAN*>(&board))
     {
         gan->m_iSplitMid = -1;

@@ -84,7 +84,7 @@ KeRig& TheRig()
 {
     static KeRig* s_rig = [] {
         auto* rig = MakeRig<CKVBoardWorkKE>(ConfigText(), [] { return new CKVBoardWorkKE; }, new CheckingMouse);
-        rig->board->BeginKeLoop();
+        rig->board->BeginLoop();
         Reset(*rig);
         return rig;
     }();
@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Bits 5 to 7 all set: a short read or an error instead of a record.
         const int result = (control & 0xE0) == 0xE0 ? static_cast<int>(control & 0x1F) - 1 : 24;
         rig.dev->Set(bytes, sizeof(bytes), result);
-        board.KeStep();
+        board.ReadStep();
     }
     // Also when a calibration of another point count was taken.
     static const std::string s_config = ConfigText();

@@ -1,6 +1,7 @@
 // Random reports through the loop step of the NUMOW and NUC boards (both
 // families: the first byte picks one of BoardTypes 12 to 15 and 27), with
 // commands between them. Then chunks of 1 control byte and 64 report bytes.
+#include "BoardFactory.h"
 #include "FuzzBoardSupport.h"
 #include "KVBoardWorkMultiTouch.h"
 #include "NucDecoder.h"
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CKVBoardWorkMultiTouch& board = *rig.boards[i];
     board.m_bDualFull = true;   // mostly the multi-touch routine
     board.m_bDualSplit = false;
-    const int accepted = board.Variant().acceptLen;
+    const int accepted = board.Loop().acceptLen;
     for (size_t at = 1; at < size; at += CHUNK)
     {
         const unsigned char control = data[at];

@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Control bits 2 and 3 both set: a short read instead of 64 bytes.
         const int result = (control & 0x0C) == 0x0C ? static_cast<int>(control & 0x3F) - 1 : 64;
         rig.dev->Set(report, 64, result);
-        board.NukStep();
+        board.ReadStep();
     }
     static const std::string s_config = ConfigText();
     RestoreSettings(board, s_config);

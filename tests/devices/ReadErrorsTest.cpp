@@ -112,7 +112,7 @@ protected:
     {
         testing::internal::CaptureStdout();
         for (int i = 0; i < n; ++i)
-            m_board->NukStep();
+            m_board->ReadStep();
         return testing::internal::GetCapturedStdout();
     }
     static size_t Count(const std::string& out, const std::string& line)

@@ -90,7 +90,7 @@ protected:
         ASSERT_TRUE(board->Init(dev));
         delete board->m_pMouse;
         board->m_pMouse = mouse = new th::RecordingMouse("KVBoardWorkKE");
-        board->BeginKeLoop();
+        board->BeginLoop();
         rec.clear();
     }
     void TearDown() override
@@ -103,7 +103,7 @@ protected:
     void Feed(const CameraPenRecord& r, int result = 24)
     {
         dev->script(Bytes(r), result);
-        board->KeStep();
+        board->ReadStep();
     }
     // One touch per target of a running 4-point calibration, each long
     // enough for its point and lifted: a smaller area than the fixture's.

@@ -76,7 +76,7 @@ protected:
     void Feed(const std::vector<unsigned char>& bytes, int result)
     {
         dev->script(bytes, result);
-        board->NukStep();
+        board->ReadStep();
     }
     void Touch(const std::vector<Report>& reports)
     {

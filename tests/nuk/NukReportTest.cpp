@@ -103,7 +103,7 @@ TEST_F(Board, RepeatedReadErrorsLeaveTheLoopSleepingUntilTheStop)
 TEST_F(Board, StartReportIsWrittenOnceRaw)
 {
     Start();
-    board->BeginNukLoop();
+    board->BeginLoop();
     ASSERT_EQ(dev->writes().size(), 1u);
     std::vector<unsigned char> expect(64, 0);
     expect[0] = 0x06;
@@ -121,7 +121,7 @@ TEST(NukNoDevice, ReadWriteAndStartFail)
     EXPECT_EQ(board.Read(buf, 64), -1);
     EXPECT_EQ(board.Write(buf, 64), -1);
     EXPECT_EQ(board.SendStart(), -1);
-    board.NukStep();   // no buffer before Init: nothing happens
+    board.ReadStep();   // no buffer before Init: nothing happens
 }
 
 // ---- pen-tray keys ----------------------------------------------------

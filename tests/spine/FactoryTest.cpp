@@ -95,7 +95,7 @@ TEST(BoardFactory, EveryWorkTypeOfTheTableHasItsTraits)
         EXPECT_STREQ(TraitsOfWorkType(table[i].workType).workType, table[i].workType) << table[i].className;
     EXPECT_STREQ(TraitsOfWorkType("KVBoardWorkNUL").workType, "KVBoardWorkNUL");
     EXPECT_STREQ(TraitsOfWorkType("KVBoardWorkNUKX").workType, "") << "unknown: the usual row";
-    EXPECT_TRUE(TraitsOfWorkType("KVBoardWorkNUKX").sendsStart);
+    EXPECT_EQ(TraitsOfWorkType("KVBoardWorkNUKX").calibrationSkip, 8);
 }
 
 // A work type finds its row as the C string of its UTF-8 form would: up to
@@ -125,6 +125,23 @@ TEST(BoardFactory, TraitsAreFoundByTheWholeName)
     }
 }
 
+// A class that serves several BoardTypes (NUK 10 and 11, KE 17 and 18, OMML
+// 1, 25 and 26) answers with the row of the type it was made for.
+TEST(BoardFactory, TheFactoryHandsEachBoardTheRowOfItsType)
+{
+    int count = 0;
+    const BoardClassRow* table = BoardClassTable(count);
+    for (int i = 0; i < count; ++i)
+    {
+        if (!table[i].create)
+            continue;
+        std::unique_ptr<CKVBoardWorkBase> work(CKVBoardWorkBase::CreateWorkThread(table[i].boardType));
+        ASSERT_NE(work, nullptr) << table[i].boardType;
+        EXPECT_EQ(work->Row(), &table[i]) << table[i].boardType;
+        EXPECT_EQ(work->Row()->boardType, table[i].boardType);
+    }
+}
+
 // A built class takes its work type and report length from its row.
 TEST(BoardFactory, BuiltClassesFollowTheirRow)
 {
@@ -134,8 +151,8 @@ TEST(BoardFactory, BuiltClassesFollowTheirRow)
     {
         if (!table[i].create)
             continue;
-        std::unique_ptr<CKVBoardWorkBase> work(table[i].create());
-        ASSERT_NE(work->Row(), nullptr) << table[i].boardType;
+        std::unique_ptr<CKVBoardWorkBase> work(table[i].create(table[i]));
+        ASSERT_EQ(work->Row(), &table[i]) << table[i].boardType;
         EXPECT_STREQ(work->Row()->className, table[i].className) << table[i].boardType;
         EXPECT_EQ(work->m_iLen, table[i].reportLen) << table[i].className;
         EXPECT_GT(table[i].reportLen, 0) << table[i].className;

@@ -4,6 +4,8 @@
 #include "RowCommands.h"
 
 #include <cstdio>
+#include <cstring>
+#include <list>
 
 namespace spine
 {
@@ -39,26 +41,36 @@ void ScriptMiss(th::FakeDevice& dev, int result, int count)
 
 namespace
 {
-// The commands every board takes, and the size test, whose end a tool's
-// leaving sends.
-const BoardClassRow* TestRow()
+// The row of the first board class of the work type, with this board's
+// 8-byte reports, so that the loop runs as that board's, and the commands
+// every board takes plus the size test, whose end a tool's leaving sends.
+// A work type without a class gets the usual loop.
+const BoardClassRow* RowOfWorkType(const char* workType)
 {
-    static const BoardClassRow row = [] {
-        BoardClassRow r{};
-        r.boardType = -1;
-        r.className = "TestBoard";
-        r.commands = COMMANDS_BASE | CommandBit(SIZE_TEST);
-        return r;
-    }();
-    return &row;
+    static std::list<BoardClassRow> s_rows;
+    int count = 0;
+    const BoardClassRow* table = BoardClassTable(count);
+    const BoardClassRow* found = nullptr;
+    for (int i = 0; i < count && !found; ++i)
+        if (std::strcmp(table[i].workType, workType) == 0)
+            found = &table[i];
+    BoardClassRow row{};
+    if (found)
+        row = *found;
+    else
+    {
+        row.boardType = -1;
+        row.className = "TestBoard";
+        row.workType = "";
+    }
+    row.reportLen = 8;
+    row.commands = COMMANDS_BASE | CommandBit(SIZE_TEST);
+    s_rows.push_back(row);
+    return &s_rows.back();
 }
 }
 
-TestBoard::TestBoard(const char* workType)
-{
-    m_strWorkType = workType;
-    m_pRow = TestRow();
-}
+TestBoard::TestBoard(const char* workType) : CKVBoardWorkBase(RowOfWorkType(workType)) { m_strWorkType = workType; }
 
 bool TestBoard::CheckReport()
 {

@@ -146,7 +146,6 @@ TEST_F(WorkBaseTest, FirstFullReadAfterLossReconnectsBeforeTheReportIsChecked)
     const BackRow rows[] = {
         {"KVBoardWorkOMML", {"Connect(1)", "Check", "OnTouchT"}},
         {"KVBoardWorkNU", {"OnCommand 14", "Connect(1)", "Check", "OnTouchT"}},
-        {"KVBoardWorkNUL", {"OnCommand 14", "Connect(1)", "Check", "OnTouchT"}},
     };
     for (const BackRow& row : rows)
     {

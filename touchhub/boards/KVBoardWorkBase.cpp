@@ -19,7 +19,10 @@
 #include "WorkCommand.h"
 #include "WorkTypeTraits.h"
 
+#include <chrono>
+#include <climits>
 #include <cstring>
+#include <thread>
 
 // The calibration state is handed to the board's completion step as the collector's mode.
 static_assert(int(CKVBoardWorkBase::STATE_SCREEN_CALIBRATION) == int(COrientProcess::MODE_SCREEN));
@@ -81,30 +84,57 @@ void CKVBoardWorkBase::SendPenRecord(int slot, int record, int x, int y)
     BoardServices().SendDualValues(slot, record, x, y);
 }
 
+namespace
+{
+constexpr BoardLoopRow s_usualLoop = UsualLoop();
+
+int MissLimitOf(const CDeviceBase* device)
+{
+    // A device without a time-out would divide by zero: count it as the usual 500 ms.
+    const int timeout = device && device->m_iReadTimeout > 0 ? device->m_iReadTimeout : 500;
+    return 2000 / timeout - 1;
+}
+
+void EntryLine(const BoardLoopRow& loop, int limit)
+{
+    if (loop.entryTagged)
+        KVLog::Tagged(loop.entryLine, limit);
+    else
+        KVLog::Line(loop.entryLine, limit);
+}
+}
+
 int CKVBoardWorkBase::KeepMissLimit(const CDeviceBase* device)
 {
     if (s_iMissLimit.load() == 0)
     {
-        // A device without a time-out would divide by zero: count it as the usual 500 ms.
-        int timeout = device && device->m_iReadTimeout > 0 ? device->m_iReadTimeout : 500;
-        int limit = 2000 / timeout - 1;
+        const int limit = MissLimitOf(device);
         int expected = 0;
         s_iMissLimit.compare_exchange_strong(expected, limit);
     }
     return s_iMissLimit.load();
 }
 
+const BoardLoopRow& CKVBoardWorkBase::Loop() const { return m_pRow ? m_pRow->loop : s_usualLoop; }
+
 void CKVBoardWorkBase::BeginLoop()
 {
-    const int limit = KeepMissLimit(m_pDev);
-    if (m_bLoopLines)
-        KVLog::Tagged("WorkBase::Entry()>>%d", limit);
-    m_bLoopHardKeys = m_pDev && m_pDev->m_bHardKeys;
-    m_pLoopTraits = &TraitsOfWorkType(m_strWorkType);
-    if (m_pLoopTraits->sendsStart)
+    const BoardLoopRow& loop = Loop();
+    // Only a loop that uses the process's limit fixes it (the first one to
+    // ask does): counting with it, or printing it.
+    const bool printsLimit = loop.entryLine && std::strstr(loop.entryLine, "%d");
+    const int limit = (loop.countsMisses && !loop.ownMissLimit) || printsLimit ? KeepMissLimit(m_pDev) : 0;
+    m_iOwnMissLimit = MissLimitOf(m_pDev);
+    if (loop.entryLine && !loop.entryAfterStart)
+        EntryLine(loop, limit);
+    if (loop.startAtBegin)
         SendStart();
+    if (loop.entryLine && loop.entryAfterStart)
+        EntryLine(loop, limit);
+    m_bLoopHardKeys = m_pDev && m_pDev->m_bHardKeys;
     m_iMisses = 0;
     m_bConnected = true;
+    OnLoopBegin();
 }
 
 void CKVBoardWorkBase::ReadStep()
@@ -112,55 +142,69 @@ void CKVBoardWorkBase::ReadStep()
     RunPosted();
     if (!m_pData || WaitingForStop())
         return;
-    const ReadOutcome got = ReadReport();
-    if (got == ReadOutcome::GONE)
-        return;
-    const WorkTypeTraits& traits = m_pLoopTraits ? *m_pLoopTraits : TraitsOfWorkType(m_strWorkType);
+    const BoardLoopRow& loop = Loop();
+    std::memset(m_pData, 0, static_cast<size_t>(m_iLen));
+    const int n = Read(m_pData, m_iLen);
+    const int accepted = loop.shortLen > 0 && n == loop.shortLen ? n : loop.acceptLen > 0 ? loop.acceptLen : m_iLen;
+    const ReadOutcome got = SortRead(n, accepted);
+    m_iReportLen = got == ReadOutcome::REPORT ? n : 0;
     if (got == ReadOutcome::NOTHING)
     {
-        if (!traits.countsMisses)
-            return;
-        ++m_iMisses;
-        KVClock::SleepMs(1);
-        int limit = s_iMissLimit.load();
-        if (m_iMisses > limit)
+        if (loop.countsMisses)
+            CountMiss(loop);
+        OnSilence();
+    }
+    else if (got == ReadOutcome::REPORT)
+    {
+        if (!m_bConnected)
         {
-            if (traits.sendsStart)
-                SendStart();
-            if (m_iMisses == 3 * limit)
-            {
-                BoardServices().SendConnectToSoft(false);
-                if (m_bLoopLines)
-                    KVLog::Line("TIME_LIMIT");
-                g_bSoftStarted = false;
-                m_bConnected = false;
-            }
+            if (loop.headCheckOnReturn)
+                OnCommand(HEAD_CHECK, 0);
+            BoardServices().SendConnectToSoft(true);
+            m_bConnected = true;
         }
-        return;
+        m_iMisses = 0;
+        if (loop.hexLineEnds > 0)
+        {
+            KVLog::Bytes(m_pData, loop.acceptLen > 0 ? loop.acceptLen : m_iLen);
+            for (int i = 1; i < loop.hexLineEnds; ++i)
+                KVLog::Line("%s", "");
+        }
+        if (Decode())
+            Route();
     }
-    if (!m_bConnected)
-    {
-        if (traits.headCheckOnReturn)
-            OnCommand(HEAD_CHECK, 0);
-        BoardServices().SendConnectToSoft(true);
-        m_bConnected = true;
-    }
-    if (CheckReport() && ParseReport())
-    {
-        const int kind = ReportKind();
-        const bool touch = kind == REPORT_TOUCH_T || kind == REPORT_TOUCH_S;
-        const bool release = kind == REPORT_RELEASE_T || kind == REPORT_RELEASE_S;
-        // Keys are not part of the touch that ended a calibration.
-        if (!((touch || release) && DropCalibrationTail(touch)))
-            Dispatch(kind);
-    }
-    m_iMisses = 0;
+    if (loop.pauseUs > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(loop.pauseUs));
 }
 
-ReadOutcome CKVBoardWorkBase::ReadReport(int accepted)
+void CKVBoardWorkBase::CountMiss(const BoardLoopRow& loop)
 {
-    std::memset(m_pData, 0, static_cast<size_t>(m_iLen));
-    return SortRead(Read(m_pData, m_iLen), accepted > 0 ? accepted : m_iLen);
+    KVClock::SleepMs(1);
+    if (m_iMisses < INT_MAX)
+        ++m_iMisses;
+    const int limit = loop.ownMissLimit ? m_iOwnMissLimit : s_iMissLimit.load();
+    if (m_iMisses > limit && loop.startAfterMisses)
+        SendStart();
+    if (m_iMisses == 3 * limit)
+    {
+        BoardServices().SendConnectToSoft(false);
+        if (loop.timeLimitLine)
+            KVLog::Line("TIME_LIMIT");
+        g_bSoftStarted = false;
+        m_bConnected = false;
+    }
+}
+
+bool CKVBoardWorkBase::Decode() { return CheckReport() && ParseReport(); }
+
+void CKVBoardWorkBase::Route()
+{
+    const int kind = ReportKind();
+    const bool touch = kind == REPORT_TOUCH_T || kind == REPORT_TOUCH_S;
+    const bool release = kind == REPORT_RELEASE_T || kind == REPORT_RELEASE_S;
+    // Keys are not part of the touch that ended a calibration.
+    if (!((touch || release) && DropCalibrationTail(touch)))
+        Dispatch(kind);
 }
 
 ReadOutcome CKVBoardWorkBase::SortRead(int result, int accepted)
@@ -535,7 +579,7 @@ CKVBoardWorkBase* CKVBoardWorkBase::CreateWorkThread(int boardType)
 {
     KVLog::Line("CreateWorkThread");
     const BoardClassRow* row = FindBoardClass(boardType);
-    return row && row->create ? row->create() : nullptr;
+    return row && row->create ? row->create(*row) : nullptr;
 }
 
 void CKVBoardWorkBase::ReloadConversion()

@@ -22,8 +22,8 @@ class COrientProcess;
 class CSidekeyProcess;
 struct BoardClassRow;
 struct BoardFrame;
+struct BoardLoopRow;
 struct Contact;
-struct WorkTypeTraits;
 
 // Base of every board decoder: a joinable wxThread that owns the board's
 // device and helpers, reads fixed-size reports and dispatches them by kind.
@@ -109,21 +109,24 @@ public:
     void SaveDevicePath();
     void Teardown();
 
-    // The read loop, one report at a time: BeginLoop is the part before the
-    // loop, ReadStep one pass of it, EndLoop the part after. Entry runs them
-    // on the thread; tests drive them directly.
-    virtual void BeginLoop();
-    virtual void ReadStep();
+    // The read loop of every board, one report at a time: BeginLoop is the
+    // part before the loop, ReadStep one pass of it, EndLoop the part after.
+    // Entry runs them on the thread; tests drive them directly. What differs
+    // between boards is in the row's loop section and the hooks below.
+    void BeginLoop();
+    void ReadStep();
     void EndLoop();
+    // The loop section of the board's row (the usual loop for a base without one).
+    const BoardLoopRow& Loop() const;
     // Work thread: every touch in progress ends, each once: the pointer's
     // button, pen 2 and the slot pens of the dual link are let go, the key
     // latches clear and the board forgets its contacts, so that the next
     // contact starts a new touch. For the device gone, the stop, the end of
     // a dual mode and a calibration's start and end.
     void EndTouches();
-    // Runs the operation of a report kind (base read loop).
+    // Runs the operation of a report kind (the usual routing).
     void Dispatch(int kind);
-    // Runs the operation of m_state and the dual flags (boards' own loops).
+    // Runs the operation of m_state and the dual flags (boards' own routing).
     void DispatchByState();
 
     // The end of a calibration whose last sample has just been taken (mode
@@ -136,12 +139,9 @@ public:
     // down, are not input. True when this report is one of them.
     bool DropCalibrationTail(bool contactDown);
 
-    // One read into the cleared report buffer, sorted. The first time it
-    // finds the device gone it prints one line.
-    // accepted: the read count that makes a report (0: the whole buffer).
-    ReadOutcome ReadReport(int accepted = 0);
-    // The same for a read already made: result of the read, accepted the
-    // count that makes a report.
+    // A read sorted: result of the read, accepted the count that makes a
+    // report. The first time it finds the device gone it prints one line
+    // and ends every touch.
     ReadOutcome SortRead(int result, int accepted);
     // Once the device is gone a loop only waits for its stop: one pause per
     // pass, no reads. True while that is so.
@@ -211,6 +211,18 @@ protected:
     // The board's own state of the touches EndTouches ended (tracked
     // contacts, pen ids, held points, frames in progress).
     virtual void ForgetTouches() {}
+    // Hooks of the read loop. OnLoopBegin: the board's part of BeginLoop,
+    // after the start. Decode: the report just read into the board's frame
+    // and fields; false drops it. Route: a decoded report to its handlers
+    // (by ReportKind unless the board routes its own way). OnSilence: a read
+    // brought no report (after the miss counting).
+    virtual void OnLoopBegin() {}
+    virtual bool Decode();
+    virtual void Route();
+    virtual void OnSilence() {}
+    // A read without a report: counted, the start repeated past the limit,
+    // the board reported lost at three times it.
+    void CountMiss(const BoardLoopRow& loop);
     // The latch of user 2, or else of user 1.
     int& KeyLatch(int user) { return user == 2 ? m_bKeyLatch2 : m_bKeyLatch1; }
     // Presses zone for user unless a key fired during this touch already;
@@ -232,14 +244,13 @@ protected:
     // device's raw transfers (-1 without a device) and SendStart writes the
     // row's start report.
     bool m_bRawReports = false;
-    // The base loop prints its start line and "TIME_LIMIT".
-    bool m_bLoopLines = true;
     TouchPair m_touch[TOUCH_USERS];
-    // Read-loop state of the base loop.
+    // Read-loop state.
     int m_iMisses = 0;
+    int m_iOwnMissLimit = 0;   // the row's ownMissLimit: of this board's device, taken by BeginLoop
     bool m_bConnected = true;
     bool m_bLoopHardKeys = false;
-    const WorkTypeTraits* m_pLoopTraits = nullptr;   // of the work type, taken by BeginLoop
+    int m_iReportLen = 0;      // the read count of the report just read
     CReadSorter m_reads;
     // Ends of the timers this board started, by the clock; reads wait no longer.
     CBoardTimers m_timers;

@@ -37,7 +37,9 @@ bool FaSettings::Command(const wxString& workType, int code, int value, bool& ha
     }
 }
 
-CKVBoardWorkFA::CKVBoardWorkFA() : CKVBoardWorkBase(FindBoardClass(BOARD_TYPE))
+CKVBoardWorkFA::CKVBoardWorkFA() : CKVBoardWorkFA(*FindBoardClass(BOARD_TYPE)) {}
+
+CKVBoardWorkFA::CKVBoardWorkFA(const BoardClassRow& row) : CKVBoardWorkBase(&row)
 {
     FillFaKeyCodes(m_mapKeyCode, false);
 }

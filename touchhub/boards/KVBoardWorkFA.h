@@ -15,6 +15,7 @@ public:
     enum { BOARD_TYPE = FA_BOARD_TYPE };
 
     CKVBoardWorkFA();
+    explicit CKVBoardWorkFA(const BoardClassRow& row);
     ~CKVBoardWorkFA() override;
 
     bool Init(CDeviceBase* device) override;

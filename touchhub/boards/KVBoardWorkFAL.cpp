@@ -14,7 +14,6 @@
 #include "SizeClassifier.h"
 #include "WorkCommand.h"
 
-#include <climits>
 
 const unsigned char CKVBoardWorkFAL::SPLIT_ON[FA_REPORT_LEN] = {0xDE, 0, 0, 0, 0, 0, 0, 0xDE};
 const unsigned char CKVBoardWorkFAL::SPLIT_OFF[FA_REPORT_LEN] = {0xDF, 0, 0, 0, 0, 0, 0, 0xDF};
@@ -28,7 +27,9 @@ bool IsTouchKind(int kind)
 bool IsReleaseKind(int kind) { return kind == REPORT_RELEASE_T || kind == REPORT_RELEASE_S; }
 }
 
-CKVBoardWorkFAL::CKVBoardWorkFAL() : CKVBoardWorkBase(FindBoardClass(BOARD_TYPE))
+CKVBoardWorkFAL::CKVBoardWorkFAL() : CKVBoardWorkFAL(*FindBoardClass(BOARD_TYPE)) {}
+
+CKVBoardWorkFAL::CKVBoardWorkFAL(const BoardClassRow& row) : CKVBoardWorkBase(&row)
 {
     FillFaKeyCodes(m_mapKeyCode, true);
 }
@@ -43,69 +44,29 @@ bool CKVBoardWorkFAL::Init(CDeviceBase* device)
     return ok;
 }
 
-void CKVBoardWorkFAL::BeginLoop()
+void CKVBoardWorkFAL::OnSilence()
 {
-    // A device without a time-out would divide by zero: count it as the usual 500 ms.
-    const int timeout = m_pDev && m_pDev->m_iReadTimeout > 0 ? m_pDev->m_iReadTimeout : 500;
-    m_iLimit = 2000 / timeout - 1;
-    m_bLoopHardKeys = m_pDev && m_pDev->m_bHardKeys;
-    m_iMisses = 0;
-    m_bConnected = true;
-}
-
-void CKVBoardWorkFAL::ReadStep()
-{
-    RunPosted();
-    if (!m_pData || m_iLen < FA_REPORT_LEN || WaitingForStop())
-        return;
-    const ReadOutcome got = ReadReport();
-    if (got == ReadOutcome::GONE)
-        return;
-    if (got == ReadOutcome::NOTHING)
-    {
-        KVClock::SleepMs(1);
-        if (m_iMisses < INT_MAX)
-            ++m_iMisses;
-        if (m_iMisses > m_iLimit)
-            SendStart();
-        if (m_iMisses == 3 * m_iLimit)
+    // A pen that sends no release report has lifted once the board is
+    // silent: the touch of a calibration target ends, and so does the
+    // rest of the touch that completed one.
+    if (Calibrating(m_state.load()) && m_pOrient)
+        m_pOrient->ResetTouch();
+    m_bCalibrationTail = false;
+    // So does a timed touch that a side key took (no watchdog ends it).
+    for (int pen = 1; pen <= 2; ++pen)
+        if (m_bPenTimed[pen])
         {
-            BoardServices().SendConnectToSoft(false);
-            g_bSoftStarted = false;
-            m_bConnected = false;
+            ClearLatchesOf(pen);
+            m_bPenTimed[pen] = false;
         }
-        // A pen that sends no release report has lifted once the board is
-        // silent: the touch of a calibration target ends, and so does the
-        // rest of the touch that completed one.
-        if (Calibrating(m_state.load()) && m_pOrient)
-            m_pOrient->ResetTouch();
-        m_bCalibrationTail = false;
-        // So does a timed touch that a side key took (no watchdog ends it).
-        for (int pen = 1; pen <= 2; ++pen)
-            if (m_bPenTimed[pen])
-            {
-                ClearLatchesOf(pen);
-                m_bPenTimed[pen] = false;
-            }
-        return;
-    }
-    if (!m_bConnected)
-    {
-        BoardServices().SendConnectToSoft(true);
-        m_bConnected = true;
-    }
-    m_iMisses = 0;
-    if (!CheckReport() || !ParseReport())
-        return;
-    m_iKind = ReportKind();
-    if (IsTouchKind(m_iKind))
-        m_bPenTimed[Pen() == 2 ? 2 : 1] = m_iKind == REPORT_KIND8 || m_iKind == REPORT_KIND9;
-    NextReport();
-    Route();
 }
 
 void CKVBoardWorkFAL::Route()
 {
+    m_iKind = ReportKind();
+    if (IsTouchKind(m_iKind))
+        m_bPenTimed[Pen() == 2 ? 2 : 1] = m_iKind == REPORT_KIND8 || m_iKind == REPORT_KIND9;
+    NextReport();
     const int kind = m_iKind;
     if (m_state.load() != STATE_NORMAL)
     {

@@ -12,7 +12,7 @@
 
 // The FAL serial pen board (BoardType 4): two pens told apart by the head,
 // the board's own split mode, and touches without release reports that a
-// watchdog on the release timer ends. Runs its own read loop.
+// watchdog on the release timer ends.
 class CKVBoardWorkFAL : public CKVBoardWorkBase
 {
 public:
@@ -24,6 +24,7 @@ public:
     static const unsigned char SPLIT_OFF[FA_REPORT_LEN];
 
     CKVBoardWorkFAL();
+    explicit CKVBoardWorkFAL(const BoardClassRow& row);
     ~CKVBoardWorkFAL() override;
 
     bool Init(CDeviceBase* device) override;
@@ -39,10 +40,6 @@ public:
     void ForgetTouches() override;
     void HandleSizeReport();
     bool CheckSideKey();
-
-    // The own read loop, one report at a time (Entry runs them, tests drive them).
-    void BeginLoop() override;
-    void ReadStep() override;
 
     int m_iKind = REPORT_OWN_LOOP;
     // Written by the main thread (commands), read by the work thread.
@@ -60,9 +57,9 @@ protected:
     PointI ConvertRaw(double x, double y);
     // A pen lifts: the side-key latches its own touch set are cleared.
     void ClearLatchesOf(int pen);
-    void Route();
+    void Route() override;
+    void OnSilence() override;
 
-    int m_iLimit = 0;
     // Latches (bit 0 user 1, bit 1 user 2) each pen's touch has set; index = pen.
     int m_iPenLatches[3] = {0, 0, 0};
     // The pen's last touch was timed (0x62): the board's silence lifts it; index = pen.

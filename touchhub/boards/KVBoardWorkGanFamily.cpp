@@ -22,31 +22,6 @@
 
 namespace
 {
-const GanTraits kGan = {.boardType = 20, .reportId = 0x01, .downStatus = CONTACT_DOWN,
-                        .commonRule = GAN_COMMON_CONTACT1, .touchSizeDivisor = 10,
-                        .touchGate = SIZE_GATE_SOFT_STARTED, .multiFactor = 0.1, .touchBounds = true,
-                        .multiBounds = false, .sideKeysFirst = false, .ssupOnLift = false, .hexLineEnds = 0,
-                        .pens = {0, PointerRule::FIRST_ONLY}, .entryLine = nullptr, .traceLines = false,
-                        .commonLine = false, .idLines = false, .returnLine = true, .liftLine = false};
-const GanTraits kGanB = {.boardType = 21, .reportId = 0x0B, .downStatus = CONTACT_DOWN,
-                         .commonRule = GAN_COMMON_CONTACT1, .touchSizeDivisor = 1,
-                         .touchGate = SIZE_GATE_SOFT_STARTED, .multiFactor = 1.5, .touchBounds = true,
-                         .multiBounds = false, .sideKeysFirst = true, .ssupOnLift = false, .hexLineEnds = 1,
-                         .pens = {1, PointerRule::FIRST_ONLY}, .entryLine = "GAN B Entry", .traceLines = false,
-                         .commonLine = false, .idLines = true, .returnLine = false, .liftLine = false};
-const GanTraits kGanC = {.boardType = 22, .reportId = 0x01, .downStatus = CONTACT_DOWN,
-                         .commonRule = GAN_COMMON_MIDPOINT, .touchSizeDivisor = 10,
-                         .touchGate = SIZE_GATE_ALWAYS, .multiFactor = 0.1, .touchBounds = false,
-                         .multiBounds = true, .sideKeysFirst = true, .ssupOnLift = true, .hexLineEnds = 2,
-                         .pens = {3, PointerRule::FIRST_ONLY}, .entryLine = nullptr, .traceLines = true,
-                         .commonLine = true, .idLines = false, .returnLine = false, .liftLine = false};
-const GanTraits kGanCwz = {.boardType = 23, .reportId = 0x0A, .downStatus = 1, .commonRule = GAN_COMMON_LONE,
-                           .touchSizeDivisor = 10, .touchGate = SIZE_GATE_ALWAYS, .multiFactor = 0.1,
-                           .touchBounds = false, .multiBounds = false, .sideKeysFirst = false,
-                           .ssupOnLift = true, .hexLineEnds = 2, .pens = {9, PointerRule::FIRST_ONLY},
-                           .entryLine = nullptr, .traceLines = true, .commonLine = false, .idLines = false,
-                           .returnLine = false, .liftLine = true};
-
 constexpr const char* kMultiTouchLine = "onfull................";
 constexpr const char* kCommonLine = "oncommon................";
 
@@ -57,8 +32,8 @@ constexpr int KEY_RELEASED = 0x00;
 int SizeOf(const Contact& c) { return (c.width + c.height) / 2; }
 }
 
-CKVBoardWorkGanFamily::CKVBoardWorkGanFamily(const GanTraits& traits)
-    : CKVBoardWorkBase(FindBoardClass(traits.boardType)), m_pens(traits.pens), m_traits(traits)
+CKVBoardWorkGanFamily::CKVBoardWorkGanFamily(const BoardClassRow& row)
+    : CKVBoardWorkBase(&row), m_pens(row.pens), m_gan(row.gan)
 {
     m_bRawReports = true;
     BoardServices().GetScreenSize(m_iScreenW, m_iScreenH);
@@ -79,7 +54,7 @@ bool CKVBoardWorkGanFamily::Init(CDeviceBase* device)
     // The board must have taken the start report; one that never does is given up.
     for (int attempt = 1; attempt <= INIT_START_ATTEMPTS; ++attempt)
     {
-        if (SendStart() == REPORT_LEN)
+        if (SendStart() == m_iLen)
             return true;
         if (attempt < INIT_START_ATTEMPTS)
             KVClock::SleepMs(INIT_START_PAUSE_MS);
@@ -88,19 +63,16 @@ bool CKVBoardWorkGanFamily::Init(CDeviceBase* device)
     return false;
 }
 
-bool CKVBoardWorkGanFamily::CheckReport()
-{
-    return m_pData && DecodeGanReport(m_pData, m_iReadLen, m_traits.reportId, Row()->contactSlots, m_frame);
-}
-
-int CKVBoardWorkGanFamily::ReportKind() { return REPORT_BY_STATE; }
-
 // A key report decodes one record: its contact 2 reads as up at (0, 0).
-bool CKVBoardWorkGanFamily::ParseReport()
+bool CKVBoardWorkGanFamily::Decode()
 {
+    if (!DecodeGanReport(m_pData, m_iReportLen, m_gan.reportId, Row()->contactSlots, m_frame))
+        return false;
     TakeContacts(m_frame);
     return true;
 }
+
+int CKVBoardWorkGanFamily::ReportKind() { return REPORT_BY_STATE; }
 
 int CKVBoardWorkGanFamily::LoadConfig()
 {
@@ -112,7 +84,7 @@ int CKVBoardWorkGanFamily::LoadConfig()
     m_iValue1 = v.value1;
     m_iValue2 = v.value2;
     m_bGesture = v.gesture;
-    if (m_traits.traceLines)
+    if (m_gan.traceLines)
     {
         KVLog::Line("%s", kConfigPath);
         KVLog::Line("%s", static_cast<const char*>(m_strWorkType.utf8_str()));
@@ -123,76 +95,38 @@ int CKVBoardWorkGanFamily::LoadConfig()
     return 1;
 }
 
-void CKVBoardWorkGanFamily::BeginLoop()
+void CKVBoardWorkGanFamily::Route()
 {
-    if (m_traits.entryLine)
-        KVLog::Line("%s", m_traits.entryLine);
-    else
-        KVLog::Line("ggg:%d", KeepMissLimit(m_pDev));
-    SendStart();
-}
-
-void CKVBoardWorkGanFamily::Dump(int length)
-{
-    if (m_traits.hexLineEnds <= 0)
-        return;
-    KVLog::Bytes(m_pData, length);
-    for (int i = 1; i < m_traits.hexLineEnds; ++i)
-        KVLog::Line("%s", "");
-}
-
-void CKVBoardWorkGanFamily::ReadStep()
-{
-    RunPosted();
-    if (!m_pData || WaitingForStop())
-        return;
-    // Short reads and time-outs are dropped; the device read itself waits.
-    if (ReadReport() != ReadOutcome::REPORT)
-        return;
-    m_iReadLen = REPORT_LEN;
-    Dump(REPORT_LEN);
-    if (!CheckReport() || !ParseReport())
-        return;
     const int state = m_state.load();
     if (Calibrating(state))
     {
-        if (m_traits.traceLines)
+        if (m_gan.traceLines)
             KVLog::Line("ONORIENT");
         OnOrient();
         return;
     }
     if (state != STATE_NORMAL || DropTail())
         return;
-    if (m_traits.sideKeysFirst && HandleSideKeys())
+    if (m_gan.sideKeysFirst && HandleSideKeys())
         return;
     if (m_bDualFull.load() || m_bDualSplit.load())
     {
         OnMultiTouch();
-        if (m_traits.traceLines)
+        if (m_gan.traceLines)
             KVLog::Line("%s", kMultiTouchLine);
     }
     else
     {
         OnCommon();
-        if (m_traits.commonLine)
+        if (m_gan.commonLine)
             KVLog::Line("%s", kCommonLine);
     }
-}
-
-int CKVBoardWorkGanFamily::ReadSized(int shortLength)
-{
-    std::memset(m_pData, 0, static_cast<size_t>(m_iLen));
-    const int n = Read(m_pData, m_iLen);
-    if (SortRead(n, n == shortLength ? shortLength : m_iLen) != ReadOutcome::REPORT)
-        return 0;
-    m_iReadLen = n;
-    return n;
 }
 
 bool CKVBoardWorkGanFamily::AnyDown() const
 {
     for (int i = 0; i < m_frame.count; ++i)
-        if (m_frame.contacts[i].status == m_traits.downStatus)
+        if (m_frame.contacts[i].status == m_gan.downStatus)
             return true;
     return false;
 }
@@ -206,7 +140,7 @@ void CKVBoardWorkGanFamily::OnOrient()
     // Which calibration this is must be known before the waits below: the
     // tool exits on its last "fin" and its disconnect clears m_state.
     const int mode = m_state.load();
-    const bool trace = m_traits.traceLines;
+    const bool trace = m_gan.traceLines;
     if (trace)
         KVLog::Line("x=%d,y=%d,s=%x", m_iX1, m_iY1, static_cast<unsigned>(m_iStatus1));
     if (OrientUp())
@@ -227,23 +161,23 @@ void CKVBoardWorkGanFamily::OnOrient()
         return;
     if (trace)
         KVLog::Line("m_state ==%d....return true", m_state.load());
-    CompleteCalibration(mode, m_traits.returnLine);
+    CompleteCalibration(mode, Row()->returnLine);
 }
 
 void CKVBoardWorkGanFamily::OnCommon()
 {
     if (DropTail())
         return;
-    const int down = m_traits.downStatus;
+    const int down = m_gan.downStatus;
     const bool one = m_iStatus1 == down && m_iStatus2 == CONTACT_UP;
     const bool two = m_iStatus1 == down && m_iStatus2 == down;
-    if (m_traits.commonRule == GAN_COMMON_MIDPOINT && two)
+    if (m_gan.commonRule == GAN_COMMON_MIDPOINT && two)
     {
         m_dRawX = (m_iX1 + m_iX2) / 2;
         m_dRawY = (m_iY1 + m_iY2) / 2;
         OnTouchT();
     }
-    else if (one || (m_traits.commonRule == GAN_COMMON_CONTACT1 && m_iStatus1 == down))
+    else if (one || (m_gan.commonRule == GAN_COMMON_CONTACT1 && m_iStatus1 == down))
     {
         m_dRawX = m_iX1;
         m_dRawY = m_iY1;
@@ -278,7 +212,7 @@ void CKVBoardWorkGanFamily::OnTouchT()
     const PointI p = ConvertRaw(m_dRawX, m_dRawY);
     m_iScreenX = p.x;
     m_iScreenY = p.y;
-    if (m_traits.touchBounds && !OnScreen(p, false))
+    if (m_gan.touchBounds && !OnScreen(p, false))
         return;
     Touch(TOUCH_POINTER).is = true;
     if (!SizeRecognitionOn(m_bSizeTest.load(), m_bGesture.load()))
@@ -291,9 +225,9 @@ void CKVBoardWorkGanFamily::OnTouchT()
     if (m_holdBack.Add(p.x, p.y, out, count) == CHoldBack::HOLD_DECIDE)
     {
         // Contact 1 alone is measured, also when two contacts gave the point.
-        const int size = SizeOf(m_frame.contacts[0]) / m_traits.touchSizeDivisor;
+        const int size = SizeOf(m_frame.contacts[0]) / m_gan.touchSizeDivisor;
         ReportSize(size, m_bSizeTest.load(), m_bGesture.load(), m_iValue1.load(), m_iValue2.load(),
-                   SizeRule{1.0, m_traits.touchGate});
+                   SizeRule{1.0, Row()->touchGate});
         m_bNewTouch = false;
     }
     for (int i = 0; i < count; ++i)
@@ -362,7 +296,7 @@ bool CKVBoardWorkGanFamily::HandleSideKeys()
         ReleaseTakenContact();
     else
         ReleaseTaken(TOUCH_POINTER);
-    ZoneKey(zone, status == CONTACT_UP, status == m_traits.downStatus);
+    ZoneKey(zone, status == CONTACT_UP, status == m_gan.downStatus);
     return true;
 }
 
@@ -384,7 +318,7 @@ void CKVBoardWorkGanFamily::DecideSize(int v)
 {
     if (!SizeRecognitionOn(m_bSizeTest.load(), m_bGesture.load()) || !m_bNewTouch)
         return;
-    const int scaled = ScaleSize(v, m_traits.multiFactor);
+    const int scaled = ScaleSize(v, m_gan.multiFactor);
     const SizeClass c = ReportSize(scaled, m_bSizeTest.load(), m_bGesture.load(), m_iValue1.load(), m_iValue2.load(),
                                    SizeRule{1.0, SIZE_GATE_ALWAYS});
     if (c == SIZE_PEN)
@@ -408,7 +342,7 @@ void CKVBoardWorkGanFamily::OnMultiTouch()
     for (int i = 0; i < m_frame.count; ++i)
         TrackContact(m_frame.contacts[i]);
     m_tracker.Track(m_vecPoints);
-    if (m_traits.idLines)
+    if (m_gan.idLines)
         KVLog::Line("mouseid: %d----%d", m_pens.PointerId(), m_pens.PenId(1));
     m_pens.ChoosePointer(m_vecPoints);
     if (down)
@@ -419,14 +353,14 @@ void CKVBoardWorkGanFamily::OnMultiTouch()
 
 void CKVBoardWorkGanFamily::TrackContact(const Contact& c)
 {
-    if (c.status != m_traits.downStatus)
+    if (c.status != m_gan.downStatus)
         return;
     m_dRawX = c.x;
     m_dRawY = c.y;
     const PointI p = ConvertRaw(m_dRawX, m_dRawY);
     m_iScreenX = p.x;
     m_iScreenY = p.y;
-    if (!m_traits.multiBounds || OnScreen(p, true))
+    if (!m_gan.multiBounds || OnScreen(p, true))
         m_vecPoints.push_back(MakeTrackPoint(p.x, p.y));
 }
 
@@ -457,15 +391,15 @@ void CKVBoardWorkGanFamily::DispatchTracked()
             b.m_iScreenX = x;
             b.m_iScreenY = y;
             b.OnReleaseT();
-            if (b.m_traits.ssupOnLift)
+            if (b.Row()->ssupOnLift)
                 BoardServices().OnSend("ssup", 4);
-            if (b.m_traits.liftLine)
+            if (b.m_gan.liftLine)
                 KVLog::Line("OnReleaseT();----------------------------------------");
         }
         void PenRecord(int slot, int record, int x, int y) override
         {
             b.SendPenRecord(slot, record, x, y);
-            if (b.m_traits.idLines)
+            if (b.m_gan.idLines)
                 KVLog::Line("*******ID: %d  st: %d  x: %d  y: %d", slot, record, x, y);
         }
     } sink(*this);
@@ -509,17 +443,12 @@ bool CKVBoardWorkGanFamily::OnCommand(int code, int value)
 
 // ---- GAN ----
 
-CKVBoardWorkGAN::CKVBoardWorkGAN() : CKVBoardWorkGanFamily(kGan) { m_bLoopLines = false; }
+CKVBoardWorkGAN::CKVBoardWorkGAN() : CKVBoardWorkGAN(*FindBoardClass(BOARD_TYPE)) {}
 
-// The usual loop: miss counting, the start report repeated, the board
-// reported lost and back; reports are routed by state (ReportKind).
-void CKVBoardWorkGAN::BeginLoop() { CKVBoardWorkBase::BeginLoop(); }
+CKVBoardWorkGAN::CKVBoardWorkGAN(const BoardClassRow& row) : CKVBoardWorkGanFamily(row) {}
 
-void CKVBoardWorkGAN::ReadStep()
-{
-    m_iReadLen = REPORT_LEN;
-    CKVBoardWorkBase::ReadStep();
-}
+// Its loop counts misses (row); reports are routed by state (ReportKind).
+void CKVBoardWorkGAN::Route() { CKVBoardWorkBase::Route(); }
 
 void CKVBoardWorkGAN::OnDualFull()
 {
@@ -633,15 +562,29 @@ bool CKVBoardWorkGAN::OnCommand(int code, int value)
 
 // ---- GANB, GANC ----
 
-CKVBoardWorkGANB::CKVBoardWorkGANB() : CKVBoardWorkGanFamily(kGanB) {}
+CKVBoardWorkGANB::CKVBoardWorkGANB() : CKVBoardWorkGANB(*FindBoardClass(BOARD_TYPE)) {}
 
-CKVBoardWorkGANC::CKVBoardWorkGANC() : CKVBoardWorkGanFamily(kGanC) {}
+CKVBoardWorkGANB::CKVBoardWorkGANB(const BoardClassRow& row) : CKVBoardWorkGanFamily(row) {}
+
+CKVBoardWorkGANC::CKVBoardWorkGANC() : CKVBoardWorkGANC(*FindBoardClass(BOARD_TYPE)) {}
+
+CKVBoardWorkGANC::CKVBoardWorkGANC(const BoardClassRow& row) : CKVBoardWorkGanFamily(row) {}
 
 // ---- GANCWZ ----
 
-CKVBoardWorkGANCWZ::CKVBoardWorkGANCWZ() : CKVBoardWorkGanFamily(kGanCwz) {}
+CKVBoardWorkGANCWZ::CKVBoardWorkGANCWZ() : CKVBoardWorkGANCWZ(*FindBoardClass(BOARD_TYPE)) {}
 
-bool CKVBoardWorkGANCWZ::CheckReport() { return m_pData && DecodeGancwzReport(m_pData, m_iReadLen, m_frame); }
+CKVBoardWorkGANCWZ::CKVBoardWorkGANCWZ(const BoardClassRow& row) : CKVBoardWorkGanFamily(row) {}
+
+bool CKVBoardWorkGANCWZ::Decode()
+{
+    if (m_iReportLen == GANCWZ_KEY_REPORT_LEN)
+        KVLog::Line("x=%d,y=%d", m_iX1, m_iY1);   // the previous report's contact
+    if (!DecodeGancwzReport(m_pData, m_iReportLen, m_frame))
+        return false;
+    TakeContacts(m_frame);
+    return true;
+}
 
 // A 16-byte read is a key report; the report size, not byte 2, tells a key
 // state from a contact id.
@@ -650,20 +593,9 @@ bool CKVBoardWorkGANCWZ::OrientUp() const
     return m_frame.keyState >= 0 ? m_frame.keyState == KEY_RELEASED : m_iStatus1 == CONTACT_UP;
 }
 
-void CKVBoardWorkGANCWZ::ReadStep()
+void CKVBoardWorkGANCWZ::Route()
 {
-    RunPosted();
-    if (!m_pData || WaitingForStop())
-        return;
-    const int n = ReadSized(GANCWZ_KEY_REPORT_LEN);
-    if (n == 0)
-        return;
-    Dump(REPORT_LEN);
-    const bool key = n == GANCWZ_KEY_REPORT_LEN;
-    if (key)
-        KVLog::Line("x=%d,y=%d", m_iX1, m_iY1);   // the previous report's contact
-    if (!CheckReport() || !ParseReport())
-        return;
+    const bool key = m_iReportLen == GANCWZ_KEY_REPORT_LEN;
     const int state = m_state.load();
     // A screen calibration samples touch reports, a side-key calibration key reports.
     if (state == STATE_SCREEN_CALIBRATION || state == STATE_SIDEKEY_CALIBRATION)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BoardFrame.h"
+#include "BoardRowParts.h"
 #include "HoldBack.h"
 #include "KVBoardWorkBase.h"
 #include "PenSlots.h"
@@ -12,38 +13,6 @@
 #include <atomic>
 #include <vector>
 
-enum GanCommonRule
-{
-    GAN_COMMON_CONTACT1,   // contact 1 down drives the pointer, anything else releases
-    GAN_COMMON_MIDPOINT,   // as that, two down contacts at their midpoint
-    GAN_COMMON_LONE,       // only contact 1 down with contact 2 up drives the pointer
-};
-
-// What tells the four GAN-family boards apart besides their reports.
-struct GanTraits
-{
-    int boardType;
-    int reportId;          // byte 0 of a report (GANCWZ decodes its own two)
-    int downStatus;        // status byte of a down contact
-    int commonRule;        // how the single-touch mode reads the contacts (GanCommonRule)
-    int touchSizeDivisor;  // single-touch size: ((width + height) / 2) / divisor
-    SizeGate touchGate;    // who hears the single-touch size class
-    double multiFactor;    // multi-touch size: (width + height) / 2 x factor, cut
-    bool touchBounds;      // single touches off the screen (x or y 0 or the full size) are dropped
-    bool multiBounds;      // multi-touch contacts off the screen (inclusive) are not tracked
-    bool sideKeysFirst;    // every report on a side-key zone goes to the key, not the touch
-    bool ssupOnLift;       // the lifted pointer contact of a multi-touch report sends "ssup"
-    int hexLineEnds;       // line ends after the dump of each report; 0: no dump
-    PenSlotsRow pens;      // multi-touch pens; 0 slots: the board has no multi-touch routine
-    // Console lines besides the dump.
-    const char* entryLine; // the own loop's first line; null: "ggg:" and the miss limit
-    bool traceLines;       // "ONORIENT", "onfull...", the calibration's trace, the plain settings lines
-    bool commonLine;       // "oncommon..." after each common-mode report
-    bool idLines;          // "mouseid:" per multi-touch report and "*******ID:" per pen record
-    bool returnLine;       // "....return true" when a calibration completes
-    bool liftLine;         // "OnReleaseT();---..." when the pointer contact lifts
-};
-
 // The GAN-family HID frames (GAN, GANB, GANC, GANCWZ): raw HID reads and
 // writes of 64-byte reports, a start report, a single-touch mode with the
 // held-back size decision, and either the GAN board's dual modes or the
@@ -53,18 +22,15 @@ class CKVBoardWorkGanFamily : public CKVBoardWorkBase
 public:
     enum
     {
-        REPORT_LEN = 64,
         INIT_START_ATTEMPTS = 5,
         INIT_START_PAUSE_MS = 100,
     };
 
-    explicit CKVBoardWorkGanFamily(const GanTraits& traits);
+    explicit CKVBoardWorkGanFamily(const BoardClassRow& row);
     ~CKVBoardWorkGanFamily() override;
 
     bool Init(CDeviceBase* device) override;
-    bool CheckReport() override;
     int ReportKind() override;
-    bool ParseReport() override;
     int LoadConfig() override;
     void OnOrient() override;
     void OnCommon() override;
@@ -74,11 +40,6 @@ public:
     bool OnCommand(int code, int value) override;
     void ForgetTouches() override;
 
-    // The family's read loop without miss counting (GANB, GANC, GANCWZ):
-    // one pass reads, dumps, checks and routes one report.
-    void BeginLoop() override;
-    void ReadStep() override;
-
     // True when the report was used by a soft side key (contact 1 on a zone).
     bool HandleSideKeys();
     // Both dual modes of the multi-touch boards.
@@ -86,7 +47,6 @@ public:
     // One size class per touch of contact 1 in the multi-touch routine.
     void DecideSize(int v);
 
-    const GanTraits& Traits() const { return m_traits; }
     const BoardFrame& Frame() const { return m_frame; }
 
     // Written by the main thread (commands), read by the work thread.
@@ -103,10 +63,10 @@ public:
     PenSlots m_pens;
 
 protected:
-    // Read step of a board whose reads come in two sizes: 0 when the read
-    // gave no report, else its length.
-    int ReadSized(int shortLength);
-    void Dump(int length);
+    bool Decode() override;
+    // The family's routing (GANB, GANC, GANCWZ): a calibration first, the
+    // calibration's tail, the side keys where they come first, then the mode.
+    void Route() override;
     // Drops the rest of the touch that ended a calibration.
     bool DropTail();
     bool AnyDown() const;
@@ -129,9 +89,8 @@ protected:
     // latch, pressed fires the key once per touch.
     void ZoneKey(int zone, bool released, bool pressed);
 
-    const GanTraits& m_traits;
+    const GanFamilyRow& m_gan;
     BoardFrame m_frame;
-    int m_iReadLen = REPORT_LEN;
 };
 
 // CKVBoardWorkGAN (BoardType 20): two contacts, the common mode and the dual
@@ -139,9 +98,9 @@ protected:
 class CKVBoardWorkGAN : public CKVBoardWorkGanFamily
 {
 public:
+    enum { BOARD_TYPE = 20 };
     CKVBoardWorkGAN();
-    void BeginLoop() override;
-    void ReadStep() override;
+    explicit CKVBoardWorkGAN(const BoardClassRow& row);
     void OnDualFull() override;
     void OnDualSplit() override;
     void OnTouchS() override;
@@ -153,20 +112,28 @@ public:
     std::atomic<int> m_iSide1{0};
     std::atomic<int> m_iSide2{0};
     std::atomic<int> m_iSplitMid{-1};
+
+protected:
+    // The usual routing: by state, through ReportKind.
+    void Route() override;
 };
 
 // CKVBoardWorkGANB (BoardType 21): two contacts; one dual pen.
 class CKVBoardWorkGANB : public CKVBoardWorkGanFamily
 {
 public:
+    enum { BOARD_TYPE = 21 };
     CKVBoardWorkGANB();
+    explicit CKVBoardWorkGANB(const BoardClassRow& row);
 };
 
 // CKVBoardWorkGANC (BoardType 22): four contacts; three dual pens.
 class CKVBoardWorkGANC : public CKVBoardWorkGanFamily
 {
 public:
+    enum { BOARD_TYPE = 22 };
     CKVBoardWorkGANC();
+    explicit CKVBoardWorkGANC(const BoardClassRow& row);
 };
 
 // CKVBoardWorkGANCWZ (BoardType 23): frames of up to ten contacts over one or
@@ -174,9 +141,9 @@ public:
 class CKVBoardWorkGANCWZ : public CKVBoardWorkGanFamily
 {
 public:
+    enum { BOARD_TYPE = 23 };
     CKVBoardWorkGANCWZ();
-    bool CheckReport() override;
-    void ReadStep() override;
+    explicit CKVBoardWorkGANCWZ(const BoardClassRow& row);
     void OnMultiTouch() override;
     // Key reports: true when the report hit a key zone.
     bool HandleKeyReport();
@@ -187,6 +154,9 @@ public:
 
 protected:
     bool OrientUp() const override;
+    // A 16-byte read is a key report.
+    bool Decode() override;
+    void Route() override;
 
 private:
     // Key reports of the press that completed a side-key calibration are

@@ -13,28 +13,18 @@
 #include "SidekeyProcess.h"
 #include "WorkCommand.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 namespace
 {
 bool Down(int status) { return status == CAM_PEN_DOWN; }
 }
 
-CKVBoardWorkKE::CKVBoardWorkKE() : CKVBoardWorkBase(FindBoardClass(BOARD_TYPE)) {}
+CKVBoardWorkKE::CKVBoardWorkKE() : CKVBoardWorkKE(*FindBoardClass(BOARD_TYPE)) {}
+
+CKVBoardWorkKE::CKVBoardWorkKE(const BoardClassRow& row) : CKVBoardWorkBase(&row) {}
 
 CKVBoardWorkKE::~CKVBoardWorkKE() { KVLog::Line("$########in CKVBoardWorkKE::~CKVBoardWorkKE()"); }
-
-void CKVBoardWorkKE::BeginLoop() { BeginKeLoop(); }
-
-void CKVBoardWorkKE::ReadStep()
-{
-    // The camera's results come without a blocking read: a short pause
-    // after each keeps the loop from spinning.
-    if (KeStep())
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-}
 
 void CKVBoardWorkKE::ForgetTouches()
 {
@@ -44,54 +34,53 @@ void CKVBoardWorkKE::ForgetTouches()
     m_iPenIdB = -1;
 }
 
-void CKVBoardWorkKE::BeginKeLoop()
+void CKVBoardWorkKE::OnLoopBegin()
 {
     ApplyRegion();
     if (m_pSidekey)
         m_pSidekey->ComputeKeySize();
 }
 
-bool CKVBoardWorkKE::KeStep()
+bool CKVBoardWorkKE::Decode()
 {
-    RunPosted();
-    if (!m_pData || m_iLen < REPORT_LEN || WaitingForStop())
+    if (m_iLen < static_cast<int>(sizeof(m_rec)))
         return false;
-    if (ReadReport() != ReadOutcome::REPORT)
-        return true;
     std::memcpy(&m_rec, m_pData, sizeof(m_rec));
+    return true;
+}
+
+void CKVBoardWorkKE::Route()
+{
     const int state = m_state.load();
     if (Calibrating(state))
     {
         OnOrient();
-        return true;
+        return;
     }
     if (state != STATE_NORMAL)
-        return true;
+        return;
     if (m_rec.s1 == CAM_PEN_FRONT_KEY || m_rec.s2 == CAM_PEN_FRONT_KEY)
     {
         OnFrontKey();
         KVLog::Line("前键....");
-        return false;
+        return;
     }
     if (m_rec.s1 == CAM_PEN_BACK_KEY || m_rec.s2 == CAM_PEN_BACK_KEY)
     {
         OnBackKey();
         KVLog::Line("后键....");
-        return false;
+        return;
     }
     KVLog::Line("(%d, %d)", m_rec.s1, m_rec.s2);
     NextReport();
     if (DropCalibrationTail(Down(m_rec.s1) || Down(m_rec.s2)))
-        return true;
+        return;
     if (SideKeyTest())
-        return false;
+        return;
     DispatchByState();
-    return true;
 }
 
 int CKVBoardWorkKE::ReportKind() { return REPORT_OWN_LOOP; }
-
-bool CKVBoardWorkKE::ParseReport() { return true; }
 
 int CKVBoardWorkKE::LoadPenKeys()
 {

@@ -16,13 +16,13 @@
 class CKVBoardWorkKE : public CKVBoardWorkBase
 {
 public:
-    enum { REPORT_LEN = 24, BOARD_TYPE = 17, FULL_FRAME_W = 320, FULL_FRAME_H = 240 };
+    enum { BOARD_TYPE = 17, FULL_FRAME_W = 320, FULL_FRAME_H = 240 };
 
     CKVBoardWorkKE();
+    explicit CKVBoardWorkKE(const BoardClassRow& row);
     ~CKVBoardWorkKE() override;
 
     int ReportKind() override;
-    bool ParseReport() override;
     int LoadPenKeys() override;
     void OnOrient() override;
     void OnCommon() override;
@@ -36,12 +36,6 @@ public:
     void OnBackKey() override;
     bool OnCommand(int code, int value) override;
 
-    // The own read loop: BeginKeLoop before it, KeStep one pass, true when
-    // the pass ends with the loop's short pause. Entry runs them; tests drive them.
-    void BeginKeLoop();
-    bool KeStep();
-    void BeginLoop() override;
-    void ReadStep() override;
     // True when a pen on a soft side key took the record.
     bool SideKeyTest();
     void ForgetTouches() override;
@@ -58,6 +52,11 @@ public:
     wxString m_strBack;
 
 protected:
+    // The loop starts with the camera's region and the side-key sizes.
+    void OnLoopBegin() override;
+    // The record as the camera's thread wrote it.
+    bool Decode() override;
+    void Route() override;
     // The camera searches the region of the calibrated area.
     void ApplyRegion();
     void SetDeviceRegion(int right, int left, int top, int bottom);

@@ -11,29 +11,14 @@
 #include <algorithm>
 #include <cmath>
 
-CKVBoardWorkMultiTouch::CKVBoardWorkMultiTouch(int boardType, const MultiTouchRow& row)
-    : CKVBoardWorkNUK(FindBoardClass(boardType)), m_pens(row.pens), m_row(row)
+CKVBoardWorkMultiTouch::CKVBoardWorkMultiTouch(const BoardClassRow& row)
+    : CKVBoardWorkNUK(row), m_pens(row.pens), m_row(row.nuk)
 {
-    m_iAcceptLen = row.acceptLen;
-    m_bPenTray = row.penTray;
-    m_bSideKeyContact2 = false;
-    m_bReleaseLines = row.releaseLines;
-    m_bHexPrint = row.hexPrint;
-    m_bCalibrationLine = row.calibrationLine;
     BoardServices().GetScreenSize(m_iScreenW, m_iScreenH);
     m_vecPoints.reserve(2 * MAX_FRAME_CONTACTS);
 }
 
 CKVBoardWorkMultiTouch::~CKVBoardWorkMultiTouch() = default;
-
-void CKVBoardWorkMultiTouch::BeginLoop()
-{
-    if (m_row.entryLine && m_row.entryLineFirst)
-        KVLog::Line("%s", m_row.entryLine);
-    SendStart();
-    if (m_row.entryLine && !m_row.entryLineFirst)
-        KVLog::Line("%s", m_row.entryLine);
-}
 
 bool CKVBoardWorkMultiTouch::Init(CDeviceBase* device)
 {
@@ -42,10 +27,11 @@ bool CKVBoardWorkMultiTouch::Init(CDeviceBase* device)
     return CKVBoardWorkNUK::Init(device);
 }
 
-bool CKVBoardWorkMultiTouch::ParseReport()
+bool CKVBoardWorkMultiTouch::Decode()
 {
-    const bool ok = m_row.acceptLen == NUMOW_REPORT_LEN ? DecodeNumowReport(m_pData, m_row.acceptLen, m_frame)
-                                                       : DecodeNucReport(m_pData, m_row.acceptLen, m_frame);
+    const int length = Loop().acceptLen;
+    const bool ok = length == NUMOW_REPORT_LEN ? DecodeNumowReport(m_pData, length, m_frame)
+                                               : DecodeNucReport(m_pData, length, m_frame);
     if (!ok)
         return false;
     // The dual modes read their contacts at the record positions (on NUMOW
@@ -73,9 +59,9 @@ int CKVBoardWorkMultiTouch::LoadConfig()
     const int v1 = m_iValue1.load();
     const int v2 = m_iValue2.load();
     const int gesture = m_bGesture.load();
-    if (m_row.configLine == MultiTouchRow::LINE_ARROWS)
+    if (m_row.configLine == NukFamilyRow::LINE_ARROWS)
         KVLog::Tarvoquen("VALUE1>>%d VALUE2>>%d m_bGesture>>%d", v1, v2, gesture);
-    else if (m_row.configLine == MultiTouchRow::LINE_EQUALS)
+    else if (m_row.configLine == NukFamilyRow::LINE_EQUALS)
         KVLog::Line("VALUE1=%d VALUE2=%d m_bGesture=%d", v1, v2, gesture);
     return 1;
 }
@@ -156,7 +142,7 @@ void CKVBoardWorkMultiTouch::DecideTouchSize()
     if (test && m_row.printTestSize)
         KVLog::Line("%d", size);
     ReportSize(test ? size / m_row.testDivisor : size, test, m_bGesture.load(), m_iValue1.load(), m_iValue2.load(),
-               SizeRule{Row()->sizeFactor, m_row.touchGate});
+               SizeRule{Row()->sizeFactor, Row()->touchGate});
 }
 
 void CKVBoardWorkMultiTouch::OnReleaseT()
@@ -209,13 +195,13 @@ bool CKVBoardWorkMultiTouch::CollectSlots(int& size)
     int n = 0;
     switch (m_row.slotSource)
     {
-    case MultiTouchRow::FIXED:
+    case NukFamilyRow::FIXED:
         n = Row()->contactSlots;
         break;
-    case MultiTouchRow::CONTACT_COUNT:
+    case NukFamilyRow::CONTACT_COUNT:
         n = m_iContactCount.load();
         break;
-    case MultiTouchRow::FRAME_COUNT:
+    case NukFamilyRow::FRAME_COUNT:
     {
         const int count = m_frame.frameCount;
         const int perReport = BoardFrame::MAX_SLOTS;
@@ -270,7 +256,7 @@ void CKVBoardWorkMultiTouch::OnMultiTouch()
         m_bNewTouch = true;
         down = false;
     }
-    if (m_row.slotSource == MultiTouchRow::CONTACT_COUNT)
+    if (m_row.slotSource == NukFamilyRow::CONTACT_COUNT)
         m_pens.SetSlotsInUse(m_iContactCount.load() - 1);
     int size = 0;
     if (!CollectSlots(size))
@@ -306,7 +292,7 @@ void CKVBoardWorkMultiTouch::PointerLift(int x, int y)
     m_iScreenX = x;
     m_iScreenY = y;
     OnReleaseT();
-    if (m_row.liftSendsSsup)
+    if (Row()->ssupOnLift)
         BoardServices().OnSend("ssup", 4);
 }
 

@@ -8,46 +8,6 @@
 #include <atomic>
 #include <vector>
 
-// Where the multi-touch boards built on NUK (NUMOW and the NUC family)
-// differ: one row per class.
-struct MultiTouchRow
-{
-    // Read loop
-    const char* entryLine;   // printed once at the start; nullptr: none
-    bool entryLineFirst;     // before the start report (after it otherwise)
-    int acceptLen;           // read count of a report
-    bool penTray;            // byte 1 may carry a pen-tray code
-    bool hexPrint;           // every accepted read is printed as hex
-    bool calibrationLine;    // the calibration's "return" line
-    bool releaseLines;       // the releases print their names
-
-    // Common mode: a lone contact 1 with this status touches; 0: NUK's
-    // midpoint of two down contacts.
-    int commonDown;
-
-    // Touch and its size decision on the third report (common and split modes)
-    bool touchOpenBounds;    // only inside the open screen rectangle
-    bool touchSizeContact2;  // contact 2's width and height count while it is down
-    double touchPreScale;    // size = (sum / 2) x this, truncated
-    int testDivisor;         // the size test sends size / this
-    bool printTestSize;      // the size test also prints the size
-    SizeGate touchGate;      // the factor is the board row's sizeFactor
-
-    // Multi-touch routine (dual full mode)
-    // FIXED: the board row's contactSlots per report
-    enum Slots { FIXED, CONTACT_COUNT, FRAME_COUNT } slotSource;
-    bool closedBounds;       // 0 <= x <= width (else 1 <= x < width), y alike
-    PenSlotsRow pens;
-    bool liftSendsSsup;      // the pointer's lift also sends "ssup"
-    bool multiSize;          // the once-per-touch size decision runs
-    double penFactor;        // size x this below VALUE1_T: pen
-    double eraserFactor;     // size x this above VALUE2_T: eraser
-
-    // Configuration
-    int fallback1, fallback2;   // thresholds without a readable file
-    enum ConfigLine { LINE_NONE, LINE_ARROWS, LINE_EQUALS } configLine;
-};
-
 // NUK's design with a multi-touch dual full mode over the contact tracker:
 // the first tracked contact drives the local pointer, the others are pens of
 // the whiteboard application on the dual link.
@@ -57,13 +17,10 @@ public:
     // Contacts a frame may announce; more drops the frame.
     enum { MAX_FRAME_CONTACTS = PointTracker::MAX_POINTS };
 
-    CKVBoardWorkMultiTouch(int boardType, const MultiTouchRow& row);
+    explicit CKVBoardWorkMultiTouch(const BoardClassRow& row);
     ~CKVBoardWorkMultiTouch() override;
 
-    void BeginLoop() override;
     bool Init(CDeviceBase* device) override;
-    bool CheckReport() override { return true; }
-    bool ParseReport() override;
     int LoadConfig() override;
     void OnCommon() override;
     void OnTouchT() override;
@@ -73,7 +30,6 @@ public:
     void ForgetTouches() override;
 
     void OnMultiTouch();
-    const MultiTouchRow& Variant() const { return m_row; }
 
     int m_iScreenW = 0;
     int m_iScreenH = 0;
@@ -85,6 +41,7 @@ public:
     PenSlots m_pens;
 
 protected:
+    bool Decode() override;
     bool AnyContactDown() const override;
     void DecideTouchSize();
     void DecideSize(int size);
@@ -99,6 +56,6 @@ private:
     void PointerLift(int x, int y) override;
     void PenRecord(int slot, int record, int x, int y) override;
 
-    const MultiTouchRow& m_row;
+    const NukFamilyRow& m_row;
     int m_iFrameSize = 0;   // contact 1's size on the first report of a frame
 };

@@ -36,7 +36,9 @@ SizeRule NuSizeRule()
 
 std::atomic<int> CKVBoardWorkNU::s_iB2Count{0};
 
-CKVBoardWorkNU::CKVBoardWorkNU() : CKVBoardWorkBase(FindBoardClass(BOARD_TYPE)) { m_mapKeyCode.clear(); }
+CKVBoardWorkNU::CKVBoardWorkNU() : CKVBoardWorkNU(*FindBoardClass(BOARD_TYPE)) {}
+
+CKVBoardWorkNU::CKVBoardWorkNU(const BoardClassRow& row) : CKVBoardWorkBase(&row) { m_mapKeyCode.clear(); }
 
 CKVBoardWorkNU::~CKVBoardWorkNU() = default;
 
@@ -72,7 +74,7 @@ bool CKVBoardWorkNU::ParseReport()
 
 void CKVBoardWorkNU::BuildCommand(unsigned char* out, unsigned char opcode, unsigned char b3, unsigned char b4)
 {
-    std::memset(out, 0, REPORT_LEN);
+    std::memset(out, 0, NU_REPORT_LEN);
     out[0] = 0xEE;
     out[1] = 0xCC;
     out[2] = opcode;
@@ -83,19 +85,19 @@ void CKVBoardWorkNU::BuildCommand(unsigned char* out, unsigned char opcode, unsi
 
 bool CKVBoardWorkNU::WriteCommand(unsigned char opcode, int attempts)
 {
-    unsigned char command[REPORT_LEN];
+    unsigned char command[NU_REPORT_LEN];
     BuildCommand(command, opcode);
     for (int i = 0; i < attempts; ++i)
-        if (Write(command, REPORT_LEN) == REPORT_LEN)
+        if (Write(command, NU_REPORT_LEN) == NU_REPORT_LEN)
             return true;
     return false;
 }
 
 int CKVBoardWorkNU::SendStart()
 {
-    unsigned char command[REPORT_LEN];
+    unsigned char command[NU_REPORT_LEN];
     BuildCommand(command, OP_START);
-    return Write(command, REPORT_LEN);
+    return Write(command, NU_REPORT_LEN);
 }
 
 int CKVBoardWorkNU::LoadConfig()

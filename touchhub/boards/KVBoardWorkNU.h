@@ -23,11 +23,12 @@ public:
         OP_START = 0xF0,
         OP_PARAMETERS = 0xF5,
     };
-    enum { REPORT_LEN = NU_REPORT_LEN, BOARD_TYPE = NU_BOARD_TYPE, AUTO_SAMPLES = 30 };
+    enum { BOARD_TYPE = NU_BOARD_TYPE, AUTO_SAMPLES = 30 };
     // The whole exchange, pauses included, ends within this (clock seam).
     static constexpr int HEAD_CHECK_LIMIT_MS = 5000;
 
     CKVBoardWorkNU();
+    explicit CKVBoardWorkNU(const BoardClassRow& row);
     ~CKVBoardWorkNU() override;
 
     bool Init(CDeviceBase* device) override;

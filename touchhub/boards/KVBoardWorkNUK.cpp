@@ -20,52 +20,29 @@
 
 #include <cstring>
 
-CKVBoardWorkNUK::CKVBoardWorkNUK() : CKVBoardWorkNUK(FindBoardClass(BOARD_TYPE)) {}
+CKVBoardWorkNUK::CKVBoardWorkNUK() : CKVBoardWorkNUK(*FindBoardClass(BOARD_TYPE)) {}
 
-CKVBoardWorkNUK::CKVBoardWorkNUK(const BoardClassRow* row) : CKVBoardWorkBase(row) { m_bRawReports = true; }
+CKVBoardWorkNUK::CKVBoardWorkNUK(const BoardClassRow& row) : CKVBoardWorkBase(&row) { m_bRawReports = true; }
+
+const NukFamilyRow& CKVBoardWorkNUK::Nuk() const { return Row()->nuk; }
 
 CKVBoardWorkNUK::~CKVBoardWorkNUK() = default;
 
-void CKVBoardWorkNUK::BeginNukLoop()
+void CKVBoardWorkNUK::Route()
 {
-    SendStart();
-    KVLog::Line("nuk entry");
-}
-
-void CKVBoardWorkNUK::BeginLoop() { BeginNukLoop(); }
-
-void CKVBoardWorkNUK::ReadStep() { NukStep(); }
-
-void CKVBoardWorkNUK::NukStep()
-{
-    RunPosted();
-    if (!m_pData || m_iLen < REPORT_LEN || WaitingForStop())
-        return;
-    // Short reads and time-outs are dropped; the device read itself waits.
-    if (ReadReport(m_iAcceptLen) != ReadOutcome::REPORT)
-        return;
-    if (m_bHexPrint)
-        KVLog::Bytes(m_pData, m_iAcceptLen);
-    if (!CheckReport() || !ParseReport())
-        return;
     NextReport();
     if (Calibrating(m_state.load()))
     {
         OnOrient();
         return;
     }
-    if (m_bPenTray && HandlePenTray())
+    if (Nuk().penTray && HandlePenTray())
         return;
     if (DropCalibrationTail(AnyContactDown()))
         return;
     if (HandleSideKeys())
         return;
-    if (m_bDualFull.load())
-        OnDualFull();
-    else if (m_bDualSplit.load())
-        OnDualSplit();
-    else
-        OnCommon();
+    DispatchByState();
 }
 
 bool CKVBoardWorkNUK::Init(CDeviceBase* device)
@@ -111,11 +88,9 @@ int CKVBoardWorkNUK::LoadConfig()
     return 1;
 }
 
-bool CKVBoardWorkNUK::CheckReport() { return m_pData && m_iLen >= REPORT_LEN && m_pData[0] == REPORT_ID; }
-
 int CKVBoardWorkNUK::ReportKind() { return REPORT_OWN_LOOP; }
 
-bool CKVBoardWorkNUK::ParseReport()
+bool CKVBoardWorkNUK::Decode()
 {
     if (!DecodeNukReport(m_pData, m_iLen, m_frame))
         return false;
@@ -144,7 +119,7 @@ bool CKVBoardWorkNUK::HandleSideKeys()
     int zone = m_pSidekey->HitTest(m_iX1, m_iY1);
     int status = m_iStatus1;
     int contact = 0;
-    if (zone < 0 && m_bSideKeyContact2)
+    if (zone < 0 && Nuk().sideKeyContact2)
     {
         zone = m_pSidekey->HitTest(m_iX2, m_iY2);
         status = m_iStatus2;
@@ -261,7 +236,7 @@ void CKVBoardWorkNUK::OnTouchS()
 
 void CKVBoardWorkNUK::OnReleaseT()
 {
-    if (m_bReleaseLines)
+    if (Nuk().releaseLines)
         KVLog::Line("OnReleaseT");
     if (m_pOrient)
         m_pOrient->ResetTouch();
@@ -273,7 +248,7 @@ void CKVBoardWorkNUK::OnReleaseT()
 
 void CKVBoardWorkNUK::OnReleaseS()
 {
-    if (m_bReleaseLines)
+    if (Nuk().releaseLines)
         KVLog::Line("OnReleaseS");
     if (m_pMouse)
         m_pMouse->DualMouseEvent(m_ptScreen2.x, m_ptScreen2.y, CMouseCtrlBase::ACTION_RELEASE);
@@ -385,7 +360,7 @@ void CKVBoardWorkNUK::OnOrient()
     m_dRawY = m_iY1;
     if (!m_pOrient || !m_pOrient->AddSample(m_iX1, m_iY1))
         return;
-    CompleteCalibration(mode, m_bCalibrationLine);
+    CompleteCalibration(mode, Row()->returnLine);
 }
 
 bool CKVBoardWorkNUK::OnCommand(int code, int value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BoardFrame.h"
+#include "BoardRowParts.h"
 #include "HoldBack.h"
 #include "KVBoardWorkBase.h"
 #include "NukDecoder.h"
@@ -10,19 +11,19 @@
 #include <atomic>
 
 // The NUK touch frame (BoardTypes 10 and 11): two contacts and the pen-tray
-// keys per 64-byte HID report. Runs its own read loop.
+// keys per 64-byte HID report.
 class CKVBoardWorkNUK : public CKVBoardWorkBase
 {
 public:
-    enum { REPORT_LEN = 64, REPORT_ID = 0x05, BOARD_TYPE = NUK_BOARD_TYPE };
+    enum { BOARD_TYPE = NUK_BOARD_TYPE };
 
     CKVBoardWorkNUK();
+    // Also the boards built on this one (NUMOW, the NUC family).
+    explicit CKVBoardWorkNUK(const BoardClassRow& row);
     ~CKVBoardWorkNUK() override;
 
     bool Init(CDeviceBase* device) override;
-    bool CheckReport() override;
     int ReportKind() override;
-    bool ParseReport() override;
     int LoadConfig() override;
     void OnOrient() override;
     void OnCommon() override;
@@ -35,12 +36,6 @@ public:
     bool OnCommand(int code, int value) override;
     void ForgetTouches() override;
 
-    // The own read loop, one report at a time: BeginNukLoop is the part
-    // before the loop, NukStep one pass. Entry runs them; tests drive them.
-    void BeginNukLoop();
-    void NukStep();
-    void BeginLoop() override;
-    void ReadStep() override;
     // True when the report was used by a soft side key.
     bool HandleSideKeys();
 
@@ -61,16 +56,13 @@ public:
     BoardFrame m_frame;
 
 protected:
-    // The boards built on this one (NUMOW, the NUC family) name their own row.
-    explicit CKVBoardWorkNUK(const BoardClassRow* row);
+    bool Decode() override;
+    // Pen-tray codes, the calibration's tail and the soft side keys come
+    // before the report's mode.
+    void Route() override;
 
-    // Where those boards differ from NUK in the shared loop and handlers.
-    int m_iAcceptLen = REPORT_LEN;    // the read count that makes a report
-    bool m_bPenTray = true;           // byte 1 may carry a pen-tray code
-    bool m_bSideKeyContact2 = true;   // the side-key test also tries contact 2
-    bool m_bReleaseLines = true;      // the releases print their names
-    bool m_bHexPrint = false;         // every accepted read is printed as hex
-    bool m_bCalibrationLine = true;   // the calibration's "return" line
+    // Where the boards of this design differ.
+    const NukFamilyRow& Nuk() const;
 
     // Reads VALUE1_T, VALUE2_T and GESTURE_T (0 when missing); false, with
     // all three 0, when the file cannot be loaded.

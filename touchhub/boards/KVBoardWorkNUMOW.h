@@ -8,6 +8,6 @@ class CKVBoardWorkNUMOW : public CKVBoardWorkMultiTouch
 {
 public:
     enum { BOARD_TYPE = 27 };
-    static const MultiTouchRow s_row;
-    CKVBoardWorkNUMOW() : CKVBoardWorkMultiTouch(BOARD_TYPE, s_row) {}
+    CKVBoardWorkNUMOW();
+    explicit CKVBoardWorkNUMOW(const BoardClassRow& row) : CKVBoardWorkMultiTouch(row) {}
 };

@@ -29,10 +29,10 @@ const KeyCodeRow kKeyCodes[] = {
 constexpr int kFirstPen2Zone = 14;
 }
 
-CKVBoardWorkOMML::CKVBoardWorkOMML() : CKVBoardWorkOMML(BOARD_TYPE, OM_PACKING_OMML) {}
+CKVBoardWorkOMML::CKVBoardWorkOMML() : CKVBoardWorkOMML(*FindBoardClass(BOARD_TYPE)) {}
 
-CKVBoardWorkOMML::CKVBoardWorkOMML(int boardType, OmPacking packing)
-    : CKVBoardWorkBase(FindBoardClass(boardType)), m_packing(packing)
+CKVBoardWorkOMML::CKVBoardWorkOMML(const BoardClassRow& row, OmPacking packing)
+    : CKVBoardWorkBase(&row), m_packing(packing)
 {
     BoardServices().GetScreenSize(m_iScreenWidth, m_iScreenHeight);
     m_mapKeyCode.clear();
@@ -224,6 +224,8 @@ bool CKVBoardWorkOMML::OnCommand(int code, int value)
     }
 }
 
-CKVBoardWorkOM::CKVBoardWorkOM() : CKVBoardWorkOMML(BOARD_TYPE, OM_PACKING_OM) {}
+CKVBoardWorkOM::CKVBoardWorkOM() : CKVBoardWorkOM(*FindBoardClass(BOARD_TYPE)) {}
+
+CKVBoardWorkOM::CKVBoardWorkOM(const BoardClassRow& row) : CKVBoardWorkOMML(row, OM_PACKING_OM) {}
 
 CKVBoardWorkOM::~CKVBoardWorkOM() = default;

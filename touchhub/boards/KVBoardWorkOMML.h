@@ -13,6 +13,7 @@ public:
     enum { BOARD_TYPE = 1 };
 
     CKVBoardWorkOMML();
+    explicit CKVBoardWorkOMML(const BoardClassRow& row, OmPacking packing = OM_PACKING_OMML);
     ~CKVBoardWorkOMML() override;
 
     bool Init(CDeviceBase* device) override;
@@ -35,7 +36,6 @@ public:
 
 protected:
     // The OM board shares everything but its row and its packing.
-    CKVBoardWorkOMML(int boardType, OmPacking packing);
 
     PointI ConvertRaw();
     bool DualMode() const { return m_bDualFull.load() || m_bDualSplit.load(); }
@@ -55,5 +55,6 @@ public:
     enum { BOARD_TYPE = 0 };
 
     CKVBoardWorkOM();
+    explicit CKVBoardWorkOM(const BoardClassRow& row);
     ~CKVBoardWorkOM() override;
 };

@@ -15,7 +15,9 @@
 
 std::atomic<double> CKVBoardWorkWY::s_dPrevB{0.0};
 
-CKVBoardWorkWY::CKVBoardWorkWY() : CKVBoardWorkBase(FindBoardClass(BOARD_TYPE)) {}
+CKVBoardWorkWY::CKVBoardWorkWY() : CKVBoardWorkWY(*FindBoardClass(BOARD_TYPE)) {}
+
+CKVBoardWorkWY::CKVBoardWorkWY(const BoardClassRow& row) : CKVBoardWorkBase(&row) {}
 
 CKVBoardWorkWY::~CKVBoardWorkWY() = default;
 

@@ -15,6 +15,7 @@ public:
     enum { BOARD_TYPE = 16 };
 
     CKVBoardWorkWY();
+    explicit CKVBoardWorkWY(const BoardClassRow& row);
     ~CKVBoardWorkWY() override;
 
     bool Init(CDeviceBase* device) override;

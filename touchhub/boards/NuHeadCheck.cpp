@@ -36,12 +36,12 @@ bool CKVBoardWorkNU::DataHeadCheck()
     BoardServices().PostCommand(CBoardServices::CMD_RUN_NOTTOUCH);
     KVClock::SleepMs(1000);
 
-    unsigned char parameters[REPORT_LEN];
+    unsigned char parameters[NU_REPORT_LEN];
     BuildCommand(parameters, OP_PARAMETERS);
     NuParameters chosen;
     CReadSorter reads;
     // Its own buffer: a report the read loop holds is still handled after.
-    unsigned char frame[REPORT_LEN];
+    unsigned char frame[NU_REPORT_LEN];
 
     // What the frame sent before we asked is of no use.
     for (;;)
@@ -50,9 +50,9 @@ bool CKVBoardWorkNU::DataHeadCheck()
             return giveUp("stopped");
         if (overdue())
             return giveUp("no end of the start-up frames in time");
-        std::memset(frame, 0, REPORT_LEN);
-        const int result = Read(frame, REPORT_LEN);
-        const ReadOutcome got = reads.Sort(result, REPORT_LEN, m_pDev && m_pDev->m_bGone);
+        std::memset(frame, 0, NU_REPORT_LEN);
+        const int result = Read(frame, NU_REPORT_LEN);
+        const ReadOutcome got = reads.Sort(result, NU_REPORT_LEN, m_pDev && m_pDev->m_bGone);
         if (got == ReadOutcome::GONE)
             return giveUp("the device is gone");
         if (got != ReadOutcome::REPORT)
@@ -78,18 +78,18 @@ bool CKVBoardWorkNU::DataHeadCheck()
         KVClock::SleepMs(1);
         if (!answered)
         {
-            unsigned char start[REPORT_LEN];
+            unsigned char start[NU_REPORT_LEN];
             BuildCommand(start, OP_START);
-            const int wrote = Write(start, REPORT_LEN);
+            const int wrote = Write(start, NU_REPORT_LEN);
             if (wrote < 0)
                 return giveUp("start command failed");
-            if (wrote != REPORT_LEN)
+            if (wrote != NU_REPORT_LEN)
                 break;
         }
-        std::memset(frame, 0, REPORT_LEN);
-        const int result = Read(frame, REPORT_LEN);
-        KVLog::Bytes(frame, REPORT_LEN);
-        if (reads.Sort(result, REPORT_LEN, m_pDev && m_pDev->m_bGone) == ReadOutcome::GONE)
+        std::memset(frame, 0, NU_REPORT_LEN);
+        const int result = Read(frame, NU_REPORT_LEN);
+        KVLog::Bytes(frame, NU_REPORT_LEN);
+        if (reads.Sort(result, NU_REPORT_LEN, m_pDev && m_pDev->m_bGone) == ReadOutcome::GONE)
             return giveUp("the device is gone");
         if (result == 0)
         {
@@ -100,9 +100,9 @@ bool CKVBoardWorkNU::DataHeadCheck()
             }
             continue;
         }
-        if (result != REPORT_LEN)
+        if (result != NU_REPORT_LEN)
             continue;
-        const bool valid = NuCheckByte(frame, REPORT_LEN);
+        const bool valid = NuCheckByte(frame, NU_REPORT_LEN);
         KVLog::Line("DataHeadCheck():....%d", valid ? 1 : 0);
         empty = 0;
         if (!valid)
@@ -130,7 +130,7 @@ bool CKVBoardWorkNU::DataHeadCheck()
                 parameters[3] = chosen.b3;
                 parameters[4] = chosen.b4;
                 parameters[15] = NuXor(parameters, 15);
-                Write(parameters, REPORT_LEN);
+                Write(parameters, NU_REPORT_LEN);
             }
             break;
         default:

@@ -5,22 +5,22 @@
 
 namespace
 {
-// workType, sendsStart, countsMisses, headCheckOnReturn, cameraGrid, sideKeyTolX, calibrationSkip[, wrapsRawX[, serialCheck]]
-const WorkTypeTraits s_default = {"", true, true, false, false, 9, 8};
+// workType, cameraGrid, sideKeyTolX, calibrationSkip[, wrapsRawX[, serialCheck]]
+const WorkTypeTraits s_default = {"", false, 9, 8};
 
 const WorkTypeTraits s_rows[] = {
-    {"KVBoardWorkGAN", true, true, false, false, 13, 8},
-    {"KVBoardWorkGANC", true, true, false, false, 13, 8},
-    {"KVBoardWorkOMML", true, true, false, false, 9, 8, true, 1},
-    {"KVBoardWorkNU", true, true, true, false, 9, 12, false, 2},
-    {"KVBoardWorkNUL", true, true, true, false, 9, 8},
-    {"KVBoardWorkNUMOW", true, true, false, false, 9, 8},
-    {"KVBoardWorkNUC", true, true, false, false, 9, 8},
-    {"KVBoardWorkNUK", true, true, false, false, 9, 8},
-    {"KVBoardWorkKE", true, true, false, true, 9, 8},
-    {"KVBoardWorkFA", true, true, false, false, 9, 8, true, 1},
-    {"KVBoardWorkFAL", true, true, false, false, 9, 8, true, 1},
-    {"KVBoardWorkWY", false, false, false, false, 9, 8},
+    {"KVBoardWorkGAN", false, 13, 8},
+    {"KVBoardWorkGANC", false, 13, 8},
+    {"KVBoardWorkOMML", false, 9, 8, true, 1},
+    {"KVBoardWorkNU", false, 9, 12, false, 2},
+    {"KVBoardWorkNUL", false, 9, 8},
+    {"KVBoardWorkNUMOW", false, 9, 8},
+    {"KVBoardWorkNUC", false, 9, 8},
+    {"KVBoardWorkNUK", false, 9, 8},
+    {"KVBoardWorkKE", true, 9, 8},
+    {"KVBoardWorkFA", false, 9, 8, true, 1},
+    {"KVBoardWorkFAL", false, 9, 8, true, 1},
+    {"KVBoardWorkWY", false, 9, 8},
 };
 
 // The length of each row's name, counted once.

@@ -4,15 +4,12 @@
 
 #include <cstdint>
 
-// What the base read loop and the per-board helpers (conversion, calibration
-// collector, side keys) must know of a work type besides its decoder. They
-// only know the work type, so the facts are kept by it, one row each.
+// What the per-board helpers (conversion, calibration collector, side keys,
+// devices) must know of a work type. They only know the work type, so the
+// facts are kept by it, one row each; the rest of a board is its board row.
 struct WorkTypeTraits
 {
     const char* workType;
-    bool sendsStart;          // the base loop sends the start command at its start and after misses
-    bool countsMisses;        // the base loop counts missing reads and reports the board lost and back
-    bool headCheckOnReturn;   // a board back after a loss gets HEAD_CHECK before it is announced
     bool cameraGrid;          // camera board: the conversion builds the camera grid and maps by perspective cells
     int sideKeyTolX;          // side-key x tolerance, in 25ths of the key size
     int calibrationSkip;      // reports of a calibration touch the collector skips
@@ -25,7 +22,7 @@ struct WorkTypeTraits
 };
 
 // The row of a work type; a work type without one gets the usual behaviour
-// (start command, miss counting, no head check, no camera grid, 9/25, 8, x wrap).
+// (no camera grid, 9/25, 8, x wrap).
 const WorkTypeTraits& TraitsOfWorkType(const wxString& workType);
 // Every row, for tests.
 const WorkTypeTraits* WorkTypeTable(int& count);
