@@ -5,11 +5,7 @@
 // factory from the row's BoardType, gets a scripted device, the recording
 // services, a recording pointer and a raw / 10 conversion, and is driven one
 // loop pass at a time.
-#include "BoardDoubles.h"
-#include "FakeDevice.h"
-#include "KVBoardWorkBase.h"
-#include "RecordingServices.h"
-#include "TestSupport.h"
+#include "BoardBench.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +65,7 @@ inline std::ostream& operator<<(std::ostream& out, const BoardRow& row) { return
 
 using th::ReadSequence;
 
-class BoardRig : public ::testing::TestWithParam<BoardRow>
+class BoardRig : public ::testing::TestWithParam<BoardRow>, protected th::BoardBench
 {
 protected:
     void Start(const th::BoardSettings& s = th::BoardSettings());
@@ -98,14 +94,9 @@ protected:
     bool End(Ending how);
     // One loop pass without a report (what was posted runs).
     void Idle() { Feed(Bytes(static_cast<size_t>(ReportLength()), 0), 0); }
-    // Second-pen records on the dual link, as "cmd x,y".
-    std::vector<std::string> Dual() const;
 
-    std::unique_ptr<th::ConfigFolder> m_folder;
-    th::RecordingServices rec;
     std::unique_ptr<CKVBoardWorkBase> board;   // destroyed first: its teardown writes the file
     th::FakeDevice* dev = nullptr;
-    th::RecordingMouse* mouse = nullptr;
     int m_iLoadPause = -1;   // as it was before Start
 };
 }

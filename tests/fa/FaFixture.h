@@ -4,13 +4,9 @@
 // scripted device, the recording services, a recording pointer, screen =
 // raw, soft side-key zones inside the 12-bit range and a clock that moves
 // only when told.
-#include "BoardDoubles.h"
+#include "BoardBench.h"
 #include "FaReports.h"
-#include "FakeDevice.h"
-#include "KVBoardWorkBase.h"
 #include "KVClock.h"
-#include "RecordingServices.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +43,7 @@ inline int ZoneY(int zone) { return 200 + 250 * (zone % 14); }
 
 std::string ConfigText(const std::string& workType, const th::BoardSettings& s);
 
-class FaBoard : public ::testing::Test
+class FaBoard : public ::testing::Test, protected th::BoardBench
 {
 protected:
     void TearDown() override;
@@ -68,11 +64,7 @@ protected:
 
     int m_iType = 0;
     DrivenClock clock;
-    std::unique_ptr<th::ConfigFolder> m_folder;
-    th::RecordingServices rec;
     std::unique_ptr<CKVBoardWorkBase> board;
     th::FakeDevice* dev = nullptr;
-    th::RecordingMouse* mouse = nullptr;
-    th::ScaledConversion* conv = nullptr;
 };
 }

@@ -1,5 +1,6 @@
 // The NUK board's rows of the shared board rig.
 #include "BoardRig.h"
+#include "ContactRecord.h"
 
 namespace
 {
@@ -7,13 +8,7 @@ rig::Bytes Report(int n, int status, int x, int y)
 {
     rig::Bytes r(64, 0);
     r[0] = 0x05;
-    const size_t at = 1 + 10 * static_cast<size_t>(n);
-    r[at] = static_cast<unsigned char>(status);
-    r[at + 1] = static_cast<unsigned char>(n + 1);
-    r[at + 2] = static_cast<unsigned char>(x & 0xFF);
-    r[at + 3] = static_cast<unsigned char>(x >> 8);
-    r[at + 4] = static_cast<unsigned char>(y & 0xFF);
-    r[at + 5] = static_cast<unsigned char>(y >> 8);
+    th::PutContact(r, th::ContactAt(n), status, n + 1, x, y);
     return r;
 }
 rig::Bytes Down(int n, int x, int y) { return Report(n, 7, x, y); }
