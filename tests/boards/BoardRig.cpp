@@ -73,12 +73,6 @@ void BoardRig::TearDown()
         CConfigXML::SetLoadPause(m_iLoadPause);
 }
 
-void BoardRig::Feed(const Bytes& bytes, int result)
-{
-    dev->script(bytes, result);
-    board->ReadStep();
-}
-
 void BoardRig::Stroke(int n, std::initializer_list<std::pair<int, int>> points)
 {
     for (const auto& p : points)

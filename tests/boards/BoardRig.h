@@ -73,9 +73,6 @@ protected:
 
     const BoardRow& Row() const { return GetParam(); }
     int ReportLength() const;   // bytes of one of the row's reports
-    // One loop pass with this answer of the device.
-    void Feed(const Bytes& bytes, int result);
-    void Feed(const Bytes& bytes) { Feed(bytes, static_cast<int>(bytes.size())); }
     void Stroke(int n, std::initializer_list<std::pair<int, int>> points);
     // As Stroke, with the reports of the dual modes.
     void DualStroke(int n, std::initializer_list<std::pair<int, int>> points);

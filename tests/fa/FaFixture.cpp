@@ -45,12 +45,6 @@ void FaBoard::TearDown()
     g_bSoftStarted = false;
 }
 
-void FaBoard::Feed(const Bytes& bytes, int result)
-{
-    dev->script(bytes, result);
-    board->ReadStep();
-}
-
 void FaBoard::EndKeyWindow() { board->OnTimerEvent(CBoardServices::TIMER_SIDEKEY); }
 
 Log FaBoard::Outside() const

@@ -50,8 +50,6 @@ protected:
     void Start(int boardType, const th::BoardSettings& s = th::BoardSettings(), bool hardKeys = false);
     const char* WorkType() const;
 
-    void Feed(const Bytes& bytes) { Feed(bytes, static_cast<int>(bytes.size())); }
-    void Feed(const Bytes& bytes, int result);
     void Miss(int result = 0) { Feed(Bytes(8, 0), result); }
     // The side-key window ends: the pending key fires.
     void EndKeyWindow();

@@ -6,6 +6,7 @@
 // 9-point calibration of raw = (100 + 1.5 sx, 100 + 2 sy).
 #include "BoardBench.h"
 #include "CameraPenRecord.h"
+#include "HookClock.h"
 #include "KeConfig.h"
 #include "OrientProcess.h"
 #include "KVBoardWorkKE.h"
@@ -53,22 +54,7 @@ inline std::vector<unsigned char> Bytes(const CameraPenRecord& r)
     return b;
 }
 
-// Stands in for the clock; runs a hook on every pause.
-class HookClock : public KVClock::Source
-{
-public:
-    HookClock() { KVClock::SetSource(this); }
-    ~HookClock() override { KVClock::SetSource(nullptr); }
-    void SleepMs(int ms) override
-    {
-        now += static_cast<std::uint64_t>(ms);
-        if (onSleep)
-            onSleep(ms);
-    }
-    std::uint64_t NowMs() override { return now; }
-    std::uint64_t now = 1000000;
-    std::function<void(int)> onSleep;
-};
+using th::HookClock;
 
 inline CameraPenRecord Pens(int x1, int y1, int s1, int x2 = 0, int y2 = 0, int s2 = 0)
 {

@@ -145,12 +145,7 @@ protected:
         Instrument(*board, "KVBoardWorkNU");
         writesAtStart = dev->writes().size();
     }
-    void Feed(const Bytes& bytes, int result)
-    {
-        dev->script(bytes, result);
-        board->ReadStep();
-    }
-    void Feed(const Bytes& bytes) { Feed(bytes, static_cast<int>(bytes.size())); }
+    using BoardBench::Feed;
     void Feed(const std::vector<Bytes>& frames)
     {
         for (const Bytes& f : frames)

@@ -83,12 +83,7 @@ protected:
         g_bSoftStarted = false;
     }
 
-    void Feed(const Bytes& bytes, int result)
-    {
-        dev->script(bytes, result);
-        board->ReadStep();
-    }
-    void Feed(const Bytes& bytes) { Feed(bytes, static_cast<int>(bytes.size())); }
+    using BoardBench::Feed;
     void Feed(const Report& r) { Feed(r.bytes); }
 
     Log Client() const

@@ -3,6 +3,7 @@
 #include "NukFixture.h"
 
 #include "ConfigXML.h"
+#include "HookClock.h"
 #include "KVClock.h"
 #include "OrientProcess.h"
 #include "SidekeyProcess.h"
@@ -14,24 +15,7 @@ using namespace nuk;
 
 namespace
 {
-// Stands in for the clock; runs a hook on every pause.
-class HookClock : public KVClock::Source
-{
-public:
-    HookClock() { KVClock::SetSource(this); }
-    ~HookClock() override { KVClock::SetSource(nullptr); }
-    void SleepMs(int ms) override
-    {
-        sleeps.push_back(ms);
-        now += static_cast<std::uint64_t>(ms);
-        if (onSleep)
-            onSleep(ms);
-    }
-    std::uint64_t NowMs() override { return now; }
-    std::vector<int> sleeps;
-    std::uint64_t now = 1000000;
-    std::function<void(int)> onSleep;
-};
+using th::HookClock;
 
 // ---- validation -------------------------------------------------------
 

@@ -4,6 +4,7 @@
 // at a time with a scripted device, the recording services, a recording
 // pointer and a raw / 10 conversion on a 1920 x 1080 screen.
 #include "BoardBench.h"
+#include "HookClock.h"
 #include "KVClock.h"
 #include "KVGlobals.h"
 #include "OmReports.h"
@@ -42,25 +43,7 @@ inline std::string PenConfigText(const std::string& workType, const PenSettings&
     return text;
 }
 
-// Sleeps never block; a hook may act at a given sleep (the application
-// answering while the board waits).
-class HookClock : public KVClock::Source
-{
-public:
-    HookClock() { KVClock::SetSource(this); }
-    ~HookClock() override { KVClock::SetSource(nullptr); }
-    void SleepMs(int ms) override
-    {
-        sleeps.push_back(ms);
-        now += static_cast<std::uint64_t>(ms > 0 ? ms : 0);
-        if (onSleep)
-            onSleep(ms);
-    }
-    std::uint64_t NowMs() override { return now; }
-    std::vector<int> sleeps;
-    std::uint64_t now = 1000;
-    std::function<void(int)> onSleep;
-};
+using th::HookClock;
 
 class PenBoard : public ::testing::Test, protected th::BoardBench
 {
@@ -88,16 +71,10 @@ protected:
         g_bSoftStarted = false;
         g_bInBoardFrame = false;
     }
-    void Feed(const Bytes& bytes) { Feed(bytes, static_cast<int>(bytes.size())); }
-    void Feed(const Bytes& bytes, int result)
-    {
-        dev->script(bytes, result);
-        board->ReadStep();
-    }
     // A pass with nothing from the device: runs what was posted to the work thread.
     void Pass() { Feed(Bytes(8, 0), 0); }
 
-    HookClock clock;
+    HookClock clock{1000};
     std::unique_ptr<CKVBoardWorkBase> board;   // destroyed first: its teardown writes the file
     th::FakeDevice* dev = nullptr;
 };

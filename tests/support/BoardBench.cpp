@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace th
 {
 void EnterFolder(std::unique_ptr<ConfigFolder>& folder, const std::string& configText)
@@ -41,6 +44,7 @@ CKVBoardWorkBase* BoardBench::Make(int boardType)
 bool BoardBench::Begin(CKVBoardWorkBase& board, CDeviceBase* device, bool beginLoop)
 {
     m_pBoard = &board;
+    m_pDevice = dynamic_cast<FakeDevice*>(device);
     std::string printed;
     const bool ok = BeginBoard(board, device, &printed, beginLoop);
     startOutput += printed;
@@ -62,6 +66,29 @@ void BoardBench::Instrument(CKVBoardWorkBase& board, const wxString& workType, d
 }
 
 bool BoardBench::BoardCommand(int code, int value) { return m_pBoard && m_pBoard->OnCommand(code, value); }
+
+void BoardBench::Feed(const std::vector<unsigned char>& bytes, int result)
+{
+    ASSERT_NE(m_pDevice, nullptr) << "no scripted device";
+    m_pDevice->script(bytes, result);
+    m_pBoard->ReadStep();
+}
+
+void BoardBench::RunLoop()
+{
+    ASSERT_NE(m_pBoard, nullptr);
+    ASSERT_EQ(m_pBoard->Create(), wxTHREAD_NO_ERROR);
+    ASSERT_EQ(m_pBoard->Run(), wxTHREAD_NO_ERROR);
+}
+
+void BoardBench::WaitReads(int n)
+{
+    ASSERT_NE(m_pDevice, nullptr) << "no scripted device";
+    const int until = m_pDevice->reads() + n;
+    for (int i = 0; i < 20000 && m_pDevice->reads() < until; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(m_pDevice->reads(), until);
+}
 
 std::vector<std::string> BoardBench::Dual() const
 {

@@ -51,6 +51,15 @@ protected:
     // to the board begun last; false when the board refuses it.
     bool BoardCommand(int code, int value);
 
+    // One loop pass of the board begun last, with this answer of its
+    // (scripted) device.
+    void Feed(const std::vector<unsigned char>& bytes, int result);
+    void Feed(const std::vector<unsigned char>& bytes) { Feed(bytes, static_cast<int>(bytes.size())); }
+    // The loop on the board's own thread (its teardown joins it).
+    void RunLoop();
+    // Until the device has been read n more times (at most 20 s).
+    void WaitReads(int n);
+
     std::vector<std::string> Words() const { return rec.sentWords(); }
     // Second-pen records on the dual link, as "cmd x,y".
     std::vector<std::string> Dual() const;
@@ -65,5 +74,6 @@ protected:
 
 private:
     CKVBoardWorkBase* m_pBoard = nullptr;
+    FakeDevice* m_pDevice = nullptr;   // when the device is scripted
 };
 }
