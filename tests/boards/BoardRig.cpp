@@ -236,7 +236,7 @@ TEST_P(BoardRig, DualFullSideKeyTakesTheTouchOfItsContact)
     th::BoardSettings s;
     s.softKeys = 1;
     Start(s);
-    if (!BoardCommand(START_DUAL, 7000))
+    if (!BoardCommand(START_DUAL, th::DUAL_LINK_PORT))
         GTEST_SKIP() << "no dual full mode";
     Feed(DualDown(0, 2000, 10700));
     Feed(DualDown(0, 1950, 10700));
@@ -270,7 +270,7 @@ TEST_P(BoardRig, ARestartedDualSessionStartsClean)
         SCOPED_TRACE(command);
         board.reset();
         Start();
-        if (!BoardCommand(command, 7000))
+        if (!BoardCommand(command, th::DUAL_LINK_PORT))
             continue;
         Feed(DualDown(0, 5000, 6000));
         Feed(DualDown(1, 12000, 6000));
@@ -278,7 +278,7 @@ TEST_P(BoardRig, ARestartedDualSessionStartsClean)
         ASSERT_TRUE(BoardCommand(STOP_DUAL, 0));
         Idle();
         EXPECT_EQ(Leftover(), "");
-        ASSERT_TRUE(BoardCommand(command, 7000));
+        ASSERT_TRUE(BoardCommand(command, th::DUAL_LINK_PORT));
         mouse->clear();
         rec.clear();
         Idle();
@@ -299,7 +299,7 @@ TEST_P(BoardRig, SplitAroundTheMiddle)
     if (!Row().dualModes)
         GTEST_SKIP() << "no dual modes";
     Start();
-    ASSERT_TRUE(BoardCommand(START_DUAL_SPLIT, 7000));
+    ASSERT_TRUE(BoardCommand(START_DUAL_SPLIT, th::DUAL_LINK_PORT));
     DualStroke(0, {{9000, 5000}});
     EXPECT_EQ(mouse->log(), (Log{"move 900,500", "down", "up"}));
     EXPECT_TRUE(Dual().empty());
@@ -315,7 +315,7 @@ TEST_P(BoardRig, StopDualLiftsTheSecondPen)
     if (!Row().dualModes)
         GTEST_SKIP() << "no dual modes";
     Start();
-    ASSERT_TRUE(BoardCommand(START_DUAL_SPLIT, 7000));
+    ASSERT_TRUE(BoardCommand(START_DUAL_SPLIT, th::DUAL_LINK_PORT));
     Feed(DualDown(0, 12000, 6000));
     ASSERT_EQ(Dual().size(), 2u);
     ASSERT_TRUE(BoardCommand(STOP_DUAL, 0));
@@ -350,7 +350,9 @@ TEST_P(BoardRig, EveryTouchEndsWhateverEndsIt)
         int command;   // 0: the common mode
         int value;
     };
-    const Mode modes[] = {{"common", 0, 0}, {"dual full", START_DUAL, 7000}, {"split", START_DUAL_SPLIT, 7000}};
+    const Mode modes[] = {{"common", 0, 0},
+                          {"dual full", START_DUAL, th::DUAL_LINK_PORT},
+                          {"split", START_DUAL_SPLIT, th::DUAL_LINK_PORT}};
     for (const Mode& mode : modes)
         for (const auto& ending : endings)
         {
@@ -378,7 +380,7 @@ TEST_P(BoardRig, TheTouchAfterADualSessionPresses)
     for (int command : {START_DUAL, START_DUAL_SPLIT})
     {
         SCOPED_TRACE(command);
-        if (!BoardCommand(command, 7000))
+        if (!BoardCommand(command, th::DUAL_LINK_PORT))
             continue;
         Feed(DualDown(0, 5000, 6000));
         Feed(DualDown(1, 12000, 6000));

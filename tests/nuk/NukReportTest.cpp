@@ -9,6 +9,7 @@
 #include "SidekeyProcess.h"
 #include "WorkCommand.h"
 
+#include <filesystem>
 #include <functional>
 
 using namespace nuk;
@@ -831,6 +832,20 @@ TEST_F(Board, SizeTestValuesThatReturnFalseChangeNothing)
     board->OnCommand(SIZE_TEST, 1);
     board->OnCommand(SIZE_TEST, 5);
     EXPECT_TRUE(board->m_bSizeTest.load());
+}
+
+// A test that starts the board again works in the new folder: the second
+// board reads its own settings, and the first one's teardown is not what
+// takes the test out of it.
+TEST_F(Board, ASecondStartWorksInAFolderOfItsOwn)
+{
+    Start();
+    Settings s;
+    s.value1 = 55;
+    Start(s);
+    EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), m_folder->path()))
+        << std::filesystem::current_path() << " is not " << m_folder->path();
+    EXPECT_EQ(board->m_iValue1.load(), 55);
 }
 
 TEST_F(Board, InitReadsThresholdsAndKeyPen)
