@@ -141,10 +141,7 @@ TEST_F(ReadErrors, UnplugIsARemovalSaidOnceAndTheLoopSleeps)
 {
     Send(Down(5000, 6000));
     Steps(1);
-    const int null = ::open("/dev/null", O_RDWR);
-    ASSERT_GE(null, 0);
-    ASSERT_GE(::dup2(null, m_ptm), 0);   // the node hangs up under the reader
-    ::close(null);
+    ASSERT_TRUE(th::HangUp(m_ptm));   // the node hangs up under the reader
     m_clock.sleeps.clear();
     const std::string out = Steps(4);
     EXPECT_EQ(m_dev->m_bGone, 1);

@@ -232,10 +232,7 @@ TEST_F(SerialFraming, SkippedBytesAreSaidOnce)
 TEST_F(SerialFraming, HangUpIsARemovalOnce)
 {
     Run({{TouchA(0), 1}});
-    const int null = ::open("/dev/null", O_RDWR);
-    ASSERT_GE(null, 0);
-    ASSERT_GE(::dup2(null, m_ptm), 0);
-    ::close(null);
+    ASSERT_TRUE(th::HangUp(m_ptm));
     Run({{Bytes{}, 5}});
     EXPECT_EQ(m_board->m_pDev->m_bGone, 1);
     EXPECT_EQ(m_output, "**KVLog**KVBoardWorkOMML: the device is gone, waiting for the stop\n");

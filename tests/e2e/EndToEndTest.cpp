@@ -222,10 +222,7 @@ TEST_F(EndToEnd, UnpluggedBoardLeavesTheLoopIdle)
     Mapping map(m_x.Width(), m_x.Height());
     Stroke({{8000, 8000}, {9000, 8500}, {10000, 9000}}, map);
 
-    const int null = ::open("/dev/null", O_RDWR);
-    ASSERT_GE(null, 0);
-    ASSERT_GE(::dup2(null, m_ptm), 0);   // the node hangs up under the reader
-    ::close(null);
+    ASSERT_TRUE(th::HangUp(m_ptm));   // the node hangs up under the reader
     ASSERT_TRUE(m_service->WaitFor("the device is gone, waiting for the stop")) << m_service->Tail();
     const long before = m_service->CpuTicks();
     const auto start = std::chrono::steady_clock::now();
@@ -248,10 +245,7 @@ TEST_F(EndToEnd, UnplugDuringAStrokeReleasesTheButton)
     Mapping map(m_x.Width(), m_x.Height());
     const PointI last = PressWithoutLift({{8000, 8000}, {9000, 8500}, {10000, 9000}}, map);
 
-    const int null = ::open("/dev/null", O_RDWR);
-    ASSERT_GE(null, 0);
-    ASSERT_GE(::dup2(null, m_ptm), 0);
-    ::close(null);
+    ASSERT_TRUE(th::HangUp(m_ptm));
     ASSERT_TRUE(m_service->WaitFor("the device is gone")) << m_service->Tail();
     PointerProbe::State seen;
     EXPECT_TRUE(m_x.WaitAt(last, false, &seen)) << "saw " << seen.x << "," << seen.y

@@ -101,10 +101,7 @@ TEST_F(OmmlEndToEnd, StrokeFrontKeyAndHardKey)
 // The board's line hangs up: the loop stops reading and sleeps until the stop.
 TEST_F(OmmlEndToEnd, HungUpLineLeavesTheLoopIdle)
 {
-    const int null = ::open("/dev/null", O_RDWR);
-    ASSERT_GE(null, 0);
-    ASSERT_GE(::dup2(null, m_ptm), 0);   // the tty hangs up under the reader
-    ::close(null);
+    ASSERT_TRUE(th::HangUp(m_ptm));   // the tty hangs up under the reader
     ASSERT_TRUE(m_service->WaitFor("KVBoardWorkOMML: the device is gone, waiting for the stop")) << m_service->Tail();
     const long before = m_service->CpuTicks();
     const auto start = std::chrono::steady_clock::now();
