@@ -2,18 +2,16 @@
 // modes (a second pen beside the pointer); the others hand their dual modes
 // to the contact tracker, which their own tests cover.
 #include "BoardRig.h"
-#include "ContactRecord.h"
+#include "GanFixture.h"
 
 namespace
 {
 rig::Bytes Report(int id, int n, int status, int x, int y, int frame)
 {
-    rig::Bytes r(64, 0);
-    r[0] = static_cast<unsigned char>(id);
-    th::PutContact(r, th::ContactAt(n), status, n + 1, x, y);
+    gan::Report r = gan::Report(id).c(n, status, x, y);
     if (frame)
-        r[53] = static_cast<unsigned char>(frame);
-    return r;
+        r.byte(53, frame);
+    return r.bytes;
 }
 // GAN and GANC reports begin with 0x01, GANB's with 0x0B.
 rig::Bytes Down01(int n, int x, int y) { return Report(0x01, n, 7, x, y, 0); }

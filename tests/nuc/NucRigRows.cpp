@@ -1,16 +1,10 @@
 // The NUC family's rows of the shared board rig.
 #include "BoardRig.h"
-#include "ContactRecord.h"
+#include "MultiTouchFixture.h"
 
 namespace
 {
-rig::Bytes Report(int n, int status, int x, int y)
-{
-    rig::Bytes r(64, 0);
-    th::PutContact(r, th::ContactAt(n), status, n + 1, x, y);
-    r[61] = 1;
-    return r;
-}
+rig::Bytes Report(int n, int status, int x, int y) { return mt::Report().slot(n, status, x, y).count(1).bytes; }
 rig::Bytes Down(int n, int x, int y) { return Report(n, 7, x, y); }
 rig::Bytes Up(int n, int x, int y) { return Report(n, 0, x, y); }
 }

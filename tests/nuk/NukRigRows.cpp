@@ -1,15 +1,13 @@
 // The NUK board's rows of the shared board rig.
 #include "BoardRig.h"
 #include "ContactRecord.h"
+#include "NukFixture.h"
 
 namespace
 {
 rig::Bytes Report(int n, int status, int x, int y)
 {
-    rig::Bytes r(64, 0);
-    r[0] = 0x05;
-    th::PutContact(r, th::ContactAt(n), status, n + 1, x, y);
-    return r;
+    return nuk::Report().put(static_cast<int>(th::ContactAt(n)), status, n + 1, x, y, 0, 0).bytes;
 }
 rig::Bytes Down(int n, int x, int y) { return Report(n, 7, x, y); }
 rig::Bytes Up(int n, int x, int y) { return Report(n, 0, x, y); }
