@@ -44,16 +44,14 @@ void BoardRig::Start(const th::BoardSettings& s)
     const BoardClassRow* row = FindBoardClass(Row().boardType);
     ASSERT_NE(row, nullptr);
     ASSERT_NE(row->create, nullptr) << row->className << " is not built";
-    // The last board and folder go before the next folder is entered: left
-    // after, the folder would take the test back out to where it started.
     board.reset();
-    m_folder.reset();
-    m_folder = std::make_unique<th::ConfigFolder>(th::BoardConfigText(row->workType, s));
-    // A board's start reads the settings many times: no pause after each.
-    m_iLoadPause = CConfigXML::LoadPause();
+    EnterFolder(th::BoardConfigText(row->workType, s));
+    // A board's start reads the settings many times: no pause after each
+    // (the pause as the test found it comes back at its end).
+    if (m_iLoadPause < 0)
+        m_iLoadPause = CConfigXML::LoadPause();
     CConfigXML::SetLoadPause(0);
-    testing::internal::CaptureStdout();
-    board.reset(CKVBoardWorkBase::CreateWorkThread(Row().boardType));
+    board.reset(Make(Row().boardType));
     DeviceInfo info = th::FakeDevice::DefaultInfo();
     info.type = Row().boardType;
     dev = new th::FakeDevice(info);
@@ -62,16 +60,10 @@ void BoardRig::Start(const th::BoardSettings& s)
         NoWaitClock clock(Row().prepare != nullptr);
         if (Row().prepare)
             Row().prepare(*dev);
-        ok = board->Init(dev);
-        board->BeginLoop();
+        ok = Begin(*board, dev);
     }
-    testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(ok);
-    delete board->m_pMouse;
-    board->m_pMouse = mouse = new th::RecordingMouse(row->workType);
-    delete board->m_pConversion;
-    board->m_pConversion = new th::ScaledConversion(row->workType, 10.0 / Row().rawDivisor);
-    rec.clear();
+    ASSERT_TRUE(ok) << startOutput;
+    Instrument(*board, row->workType, 10.0 / Row().rawDivisor);
 }
 
 void BoardRig::TearDown()
@@ -79,12 +71,6 @@ void BoardRig::TearDown()
     board.reset();
     if (m_iLoadPause >= 0)
         CConfigXML::SetLoadPause(m_iLoadPause);
-}
-
-void BoardRig::Feed(const Bytes& bytes, int result)
-{
-    dev->script(bytes, result);
-    board->ReadStep();
 }
 
 void BoardRig::Stroke(int n, std::initializer_list<std::pair<int, int>> points)
@@ -135,14 +121,6 @@ void BoardRig::Unplug()
     board->ReadStep();
 }
 
-bool BoardRig::Send(int code, int value)
-{
-    if (!board->Command(code, value))
-        return false;
-    board->RunPosted();
-    return true;
-}
-
 bool BoardRig::End(Ending how)
 {
     bool taken = true;
@@ -151,23 +129,15 @@ bool BoardRig::End(Ending how)
     case DEVICE_GONE: Unplug(); break;
     case STOP: board->EndLoop(); break;
     case DUAL_MODE_ENDS:
-        taken = Send(STOP_DUAL, 0);
+        taken = BoardCommand(STOP_DUAL, 0);
         Idle();
         break;
     case CALIBRATION_STARTS:
-        taken = Send(START_ORIENT, 4);
+        taken = BoardCommand(START_ORIENT, 4);
         Idle();
         break;
     }
     return taken;
-}
-
-std::vector<std::string> BoardRig::Dual() const
-{
-    std::vector<std::string> out;
-    for (const auto& c : rec.callsOf("SendDualPointer"))
-        out.push_back(std::to_string(c.args[0]) + " " + std::to_string(c.args[1]) + "," + std::to_string(c.args[2]));
-    return out;
 }
 
 using Log = std::vector<std::string>;
@@ -266,7 +236,7 @@ TEST_P(BoardRig, DualFullSideKeyTakesTheTouchOfItsContact)
     th::BoardSettings s;
     s.softKeys = 1;
     Start(s);
-    if (!Send(START_DUAL, 7000))
+    if (!BoardCommand(START_DUAL, th::DUAL_LINK_PORT))
         GTEST_SKIP() << "no dual full mode";
     Feed(DualDown(0, 2000, 10700));
     Feed(DualDown(0, 1950, 10700));
@@ -300,15 +270,15 @@ TEST_P(BoardRig, ARestartedDualSessionStartsClean)
         SCOPED_TRACE(command);
         board.reset();
         Start();
-        if (!Send(command, 7000))
+        if (!BoardCommand(command, th::DUAL_LINK_PORT))
             continue;
         Feed(DualDown(0, 5000, 6000));
         Feed(DualDown(1, 12000, 6000));
         Feed(DualDown(1, 12100, 6100));
-        ASSERT_TRUE(Send(STOP_DUAL, 0));
+        ASSERT_TRUE(BoardCommand(STOP_DUAL, 0));
         Idle();
         EXPECT_EQ(Leftover(), "");
-        ASSERT_TRUE(Send(command, 7000));
+        ASSERT_TRUE(BoardCommand(command, th::DUAL_LINK_PORT));
         mouse->clear();
         rec.clear();
         Idle();
@@ -329,7 +299,7 @@ TEST_P(BoardRig, SplitAroundTheMiddle)
     if (!Row().dualModes)
         GTEST_SKIP() << "no dual modes";
     Start();
-    ASSERT_TRUE(Send(START_DUAL_SPLIT, 7000));
+    ASSERT_TRUE(BoardCommand(START_DUAL_SPLIT, th::DUAL_LINK_PORT));
     DualStroke(0, {{9000, 5000}});
     EXPECT_EQ(mouse->log(), (Log{"move 900,500", "down", "up"}));
     EXPECT_TRUE(Dual().empty());
@@ -345,10 +315,10 @@ TEST_P(BoardRig, StopDualLiftsTheSecondPen)
     if (!Row().dualModes)
         GTEST_SKIP() << "no dual modes";
     Start();
-    ASSERT_TRUE(Send(START_DUAL_SPLIT, 7000));
+    ASSERT_TRUE(BoardCommand(START_DUAL_SPLIT, th::DUAL_LINK_PORT));
     Feed(DualDown(0, 12000, 6000));
     ASSERT_EQ(Dual().size(), 2u);
-    ASSERT_TRUE(Send(STOP_DUAL, 0));
+    ASSERT_TRUE(BoardCommand(STOP_DUAL, 0));
     Feed(Bytes(static_cast<size_t>(ReportLength()), 0), 0);   // the work thread's next pass
     EXPECT_EQ(Dual().back(), "2 1200,600");
     EXPECT_EQ(rec.callsOf("DestroyDualSock").size(), 1u);
@@ -358,10 +328,10 @@ TEST_P(BoardRig, StopDualLiftsTheSecondPen)
 TEST_P(BoardRig, CalibrationKeepsThePointerStill)
 {
     Start();
-    ASSERT_TRUE(Send(START_ORIENT, 4));
+    ASSERT_TRUE(BoardCommand(START_ORIENT, 4));
     Stroke(0, {{5000, 6000}, {5000, 6000}, {5000, 6000}});
     EXPECT_TRUE(mouse->log().empty());
-    ASSERT_TRUE(Send(END_ORIENT, 0));
+    ASSERT_TRUE(BoardCommand(END_ORIENT, 0));
     Feed(Row().down(0, 5000, 6000));
     EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"}));
 }
@@ -380,14 +350,16 @@ TEST_P(BoardRig, EveryTouchEndsWhateverEndsIt)
         int command;   // 0: the common mode
         int value;
     };
-    const Mode modes[] = {{"common", 0, 0}, {"dual full", START_DUAL, 7000}, {"split", START_DUAL_SPLIT, 7000}};
+    const Mode modes[] = {{"common", 0, 0},
+                          {"dual full", START_DUAL, th::DUAL_LINK_PORT},
+                          {"split", START_DUAL_SPLIT, th::DUAL_LINK_PORT}};
     for (const Mode& mode : modes)
         for (const auto& ending : endings)
         {
             SCOPED_TRACE(std::string(mode.name) + ", " + ending.first);
             board.reset();
             Start();
-            if (mode.command && !Send(mode.command, mode.value))
+            if (mode.command && !BoardCommand(mode.command, mode.value))
                 continue;   // the board has no such mode
             // Contact 1 on the left, contact 2 on the right half, neither lifted.
             const bool dual = mode.command != 0;
@@ -408,11 +380,11 @@ TEST_P(BoardRig, TheTouchAfterADualSessionPresses)
     for (int command : {START_DUAL, START_DUAL_SPLIT})
     {
         SCOPED_TRACE(command);
-        if (!Send(command, 7000))
+        if (!BoardCommand(command, th::DUAL_LINK_PORT))
             continue;
         Feed(DualDown(0, 5000, 6000));
         Feed(DualDown(1, 12000, 6000));
-        Send(STOP_DUAL, 0);
+        BoardCommand(STOP_DUAL, 0);
         Feed(Row().up(0, 5000, 6000));
         Feed(Row().up(1, 12000, 6000));
         EXPECT_EQ(Leftover(), "");

@@ -5,11 +5,7 @@
 // factory from the row's BoardType, gets a scripted device, the recording
 // services, a recording pointer and a raw / 10 conversion, and is driven one
 // loop pass at a time.
-#include "BoardDoubles.h"
-#include "FakeDevice.h"
-#include "KVBoardWorkBase.h"
-#include "RecordingServices.h"
-#include "TestSupport.h"
+#include "BoardBench.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +65,7 @@ inline std::ostream& operator<<(std::ostream& out, const BoardRow& row) { return
 
 using th::ReadSequence;
 
-class BoardRig : public ::testing::TestWithParam<BoardRow>
+class BoardRig : public ::testing::TestWithParam<BoardRow>, protected th::BoardBench
 {
 protected:
     void Start(const th::BoardSettings& s = th::BoardSettings());
@@ -77,9 +73,6 @@ protected:
 
     const BoardRow& Row() const { return GetParam(); }
     int ReportLength() const;   // bytes of one of the row's reports
-    // One loop pass with this answer of the device.
-    void Feed(const Bytes& bytes, int result);
-    void Feed(const Bytes& bytes) { Feed(bytes, static_cast<int>(bytes.size())); }
     void Stroke(int n, std::initializer_list<std::pair<int, int>> points);
     // As Stroke, with the reports of the dual modes.
     void DualStroke(int n, std::initializer_list<std::pair<int, int>> points);
@@ -96,19 +89,11 @@ protected:
     enum Ending { DEVICE_GONE, STOP, DUAL_MODE_ENDS, CALIBRATION_STARTS };
     // False when the board refuses the command that would end them.
     bool End(Ending how);
-    // A command as the IPC server and the links send it, then what it
-    // posted runs as at the start of the next pass. False: refused.
-    bool Send(int code, int value);
     // One loop pass without a report (what was posted runs).
     void Idle() { Feed(Bytes(static_cast<size_t>(ReportLength()), 0), 0); }
-    // Second-pen records on the dual link, as "cmd x,y".
-    std::vector<std::string> Dual() const;
 
-    std::unique_ptr<th::ConfigFolder> m_folder;
-    th::RecordingServices rec;
     std::unique_ptr<CKVBoardWorkBase> board;   // destroyed first: its teardown writes the file
     th::FakeDevice* dev = nullptr;
-    th::RecordingMouse* mouse = nullptr;
     int m_iLoadPause = -1;   // as it was before Start
 };
 }

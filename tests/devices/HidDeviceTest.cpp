@@ -244,10 +244,7 @@ TEST_F(HidBoard, CloseReleasesOnceAndStopsTransfers)
 TEST_F(HidBoard, UnplugDuringReadIsAnError)
 {
     OpenBoard(1);
-    const int null = open("/dev/null", O_RDWR);
-    ASSERT_GE(null, 0);
-    ASSERT_GE(dup2(null, m_ptm), 0);
-    close(null);
+    ASSERT_TRUE(th::HangUp(m_ptm));
     unsigned char buf[8] = {};
     EXPECT_EQ(m_dev->m_bGone, 0);
     EXPECT_LT(m_dev->Read(buf, 8), 0);

@@ -67,7 +67,7 @@ public:
     std::vector<int> sleeps;
 };
 
-class ReadErrors : public ::testing::Test
+class ReadErrors : public ::testing::Test, protected th::BoardBench
 {
 protected:
     void SetUp() override
@@ -79,26 +79,15 @@ protected:
         ASSERT_FALSE(m_usb->AddHidBoard(0x3F2A, 0x1103).empty());
         m_ptm = m_usb->DevFd("/dev/hidraw0");
         ASSERT_GE(m_ptm, 0);
-        m_folder = std::make_unique<th::ConfigFolder>(ConfigText(Settings()));
-        DeviceInfo info;
-        info.vid = 0x3F2A;
-        info.pid = 0x1103;
-        info.kind = KIND_HID;
-        info.type = 11;
-        info.pDevPath = "/devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0";
-        testing::internal::CaptureStdout();
-        m_dev = new FlakyDevice(new CDeviceHid(info));
+        EnterFolder(ConfigText(Settings()));
+        m_dev = new FlakyDevice(new CDeviceHid(th::FakeDevice::DefaultInfo()));
         const bool open = m_dev->Open() && m_dev->Init();
         m_dev->m_iReadTimeout = 100;   // a quiet board ends a pass soon
         m_board = std::make_unique<CKVBoardWorkNUK>();
-        const bool ok = open && m_board->Init(m_dev);
+        const bool ok = open && Begin(*m_board, m_dev, false);
         KVClock::SetSource(&m_clock);
-        testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(ok);
-        delete m_board->m_pMouse;
-        m_board->m_pMouse = m_mouse = new RecordingMouse;
-        delete m_board->m_pConversion;
-        m_board->m_pConversion = new ScaledConversion;
+        ASSERT_TRUE(ok) << startOutput;
+        Instrument(*m_board, "KVBoardWorkNUK");
     }
     void TearDown() override
     {
@@ -124,12 +113,9 @@ protected:
     }
 
     QuickClock m_clock;
-    th::RecordingServices m_rec;
     std::unique_ptr<th::UmockBoard> m_usb;
-    std::unique_ptr<th::ConfigFolder> m_folder;
     std::unique_ptr<CKVBoardWorkNUK> m_board;
     FlakyDevice* m_dev = nullptr;
-    RecordingMouse* m_mouse = nullptr;
     int m_ptm = -1;
 };
 
@@ -144,7 +130,7 @@ TEST_F(ReadErrors, BurstWhileTheBoardIsThereThenItsReportsAgain)
     Send(Down(5100, 6100));
     Send(Up(5100, 6100));
     out += Steps(2);
-    EXPECT_EQ(m_mouse->log(), (Log{"move 500,600", "down", "move 510,610", "up"})) << out;
+    EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down", "move 510,610", "up"})) << out;
     EXPECT_EQ(m_dev->m_bGone, 0);
     EXPECT_EQ(Count(out, "**KVLog**KVBoardWorkNUK: device reads fail, reading again after pauses\n"), 1u) << out;
     EXPECT_EQ(Count(out, "**KVLog**KVBoardWorkNUK: device reads work again after 6 failed\n"), 1u) << out;
@@ -155,10 +141,7 @@ TEST_F(ReadErrors, UnplugIsARemovalSaidOnceAndTheLoopSleeps)
 {
     Send(Down(5000, 6000));
     Steps(1);
-    const int null = ::open("/dev/null", O_RDWR);
-    ASSERT_GE(null, 0);
-    ASSERT_GE(::dup2(null, m_ptm), 0);   // the node hangs up under the reader
-    ::close(null);
+    ASSERT_TRUE(th::HangUp(m_ptm));   // the node hangs up under the reader
     m_clock.sleeps.clear();
     const std::string out = Steps(4);
     EXPECT_EQ(m_dev->m_bGone, 1);

@@ -94,7 +94,7 @@ Bytes WithoutByte(Bytes report, size_t at)
 
 void PrintTo(const StreamRow& r, std::ostream* os) { *os << r.name; }
 
-class SerialFraming : public ::testing::TestWithParam<StreamRow>
+class SerialFraming : public ::testing::TestWithParam<StreamRow>, protected th::BoardBench
 {
 protected:
     void SetUp() override
@@ -104,7 +104,7 @@ protected:
         std::signal(SIGHUP, SIG_IGN);
         g_bSoftStarted = false;
         g_bInBoardFrame = false;
-        m_folder = std::make_unique<th::ConfigFolder>(PenConfigText("KVBoardWorkOMML", PenSettings()));
+        EnterFolder(PenConfigText("KVBoardWorkOMML", PenSettings()));
         m_usb = std::make_unique<th::UmockBoard>();
         ASSERT_FALSE(m_usb->AddSerialBridge(kVid, kPid).empty());
         m_ptm = m_usb->DevFd("/dev/ttyUSB0");
@@ -121,17 +121,10 @@ protected:
         ASSERT_TRUE(dev->Init());
         // A quiet line ends a pass soon.
         dev->m_iReadTimeout = 50;
-        testing::internal::CaptureStdout();
-        m_board.reset(CKVBoardWorkBase::CreateWorkThread(1));
+        m_board.reset(Make(1));
         ASSERT_NE(m_board, nullptr);
-        const bool ok = m_board->Init(dev);
-        m_board->BeginLoop();
-        testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(ok);
-        delete m_board->m_pMouse;
-        m_board->m_pMouse = m_mouse = new th::RecordingMouse("KVBoardWorkOMML");
-        delete m_board->m_pConversion;
-        m_board->m_pConversion = new th::ScaledConversion("KVBoardWorkOMML");
+        ASSERT_TRUE(Begin(*m_board, dev)) << startOutput;
+        Instrument(*m_board, "KVBoardWorkOMML");
     }
     void TearDown() override
     {
@@ -154,12 +147,9 @@ protected:
         m_output = testing::internal::GetCapturedStdout();
     }
 
-    HookClock m_clock;
-    th::RecordingServices m_rec;
-    std::unique_ptr<th::ConfigFolder> m_folder;
+    HookClock m_clock{1000};
     std::unique_ptr<th::UmockBoard> m_usb;
     std::unique_ptr<CKVBoardWorkBase> m_board;
-    th::RecordingMouse* m_mouse = nullptr;
     int m_ptm = -1;
     std::string m_output;
 };
@@ -167,7 +157,7 @@ protected:
 TEST_P(SerialFraming, EveryWholeReportOnceTheReleaseAndTheNextStroke)
 {
     Run(GetParam().steps);
-    EXPECT_EQ(m_mouse->log(), GetParam().log) << m_output;
+    EXPECT_EQ(mouse->log(), GetParam().log) << m_output;
 }
 
 // Passes: one per report written, and one more that finds the line quiet.
@@ -233,7 +223,7 @@ TEST_F(SerialFraming, ValidStreamReachesTheBoardByteForByte)
 TEST_F(SerialFraming, SkippedBytesAreSaidOnce)
 {
     Run({{Join({Bytes{0x55, 0x01, 0xEE}, TouchA(0)}), 2}});
-    EXPECT_EQ(m_mouse->log(), (Log{"move 500,600", "down"}));
+    EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"}));
     EXPECT_EQ(m_output, "[Server]com: 3 bytes skipped before this report\n");
 }
 
@@ -242,14 +232,11 @@ TEST_F(SerialFraming, SkippedBytesAreSaidOnce)
 TEST_F(SerialFraming, HangUpIsARemovalOnce)
 {
     Run({{TouchA(0), 1}});
-    const int null = ::open("/dev/null", O_RDWR);
-    ASSERT_GE(null, 0);
-    ASSERT_GE(::dup2(null, m_ptm), 0);
-    ::close(null);
+    ASSERT_TRUE(th::HangUp(m_ptm));
     Run({{Bytes{}, 5}});
     EXPECT_EQ(m_board->m_pDev->m_bGone, 1);
     EXPECT_EQ(m_output, "**KVLog**KVBoardWorkOMML: the device is gone, waiting for the stop\n");
-    EXPECT_EQ(m_mouse->log(), (Log{"move 500,600", "down", "up"}));
+    EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down", "up"}));
 }
 
 // NU's 16-byte frames: their own check byte, no head.

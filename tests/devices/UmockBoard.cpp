@@ -3,6 +3,7 @@
 #include <umockdev.h>
 
 #include <linux/hidraw.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -227,6 +228,16 @@ int UmockBoard::OnIoctl(UMockdevIoctlBase*, void* clientPtr, void* selfPtr)
     if (error)
         g_error_free(error);
     return FALSE;
+}
+
+bool HangUp(int ptm)
+{
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null < 0)
+        return false;
+    const bool ok = ::dup2(null, ptm) >= 0;
+    ::close(null);
+    return ok;
 }
 
 std::vector<unsigned char> ReadExactly(int fd, size_t n, int timeoutMs)

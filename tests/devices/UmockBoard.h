@@ -58,4 +58,8 @@ private:
 
 // Reads exactly n bytes from fd within timeoutMs; what arrived.
 std::vector<unsigned char> ReadExactly(int fd, size_t n, int timeoutMs = 2000);
+
+// The board goes: its end of the pty (ptm) becomes /dev/null, so the node
+// hangs up under whoever reads it. False when that could not be done.
+bool HangUp(int ptm);
 }

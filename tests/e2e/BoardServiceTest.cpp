@@ -1,7 +1,6 @@
 // The service program that takes extra boards on its command line: a board
 // whose ids the shipped table does not list is served once it is named.
-#include "E2EHarness.h"
-#include "UmockBoard.h"
+#include "ServiceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +18,11 @@ class BoardService : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!th::UmockdevPreloaded())
-            GTEST_SKIP() << "needs the umockdev preload";
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display";
-        std::signal(SIGHUP, SIG_IGN);
-        std::string xml = ShippedConfig();
+        NeedBoardServing();
+        if (IsSkipped())
+            return;
+        const std::string xml = ServiceSettings();
         ASSERT_FALSE(xml.empty());
-        xml = SetAttribute(xml, "Global", "port", "num", std::to_string(FreeTcpPort()));
         m_folder = std::make_unique<WorkFolder>(xml);
     }
     void TearDown() override

@@ -1,6 +1,7 @@
 #include "E2EHarness.h"
 
 #include "BoardServices.h"
+#include "ContactRecord.h"
 #include "Conversion.h"
 #include "TestSupport.h"
 
@@ -33,22 +34,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-void Put16(Bytes& b, size_t at, int v)
-{
-    b[at] = static_cast<unsigned char>(v & 0xFF);
-    b[at + 1] = static_cast<unsigned char>((v >> 8) & 0xFF);
-}
-
-void PutContact(Bytes& b, size_t at, const Contact& c)
-{
-    b[at] = static_cast<unsigned char>(c.status);
-    b[at + 1] = static_cast<unsigned char>(c.id);
-    Put16(b, at + 2, c.x);
-    Put16(b, at + 4, c.y);
-    Put16(b, at + 6, c.w);
-    Put16(b, at + 8, c.h);
-}
-
 sockaddr_in Loopback(int port)
 {
     sockaddr_in a{};
@@ -71,8 +56,11 @@ Bytes NukReport(const Contact& c1, const Contact& c2)
 {
     Bytes b(64, 0);
     b[0] = 0x05;
-    PutContact(b, 1, c1);
-    PutContact(b, 11, c2);
+    for (int n = 0; n < 2; ++n)
+    {
+        const Contact& c = n == 0 ? c1 : c2;
+        th::PutContact(b, th::ContactAt(n), c.status, c.id, c.x, c.y, c.w, c.h);
+    }
     return b;
 }
 

@@ -2,8 +2,7 @@
 // process under X with an emulated NUK board (umockdev hidraw, read through
 // the real hidapi), a UDP peer as the whiteboard application, and a tool on
 // the IPC channel for the calibration.
-#include "E2EHarness.h"
-#include "UmockBoard.h"
+#include "ServiceFixture.h"
 
 #include "ConfigXML.h"
 
@@ -29,60 +28,27 @@ struct Raw
     int y;
 };
 
-class EndToEnd : public ::testing::Test
+class EndToEnd : public ServiceTest
 {
 protected:
     void SetUp() override
     {
-        if (!th::UmockdevPreloaded())
-            GTEST_SKIP() << "needs the umockdev preload";
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display";
-        // hidapi opens the pty-backed node without O_NOCTTY; its hangup must not end anyone.
-        std::signal(SIGHUP, SIG_IGN);
-        ASSERT_TRUE(m_x.ok());
-        ASSERT_TRUE(m_udp.ok()) << "UDP port 10000 is taken";
+        if (!Prepare())
+            return;
         m_port = FreeTcpPort();
         ASSERT_GT(m_port, 0);
 
-        std::string xml = ShippedConfig();
-        ASSERT_FALSE(xml.empty());
-        xml = SetAttribute(xml, "Global", "port", "num", std::to_string(m_port));
         // Size recognition on; the pointer follows the points unsmoothed so
         // that it can be compared with the conversion.
+        std::string xml = Unsmoothed(ServiceSettings(m_port), "KVBoardWorkNUK");
         xml = SetAttribute(xml, "KVBoardWorkNUK", "DriverSet", "GESTURE_T", "1");
         xml = SetAttribute(xml, "KVBoardWorkNUK", "DriverSet", "VALUE1_T", "31");
         xml = SetAttribute(xml, "KVBoardWorkNUK", "DriverSet", "VALUE2_T", "93");
-        xml = SetAttribute(xml, "KVBoardWorkNUK", "Constants", "RC1", "1.0");
-        xml = SetAttribute(xml, "KVBoardWorkNUK", "Constants", "RC2", "0");
         xml = SetAttribute(xml, "KVBoardWorkNUK", "Constants", "ORIENT_RECV_DATA_SIZE", "20");
-        m_folder = std::make_unique<WorkFolder>(xml);
-
-        m_board = std::make_unique<th::UmockBoard>();
-        ASSERT_FALSE(m_board->AddHidBoard(0x3F2A, 0x1103).empty());
-        m_ptm = m_board->DevFd("/dev/hidraw0");
-        ASSERT_GE(m_ptm, 0);
-        // The service must not hold the board's end too, or closing it would not hang the node up.
-        ::fcntl(m_ptm, F_SETFD, ::fcntl(m_ptm, F_GETFD) | FD_CLOEXEC);
-
-        m_service = std::make_unique<Process>(std::vector<std::string>{TH_TOUCHHUB_PROGRAM});
-        ASSERT_GT(m_service->pid(), 0);
+        ASSERT_NO_FATAL_FAILURE(EnterFolder(xml));
+        ASSERT_NO_FATAL_FAILURE(PlugHid(0x3F2A, 0x1103));
+        ASSERT_NO_FATAL_FAILURE(Serve({TH_TOUCHHUB_PROGRAM}));
         ASSERT_TRUE(m_service->WaitFor("nuk entry")) << m_service->Tail();
-    }
-    void TearDown() override
-    {
-        if (m_service)
-        {
-            EXPECT_EQ(m_service->Terminate(), 0) << m_service->Tail();
-        }
-        m_service.reset();
-        m_board.reset();
-        m_folder.reset();
-    }
-
-    void Write(const Bytes& report)
-    {
-        ASSERT_EQ(::write(m_ptm, report.data(), report.size()), static_cast<ssize_t>(report.size()));
     }
 
     // A recognised stroke: the first two points are held back; from the
@@ -121,13 +87,7 @@ protected:
         return last;
     }
 
-    PointerProbe m_x;
-    UdpPeer m_udp;
     int m_port = 0;
-    std::unique_ptr<WorkFolder> m_folder;
-    std::unique_ptr<th::UmockBoard> m_board;
-    int m_ptm = -1;
-    std::unique_ptr<Process> m_service;
 };
 
 TEST_F(EndToEnd, StrokeThenCalibrationThenStrokeOnTheNewMapping)
@@ -262,10 +222,7 @@ TEST_F(EndToEnd, UnpluggedBoardLeavesTheLoopIdle)
     Mapping map(m_x.Width(), m_x.Height());
     Stroke({{8000, 8000}, {9000, 8500}, {10000, 9000}}, map);
 
-    const int null = ::open("/dev/null", O_RDWR);
-    ASSERT_GE(null, 0);
-    ASSERT_GE(::dup2(null, m_ptm), 0);   // the node hangs up under the reader
-    ::close(null);
+    ASSERT_TRUE(th::HangUp(m_ptm));   // the node hangs up under the reader
     ASSERT_TRUE(m_service->WaitFor("the device is gone, waiting for the stop")) << m_service->Tail();
     const long before = m_service->CpuTicks();
     const auto start = std::chrono::steady_clock::now();
@@ -288,10 +245,7 @@ TEST_F(EndToEnd, UnplugDuringAStrokeReleasesTheButton)
     Mapping map(m_x.Width(), m_x.Height());
     const PointI last = PressWithoutLift({{8000, 8000}, {9000, 8500}, {10000, 9000}}, map);
 
-    const int null = ::open("/dev/null", O_RDWR);
-    ASSERT_GE(null, 0);
-    ASSERT_GE(::dup2(null, m_ptm), 0);
-    ::close(null);
+    ASSERT_TRUE(th::HangUp(m_ptm));
     ASSERT_TRUE(m_service->WaitFor("the device is gone")) << m_service->Tail();
     PointerProbe::State seen;
     EXPECT_TRUE(m_x.WaitAt(last, false, &seen)) << "saw " << seen.x << "," << seen.y

@@ -154,10 +154,7 @@ TEST_F(FaBoard, FalHeadsTellThePens)
         Feed(At(c.head, TOUCH, 500, 600));
         Feed(At(c.head, RELEASE, 500, 600));
         EXPECT_EQ(mouse->log(), c.pointer);
-        std::vector<std::string> dual;
-        for (const auto& d : rec.callsOf("SendDualPointer"))
-            dual.push_back(std::to_string(d.args[0]) + " " + std::to_string(d.args[1]) + "," + std::to_string(d.args[2]));
-        EXPECT_EQ(dual, c.dual);
+        EXPECT_EQ(Dual(), c.dual);
         board.reset();
     }
 }
@@ -591,12 +588,9 @@ TEST_F(FaBoard, RecordedStrokeOfThePenWithTheSecondHead)
     for (const Bytes& r : Recorded("fa/pen2.bin"))
         Feed(r);
     EXPECT_TRUE(mouse->log().empty());
-    std::vector<std::string> dual;
-    for (const auto& c : rec.callsOf("SendDualPointer"))
-        dual.push_back(std::to_string(c.args[0]) + " " + std::to_string(c.args[1]) + "," + std::to_string(c.args[2]));
     // A move and the down at its start, a move for each further touch, the up.
-    EXPECT_EQ(dual, (std::vector<std::string>{"1 3000,900", "0 3000,900", "1 3010,904", "1 3020,908", "1 3030,912",
-                                              "1 3040,916", "1 3050,920", "2 3050,920"}));
+    EXPECT_EQ(Dual(), (std::vector<std::string>{"1 3000,900", "0 3000,900", "1 3010,904", "1 3020,908", "1 3030,912",
+                                                "1 3040,916", "1 3050,920", "2 3050,920"}));
 }
 
 // The recorded touches of a pen without release reports: on FAL they press

@@ -23,28 +23,19 @@ const char* FaBoard::WorkType() const { return FindBoardClass(m_iType)->workType
 void FaBoard::Start(int boardType, const th::BoardSettings& s, bool hardKeys)
 {
     board.reset();
-    m_folder.reset();   // its working folder is left before the next is entered
     m_iType = boardType;
     KVClock::SetSource(&clock);
     g_bSoftStarted = false;
-    m_folder = std::make_unique<th::ConfigFolder>(ConfigText(WorkType(), s));
-    testing::internal::CaptureStdout();
-    board.reset(CKVBoardWorkBase::CreateWorkThread(boardType));
+    EnterFolder(ConfigText(WorkType(), s));
+    board.reset(Make(boardType));
     ASSERT_NE(board, nullptr);
     DeviceInfo info = th::FakeDevice::DefaultInfo();
     info.type = boardType;
     info.kind = 2;
     dev = new th::FakeDevice(info);
     dev->m_bHardKeys = hardKeys ? 1 : 0;
-    const bool ok = board->Init(dev);
-    board->BeginLoop();
-    testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(ok);
-    delete board->m_pMouse;
-    board->m_pMouse = mouse = new th::RecordingMouse(WorkType());
-    delete board->m_pConversion;
-    board->m_pConversion = conv = new th::ScaledConversion(WorkType(), 1);
-    rec.clear();
+    ASSERT_TRUE(Begin(*board, dev)) << startOutput;
+    Instrument(*board, WorkType(), 1);
 }
 
 void FaBoard::TearDown()
@@ -52,12 +43,6 @@ void FaBoard::TearDown()
     board.reset();
     KVClock::SetSource(nullptr);
     g_bSoftStarted = false;
-}
-
-void FaBoard::Feed(const Bytes& bytes, int result)
-{
-    dev->script(bytes, result);
-    board->ReadStep();
 }
 
 void FaBoard::EndKeyWindow() { board->OnTimerEvent(CBoardServices::TIMER_SIDEKEY); }

@@ -4,13 +4,9 @@
 // scripted device, the recording services, a recording pointer, screen =
 // raw, soft side-key zones inside the 12-bit range and a clock that moves
 // only when told.
-#include "BoardDoubles.h"
+#include "BoardBench.h"
 #include "FaReports.h"
-#include "FakeDevice.h"
-#include "KVBoardWorkBase.h"
 #include "KVClock.h"
-#include "RecordingServices.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -47,15 +43,13 @@ inline int ZoneY(int zone) { return 200 + 250 * (zone % 14); }
 
 std::string ConfigText(const std::string& workType, const th::BoardSettings& s);
 
-class FaBoard : public ::testing::Test
+class FaBoard : public ::testing::Test, protected th::BoardBench
 {
 protected:
     void TearDown() override;
     void Start(int boardType, const th::BoardSettings& s = th::BoardSettings(), bool hardKeys = false);
     const char* WorkType() const;
 
-    void Feed(const Bytes& bytes) { Feed(bytes, static_cast<int>(bytes.size())); }
-    void Feed(const Bytes& bytes, int result);
     void Miss(int result = 0) { Feed(Bytes(8, 0), result); }
     // The side-key window ends: the pending key fires.
     void EndKeyWindow();
@@ -68,11 +62,7 @@ protected:
 
     int m_iType = 0;
     DrivenClock clock;
-    std::unique_ptr<th::ConfigFolder> m_folder;
-    th::RecordingServices rec;
     std::unique_ptr<CKVBoardWorkBase> board;
     th::FakeDevice* dev = nullptr;
-    th::RecordingMouse* mouse = nullptr;
-    th::ScaledConversion* conv = nullptr;
 };
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 // 8-byte reports of the FA family's boards, with their check byte.
+#include <cstddef>
 #include <vector>
 
 namespace fa

@@ -2,9 +2,8 @@
 // on its command line) under X, the board behind an emulated USB-serial
 // bridge whose tty is a pty, the whiteboard application's UDP and dual-link
 // ends, and the X pointer read back.
-#include "E2EHarness.h"
 #include "FaReports.h"
-#include "UmockBoard.h"
+#include "ServiceFixture.h"
 
 #include "BoardServices.h"
 #include "Conversion.h"
@@ -25,29 +24,16 @@ namespace
 constexpr int kVid = 0x1D2C;
 constexpr int kPid = 0x0F4A;
 
-class FalEndToEnd : public ::testing::Test
+class FalEndToEnd : public ServiceTest
 {
 protected:
     void SetUp() override
     {
-        if (!th::UmockdevPreloaded())
-            GTEST_SKIP() << "needs the umockdev preload";
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display";
-        std::signal(SIGHUP, SIG_IGN);
-        ASSERT_TRUE(m_x.ok());
-        ASSERT_TRUE(m_udp.ok()) << "UDP port 10000 is taken";
+        if (!Prepare())
+            return;
         ASSERT_GT(m_dual.port(), 0);
-        std::string xml = ShippedConfig();
-        ASSERT_FALSE(xml.empty());
-        xml = SetAttribute(xml, "Global", "port", "num", std::to_string(FreeTcpPort()));
-        m_folder = std::make_unique<WorkFolder>(xml);
-
-        m_board = std::make_unique<th::UmockBoard>();
-        ASSERT_FALSE(m_board->AddSerialBridge(kVid, kPid).empty());
-        m_ptm = m_board->DevFd("/dev/ttyUSB0");
-        ASSERT_GE(m_ptm, 0);
-        ::fcntl(m_ptm, F_SETFD, ::fcntl(m_ptm, F_GETFD) | FD_CLOEXEC);
+        ASSERT_NO_FATAL_FAILURE(EnterFolder(ServiceSettings()));
+        ASSERT_NO_FATAL_FAILURE(PlugSerial(kVid, kPid));
 
         char board[64];
         std::snprintf(board, sizeof(board), "%04X:%04X:2:4:115200", kVid, kPid);
@@ -56,21 +42,6 @@ protected:
         // The UDP link opens before the board is published to it: a command
         // is for the board once the board is announced.
         ASSERT_TRUE(m_udp.WaitForPrefix("#KV@Connect")) << m_service->Tail();
-    }
-    void TearDown() override
-    {
-        if (m_service)
-        {
-            EXPECT_EQ(m_service->Terminate(), 0) << m_service->Tail();
-        }
-        m_service.reset();
-        m_board.reset();
-        m_folder.reset();
-    }
-
-    void Write(const fa::Bytes& report)
-    {
-        ASSERT_EQ(::write(m_ptm, report.data(), report.size()), static_cast<ssize_t>(report.size()));
     }
     // Reads the board's end until the command comes. A silent board gets a
     // start query at every read that times out, so on a slow machine many
@@ -99,13 +70,7 @@ protected:
         return p;
     }
 
-    PointerProbe m_x;
-    UdpPeer m_udp;
     DualPeer m_dual;
-    std::unique_ptr<WorkFolder> m_folder;
-    std::unique_ptr<th::UmockBoard> m_board;
-    int m_ptm = -1;
-    std::unique_ptr<Process> m_service;
 };
 
 // In the split mode the board tells pen 1 from pen 2 by the head: pen 1

@@ -1,8 +1,8 @@
 // The GAN and GANCWZ boards end to end: the service program serving a board
 // named on its command line, an emulated HID board through hidapi, the X
 // pointer read back and the whiteboard application's UDP end.
-#include "E2EHarness.h"
-#include "UmockBoard.h"
+#include "ContactRecord.h"
+#include "ServiceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,67 +30,32 @@ struct BoardCase
 const BoardCase kGan = {20, "KVBoardWorkGAN", "StyleGAN", 0x01, 7};
 const BoardCase kGancwz = {23, "KVBoardWorkGANC", "StyleGANC", 0x0A, 1};
 
-class GanEndToEnd : public ::testing::Test
+class GanEndToEnd : public ServiceTest
 {
 protected:
     void Begin(const BoardCase& board)
     {
-        if (!th::UmockdevPreloaded())
-            GTEST_SKIP() << "needs the umockdev preload";
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display";
-        // hidapi opens the pty-backed node without O_NOCTTY; its hangup must not end anyone.
-        std::signal(SIGHUP, SIG_IGN);
         m_case = board;
-        ASSERT_TRUE(m_x.ok());
-        ASSERT_TRUE(m_udp.ok()) << "UDP port 10000 is taken";
-        std::string xml = ShippedConfig();
-        ASSERT_FALSE(xml.empty());
-        xml = SetAttribute(xml, "Global", "port", "num", std::to_string(FreeTcpPort()));
+        if (!Prepare())
+            return;
         // Unsmoothed, so that the pointer can be compared with the conversion; soft keys on.
-        xml = SetAttribute(xml, board.section, "Constants", "RC1", "1.0");
-        xml = SetAttribute(xml, board.section, "Constants", "RC2", "0");
+        std::string xml = Unsmoothed(ServiceSettings(), board.section);
         xml = SetAttribute(xml, board.section, "Flag", "Enable_Soft_Sidekey", "1");
-        m_folder = std::make_unique<WorkFolder>(xml);
-
-        m_board = std::make_unique<th::UmockBoard>();
-        ASSERT_FALSE(m_board->AddHidBoard(0x1D2C, 0x0A20).empty());
-        m_ptm = m_board->DevFd("/dev/hidraw0");
-        ASSERT_GE(m_ptm, 0);
-        ::fcntl(m_ptm, F_SETFD, ::fcntl(m_ptm, F_GETFD) | FD_CLOEXEC);
+        ASSERT_NO_FATAL_FAILURE(EnterFolder(xml));
+        ASSERT_NO_FATAL_FAILURE(PlugHid(0x1D2C, 0x0A20));
         const std::string arg = "1D2C:0A20:1:" + std::to_string(board.type) + ":0";
-        m_service = std::make_unique<Process>(std::vector<std::string>{TH_BOARD_SERVICE_PROGRAM, "--board", arg});
-        ASSERT_GT(m_service->pid(), 0);
+        ASSERT_NO_FATAL_FAILURE(Serve({TH_BOARD_SERVICE_PROGRAM, "--board", arg}));
         ASSERT_TRUE(m_udp.WaitFor(std::string("#KV@Connect@") + board.style, 1, 30000)) << m_service->Tail();
-    }
-    void TearDown() override
-    {
-        if (m_service)
-        {
-            EXPECT_EQ(m_service->Terminate(), 0) << m_service->Tail();
-        }
-        m_service.reset();
-        m_board.reset();
-        m_folder.reset();
     }
 
     Bytes Touch(int status, int x, int y) const
     {
         Bytes r(64, 0);
         r[0] = static_cast<unsigned char>(m_case.reportId);
-        r[1] = static_cast<unsigned char>(status);
-        r[2] = 1;
-        r[3] = static_cast<unsigned char>(x & 0xFF);
-        r[4] = static_cast<unsigned char>(x >> 8);
-        r[5] = static_cast<unsigned char>(y & 0xFF);
-        r[6] = static_cast<unsigned char>(y >> 8);
+        th::PutContact(r, th::ContactAt(0), status, 1, x, y);
         if (m_case.type == 23)
             r[53] = 1;
         return r;
-    }
-    void Write(const Bytes& report)
-    {
-        ASSERT_EQ(::write(m_ptm, report.data(), report.size()), static_cast<ssize_t>(report.size()));
     }
     // Down, moves and the lift: button 1 follows, the pointer is at each point.
     void Stroke(const std::vector<std::pair<int, int>>& points)
@@ -126,12 +91,6 @@ protected:
     }
 
     BoardCase m_case{};
-    PointerProbe m_x;
-    UdpPeer m_udp;
-    std::unique_ptr<WorkFolder> m_folder;
-    std::unique_ptr<th::UmockBoard> m_board;
-    int m_ptm = -1;
-    std::unique_ptr<Process> m_service;
 };
 
 TEST_F(GanEndToEnd, GanStrokeSideKeyAndSilence)

@@ -4,15 +4,13 @@
 // pass at a time with a scripted device, the recording services, a pointer
 // control that records its primitives, a raw / 10 conversion and a clock
 // that never waits.
-#include "BoardDoubles.h"
+#include "BoardBench.h"
 #include "BoardFactory.h"
-#include "FakeDevice.h"
+#include "ContactRecord.h"
 #include "KVBoardWorkGanFamily.h"
 #include "KVClock.h"
 #include "KVGlobals.h"
-#include "RecordingServices.h"
 #include "SidekeyProcess.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -57,15 +55,7 @@ struct Report
     // Contact record n (0 is the first) at byte 1 + 10 n.
     Report& c(int n, int status, int x, int y, int w = 0, int h = 0, int id = -1)
     {
-        const size_t at = 1 + 10 * static_cast<size_t>(n);
-        const int v[4] = {x, y, w, h};
-        bytes.at(at) = static_cast<unsigned char>(status);
-        bytes.at(at + 1) = static_cast<unsigned char>(id < 0 ? n + 1 : id);
-        for (size_t i = 0; i < 4; ++i)
-        {
-            bytes.at(at + 2 + 2 * i) = static_cast<unsigned char>(v[i] & 0xFF);
-            bytes.at(at + 3 + 2 * i) = static_cast<unsigned char>((v[i] >> 8) & 0xFF);
-        }
+        th::PutContact(bytes, th::ContactAt(n), status, id < 0 ? n + 1 : id, x, y, w, h);
         return *this;
     }
     Report& byte(size_t at, int value)
@@ -94,7 +84,7 @@ inline Report Up(int type, int x = 0, int y = 0)
     return r;
 }
 
-class GanTest : public ::testing::Test
+class GanTest : public ::testing::Test, protected th::BoardBench
 {
 protected:
     void SetUp() override { KVClock::SetSource(&clock); }
@@ -109,23 +99,14 @@ protected:
     {
         m_type = type;
         printed.clear();
-        // The old folder restores the working folder it found: it goes first.
         board.reset();
-        m_folder.reset();
-        m_folder = std::make_unique<th::ConfigFolder>(th::BoardConfigText(type <= 21 ? "KVBoardWorkGAN" : "KVBoardWorkGANC", s));
-        testing::internal::CaptureStdout();
-        board.reset(static_cast<CKVBoardWorkGanFamily*>(CKVBoardWorkBase::CreateWorkThread(type)));
+        EnterFolder(th::BoardConfigText(type <= 21 ? "KVBoardWorkGAN" : "KVBoardWorkGANC", s));
+        board.reset(static_cast<CKVBoardWorkGanFamily*>(Make(type)));
         dev = device ? device : new th::FakeDevice;
-        const bool ok = board && board->Init(dev);
-        if (ok)
-            board->BeginLoop();
-        out = testing::internal::GetCapturedStdout();
+        const bool ok = board && Begin(*board, dev);
+        out = startOutput;
         ASSERT_TRUE(ok) << out;
-        delete board->m_pMouse;
-        board->m_pMouse = mouse = new th::RecordingMouse(board->m_strWorkType);
-        delete board->m_pConversion;
-        board->m_pConversion = conv = new th::ScaledConversion(board->m_strWorkType);
-        rec.clear();
+        Instrument(*board, board->m_strWorkType);
     }
 
     // One loop pass with this answer of the device; its console output is kept in out.
@@ -152,7 +133,6 @@ protected:
         return Report(IdOf(m_type)).c(0, s1, x1, y1).c(1, s2, x2, y2);
     }
 
-    std::vector<std::string> Words() const { return rec.sentWords(); }
     int Calls(const std::string& what) const { return static_cast<int>(rec.callsOf(what).size()); }
     int Posts(int kind) const
     {
@@ -160,23 +140,6 @@ protected:
         for (const auto& c : rec.callsOf("PostCommand"))
             n += c.args.at(0) == kind;
         return n;
-    }
-    // Second-pen records (DualMouseEvent) as "cmd x,y".
-    std::vector<std::string> Dual() const
-    {
-        std::vector<std::string> v;
-        for (const auto& c : rec.callsOf("SendDualPointer"))
-            v.push_back(std::to_string(c.args[0]) + " " + std::to_string(c.args[1]) + "," + std::to_string(c.args[2]));
-        return v;
-    }
-    // Multi-touch pen records as "pen state x,y".
-    std::vector<std::string> Pens() const
-    {
-        std::vector<std::string> v;
-        for (const auto& c : rec.callsOf("SendDualValues"))
-            v.push_back(std::to_string(c.args[0]) + " " + std::to_string(c.args[1]) + " " + std::to_string(c.args[2]) +
-                        "," + std::to_string(c.args[3]));
-        return v;
     }
     std::string Last() const
     {
@@ -221,12 +184,8 @@ protected:
 
     CountingClock clock;
     std::string printed;
-    std::unique_ptr<th::ConfigFolder> m_folder;
-    th::RecordingServices rec;
     std::unique_ptr<CKVBoardWorkGanFamily> board;   // destroyed first: its teardown writes the file
     th::FakeDevice* dev = nullptr;
-    th::RecordingMouse* mouse = nullptr;
-    th::ScaledConversion* conv = nullptr;
     std::string out;
     int m_type = 20;
 };

@@ -2,23 +2,16 @@
 // modes (a second pen beside the pointer); the others hand their dual modes
 // to the contact tracker, which their own tests cover.
 #include "BoardRig.h"
+#include "GanFixture.h"
 
 namespace
 {
 rig::Bytes Report(int id, int n, int status, int x, int y, int frame)
 {
-    rig::Bytes r(64, 0);
-    r[0] = static_cast<unsigned char>(id);
-    const size_t at = 1 + 10 * static_cast<size_t>(n);
-    r[at] = static_cast<unsigned char>(status);
-    r[at + 1] = static_cast<unsigned char>(n + 1);
-    r[at + 2] = static_cast<unsigned char>(x & 0xFF);
-    r[at + 3] = static_cast<unsigned char>(x >> 8);
-    r[at + 4] = static_cast<unsigned char>(y & 0xFF);
-    r[at + 5] = static_cast<unsigned char>(y >> 8);
+    gan::Report r = gan::Report(id).c(n, status, x, y);
     if (frame)
-        r[53] = static_cast<unsigned char>(frame);
-    return r;
+        r.byte(53, frame);
+    return r.bytes;
 }
 // GAN and GANC reports begin with 0x01, GANB's with 0x0B.
 rig::Bytes Down01(int n, int x, int y) { return Report(0x01, n, 7, x, y, 0); }

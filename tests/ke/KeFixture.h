@@ -4,16 +4,14 @@
 // scripted camera device that records the search regions it is given, the
 // recording services and pointer, and the real camera conversion over a
 // 9-point calibration of raw = (100 + 1.5 sx, 100 + 2 sy).
-#include "BoardDoubles.h"
+#include "BoardBench.h"
 #include "CameraPenRecord.h"
-#include "FakeDevice.h"
+#include "HookClock.h"
 #include "KeConfig.h"
 #include "OrientProcess.h"
 #include "KVBoardWorkKE.h"
 #include "KVClock.h"
 #include "KVGlobals.h"
-#include "RecordingServices.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -56,22 +54,7 @@ inline std::vector<unsigned char> Bytes(const CameraPenRecord& r)
     return b;
 }
 
-// Stands in for the clock; runs a hook on every pause.
-class HookClock : public KVClock::Source
-{
-public:
-    HookClock() { KVClock::SetSource(this); }
-    ~HookClock() override { KVClock::SetSource(nullptr); }
-    void SleepMs(int ms) override
-    {
-        now += static_cast<std::uint64_t>(ms);
-        if (onSleep)
-            onSleep(ms);
-    }
-    std::uint64_t NowMs() override { return now; }
-    std::uint64_t now = 1000000;
-    std::function<void(int)> onSleep;
-};
+using th::HookClock;
 
 inline CameraPenRecord Pens(int x1, int y1, int s1, int x2 = 0, int y2 = 0, int s2 = 0)
 {
@@ -79,19 +62,25 @@ inline CameraPenRecord Pens(int x1, int y1, int s1, int x2 = 0, int y2 = 0, int 
 }
 inline CameraPenRecord Empty() { return CameraPenRecord{}; }
 
-class KeBoard : public ::testing::Test
+class KeBoard : public ::testing::Test, protected th::BoardBench
 {
 protected:
     void Start(th::BoardSettings s = th::BoardSettings())
     {
-        m_folder = std::make_unique<th::ConfigFolder>(KeConfigText(s));
+        board.reset();
+        EnterFolder(KeConfigText(s));
         board = std::make_unique<CKVBoardWorkKE>();
         dev = new FakeCamera;
-        ASSERT_TRUE(board->Init(dev));
-        delete board->m_pMouse;
-        board->m_pMouse = mouse = new th::RecordingMouse("KVBoardWorkKE");
+        ASSERT_TRUE(Begin(*board, dev, false)) << startOutput;
+        // The camera's own conversion stays: the tests calibrate it.
+        RecordPointer(*board, "KVBoardWorkKE");
         board->BeginLoop();
         rec.clear();
+    }
+    // The camera's records, not the bench's slot pens (this board has none).
+    static CameraPenRecord Pens(int x1, int y1, int s1, int x2 = 0, int y2 = 0, int s2 = 0)
+    {
+        return ke::Pens(x1, y1, s1, x2, y2, s2);
     }
     void TearDown() override
     {
@@ -125,24 +114,14 @@ protected:
         const PointI p = board->m_pConversion->Convert(rx, ry);
         return "move " + std::to_string(p.x) + "," + std::to_string(p.y);
     }
-    std::vector<std::string> Dual() const
-    {
-        std::vector<std::string> out;
-        for (const auto& c : rec.callsOf("SendDualPointer"))
-            out.push_back(std::to_string(c.args[0]) + " " + std::to_string(c.args[1]) + "," + std::to_string(c.args[2]));
-        return out;
-    }
     std::string DualAt(int cmd, double rx, double ry) const
     {
         const PointI p = board->m_pConversion->Convert(rx, ry);
         return std::to_string(cmd) + " " + std::to_string(p.x) + "," + std::to_string(p.y);
     }
 
-    th::RecordingServices rec;
-    std::unique_ptr<th::ConfigFolder> m_folder;
     std::unique_ptr<CKVBoardWorkKE> board;   // destroyed first: its teardown writes the file
     FakeCamera* dev = nullptr;
-    th::RecordingMouse* mouse = nullptr;
 };
 
 inline CameraPenRecord Pen1(double sx, double sy, int s = CAM_PEN_DOWN)

@@ -14,18 +14,6 @@ namespace
 class KeThread : public KeBoard
 {
 protected:
-    void RunLoop()
-    {
-        ASSERT_EQ(board->Create(), wxTHREAD_NO_ERROR);
-        ASSERT_EQ(board->Run(), wxTHREAD_NO_ERROR);
-    }
-    void WaitReads(int n)
-    {
-        const int until = dev->reads() + n;
-        for (int i = 0; i < 20000 && dev->reads() < until; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_GE(dev->reads(), until);
-    }
     // Waits until the camera has been given n regions: every region change
     // asked for so far has been made, and the last one is r.
     void WaitRegions(size_t n, const std::array<int, 4>& r)

@@ -3,8 +3,8 @@
 // backed by a pty, read through the real serial layer) answering the
 // start-up exchange from a script, the X pointer read back and the size word
 // received over UDP.
-#include "E2EHarness.h"
 #include "NuFixture.h"
+#include "ServiceFixture.h"
 #include "UmockBoard.h"
 
 #include <gtest/gtest.h>
@@ -104,37 +104,25 @@ private:
     std::thread m_thread;
 };
 
-class NuEndToEnd : public ::testing::Test
+class NuEndToEnd : public e2e::ServiceTest
 {
 protected:
     void SetUp() override
     {
-        if (!th::UmockdevPreloaded())
-            GTEST_SKIP() << "needs the umockdev preload";
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display";
-        std::signal(SIGHUP, SIG_IGN);
-        ASSERT_TRUE(m_x.ok());
-        ASSERT_TRUE(m_udp.ok()) << "UDP port 10000 is taken";
-        std::string xml = e2e::ShippedConfig();
-        ASSERT_FALSE(xml.empty());
-        xml = e2e::SetAttribute(xml, "Global", "port", "num", std::to_string(e2e::FreeTcpPort()));
+        if (!Prepare())
+            return;
+        std::string xml = e2e::ServiceSettings();
         xml = e2e::SetAttribute(xml, "KVBoardWorkNU", "DriverSet", "GESTURE_T", "1");
         xml = e2e::SetAttribute(xml, "KVBoardWorkNU", "DriverSet", "VALUE1_T", "40");
         xml = e2e::SetAttribute(xml, "KVBoardWorkNU", "DriverSet", "VALUE2_T", "90");
-        m_folder = std::make_unique<e2e::WorkFolder>(xml);
+        ASSERT_NO_FATAL_FAILURE(EnterFolder(xml));
         m_board = std::make_unique<th::UmockBoard>();
     }
     void TearDown() override
     {
-        if (m_service)
-        {
-            EXPECT_EQ(m_service->Terminate(), 0) << m_service->Tail();
-        }
-        m_service.reset();
+        StopService();
         m_script.reset();
-        m_board.reset();
-        m_folder.reset();
+        ServiceTest::TearDown();
     }
     // The frame on the serial bridge, with its script running.
     void AddSerialFrame()
@@ -155,12 +143,7 @@ protected:
         ASSERT_GT(m_service->pid(), 0);
     }
 
-    e2e::PointerProbe m_x;
-    e2e::UdpPeer m_udp;
-    std::unique_ptr<e2e::WorkFolder> m_folder;
-    std::unique_ptr<th::UmockBoard> m_board;
     std::unique_ptr<FrameScript> m_script;
-    std::unique_ptr<e2e::Process> m_service;
 };
 
 // The exchange over the real serial layer, then a stroke: the pointer is

@@ -4,12 +4,9 @@
 // step, with a scripted device that answers the start-up exchange, the
 // recording services, a recording pointer, a raw / 10 conversion and a
 // clock that never waits.
-#include "BoardDoubles.h"
-#include "FakeDevice.h"
+#include "BoardBench.h"
 #include "KVBoardWorkNU.h"
 #include "KVClock.h"
-#include "RecordingServices.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -130,7 +127,7 @@ inline DeviceInfo FrameInfo(int kind = KIND_HID)
     return info;
 }
 
-class Board : public ::testing::Test
+class Board : public ::testing::Test, protected th::BoardBench
 {
 protected:
     // The board made, given its device and started (Init and the loop's
@@ -138,31 +135,17 @@ protected:
     void Start(const Settings& s = Settings(), int kind = KIND_HID, th::FakeDevice* device = nullptr)
     {
         board.reset();
-        m_folder.reset();   // its working folder is left before the next is entered
-        m_folder = std::make_unique<th::ConfigFolder>(th::BoardConfigText("KVBoardWorkNU", s));
+        EnterFolder(th::BoardConfigText("KVBoardWorkNU", s));
         CKVBoardWorkNU::s_iB2Count = 0;
         board = std::make_unique<CKVBoardWorkNU>();
         dev = device ? device : new th::FakeDevice(FrameInfo(kind));
         if (!device)
             ScriptShortExchange(*dev);
-        testing::internal::CaptureStdout();
-        const bool ok = board->Init(dev);
-        board->BeginLoop();
-        startOutput = testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(ok) << startOutput;
-        delete board->m_pMouse;
-        board->m_pMouse = mouse = new th::RecordingMouse("KVBoardWorkNU");
-        delete board->m_pConversion;
-        board->m_pConversion = new th::ScaledConversion("KVBoardWorkNU");
-        rec.clear();
+        ASSERT_TRUE(Begin(*board, dev)) << startOutput;
+        Instrument(*board, "KVBoardWorkNU");
         writesAtStart = dev->writes().size();
     }
-    void Feed(const Bytes& bytes, int result)
-    {
-        dev->script(bytes, result);
-        board->ReadStep();
-    }
-    void Feed(const Bytes& bytes) { Feed(bytes, static_cast<int>(bytes.size())); }
+    using BoardBench::Feed;
     void Feed(const std::vector<Bytes>& frames)
     {
         for (const Bytes& f : frames)
@@ -176,12 +159,8 @@ protected:
     }
 
     StepClock clock;
-    std::unique_ptr<th::ConfigFolder> m_folder;
-    th::RecordingServices rec;
     std::unique_ptr<CKVBoardWorkNU> board;   // destroyed first: its teardown writes the file
     th::FakeDevice* dev = nullptr;
-    th::RecordingMouse* mouse = nullptr;
-    std::string startOutput;
     size_t writesAtStart = 0;
 };
 }

@@ -4,13 +4,12 @@
 // BoardType and driven one report at a time through its loop step, with a
 // scripted device, the recording services, a recording pointer and a
 // conversion of raw / 10 on a 1920 x 1080 screen.
-#include "BoardDoubles.h"
+#include "BoardBench.h"
 #include "BoardFactory.h"
-#include "FakeDevice.h"
+#include "ContactRecord.h"
 #include "KVBoardWorkMultiTouch.h"
 #include "KVGlobals.h"
-#include "RecordingServices.h"
-#include "TestSupport.h"
+#include "WorkCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -31,15 +30,7 @@ struct Report
     Bytes bytes = Bytes(64, 0);
     Report& slot(int k, int status, int x, int y, int w = 0, int h = 0)
     {
-        const int at = 1 + 10 * k;
-        const int v[4] = {x, y, w, h};
-        bytes.at(static_cast<size_t>(at)) = static_cast<unsigned char>(status);
-        bytes.at(static_cast<size_t>(at + 1)) = static_cast<unsigned char>(k + 1);
-        for (int i = 0; i < 4; ++i)
-        {
-            bytes.at(static_cast<size_t>(at + 2 + 2 * i)) = static_cast<unsigned char>(v[i] & 0xFF);
-            bytes.at(static_cast<size_t>(at + 3 + 2 * i)) = static_cast<unsigned char>((v[i] >> 8) & 0xFF);
-        }
+        th::PutContact(bytes, th::ContactAt(k), status, k + 1, x, y, w, h);
         return *this;
     }
     // k contacts down at raw (1000 + 1000 i, 2000 + 500 i), i from first on.
@@ -69,33 +60,22 @@ inline Bytes Short(int status, int x, int y)
                  static_cast<unsigned char>(y >> 8), 0};
 }
 
-class Board : public ::testing::Test
+class Board : public ::testing::Test, protected th::BoardBench
 {
 protected:
     void Start(int boardType, const th::BoardSettings& s = th::BoardSettings())
     {
         const BoardClassRow* row = FindBoardClass(boardType);
         ASSERT_NE(row, nullptr);
-        m_folder = std::make_unique<th::ConfigFolder>(th::BoardConfigText(row->workType, s));
-        testing::internal::CaptureStdout();
-        board.reset(dynamic_cast<CKVBoardWorkMultiTouch*>(CKVBoardWorkBase::CreateWorkThread(boardType)));
-        bool ok = false;
-        if (board)
-        {
-            DeviceInfo info = th::FakeDevice::DefaultInfo();
-            info.type = boardType;
-            dev = new th::FakeDevice(info);
-            ok = board->Init(dev);
-            board->BeginLoop();
-        }
-        startOutput = testing::internal::GetCapturedStdout();
+        board.reset();
+        EnterFolder(th::BoardConfigText(row->workType, s));
+        board.reset(dynamic_cast<CKVBoardWorkMultiTouch*>(Make(boardType)));
         ASSERT_TRUE(board) << row->className;
-        ASSERT_TRUE(ok);
-        delete board->m_pMouse;
-        board->m_pMouse = mouse = new th::RecordingMouse(row->workType);
-        delete board->m_pConversion;
-        board->m_pConversion = new th::ScaledConversion(row->workType);
-        rec.clear();
+        DeviceInfo info = th::FakeDevice::DefaultInfo();
+        info.type = boardType;
+        dev = new th::FakeDevice(info);
+        ASSERT_TRUE(Begin(*board, dev)) << startOutput;
+        Instrument(*board, row->workType);
     }
     void TearDown() override
     {
@@ -103,24 +83,9 @@ protected:
         g_bSoftStarted = false;
     }
 
-    void Feed(const Bytes& bytes, int result)
-    {
-        dev->script(bytes, result);
-        board->ReadStep();
-    }
-    void Feed(const Bytes& bytes) { Feed(bytes, static_cast<int>(bytes.size())); }
+    using BoardBench::Feed;
     void Feed(const Report& r) { Feed(r.bytes); }
 
-    Log Words() const { return rec.sentWords(); }
-    // Pens on the dual link as "slot record x,y".
-    Log Pens() const
-    {
-        Log out;
-        for (const auto& c : rec.callsOf("SendDualValues"))
-            out.push_back(std::to_string(c.args[0]) + " " + std::to_string(c.args[1]) + " " +
-                          std::to_string(c.args[2]) + "," + std::to_string(c.args[3]));
-        return out;
-    }
     Log Client() const
     {
         Log out;
@@ -130,13 +95,12 @@ protected:
     }
     size_t Posts() const { return rec.callsOf("PostCommand").size(); }
 
-    std::unique_ptr<th::ConfigFolder> m_folder;
-    th::RecordingServices rec;
     std::unique_ptr<CKVBoardWorkMultiTouch> board;   // destroyed first: its teardown writes the file
     th::FakeDevice* dev = nullptr;
-    th::RecordingMouse* mouse = nullptr;
-    std::string startOutput;
 };
+
+// The dual full mode, as the whiteboard application asks for it.
+inline void DualFull(CKVBoardWorkMultiTouch& b) { b.OnCommand(START_DUAL, th::DUAL_LINK_PORT); }
 
 // One row of a board's table: settings, commands before the reports, the
 // reports, and what the pointer, the application, the dual link and the

@@ -7,17 +7,16 @@ namespace mt
 {
 namespace
 {
-void Dual(CKVBoardWorkMultiTouch& b) { b.OnCommand(START_DUAL, 7000); }
 void SixAndDual(CKVBoardWorkMultiTouch& b)
 {
     b.SetContactCount(6);
-    Dual(b);
+    DualFull(b);
 }
 void Started(CKVBoardWorkMultiTouch&) { g_bSoftStarted = true; }
 void StartedDual(CKVBoardWorkMultiTouch& b)
 {
     g_bSoftStarted = true;
-    Dual(b);
+    DualFull(b);
 }
 
 Bytes Contact1(int x, int y, int w = 0, int h = 0, int count = 1) { return Report().slot(0, 7, x, y, w, h).count(count).bytes; }
@@ -45,14 +44,14 @@ TEST_P(NucTable, Nuc) { Run(CKVBoardWorkNUC::BOARD_TYPE); }
 INSTANTIATE_TEST_SUITE_P(
     Cases, NucTable,
     ::testing::Values(
-        Case{"FourContactsIgnoreTheSlotsAt41And51", {}, Dual, {Report().many(6).count(6).bytes}, kPointerDown, {},
+        Case{"FourContactsIgnoreTheSlotsAt41And51", {}, DualFull, {Report().many(6).count(6).bytes}, kPointerDown, {},
              PensDown(1, 3)},
         Case{"SixContactsUseFivePens", {}, SixAndDual, {Report().many(6).count(6).bytes}, kPointerDown, {},
              PensDown(1, 5)},
-        Case{"PointerLiftSendsSsupAndTheNextFreeContactTakesIt", {}, Dual, {kAB, kB, kBC},
+        Case{"PointerLiftSendsSsupAndTheNextFreeContactTakesIt", {}, DualFull, {kAB, kB, kBC},
              {"move 100,200", "down", "up", "move 900,900", "down"}, {"ssup"},
              {"1 0 500,500", "1 1 500,500", "1 1 500,500"}},
-        Case{"SizeDecidedOncePerTouch", Gesture(40, 100), Dual,
+        Case{"SizeDecidedOncePerTouch", Gesture(40, 100), DualFull,
              {Contact1(1000, 2000, 10, 10), Contact1(1000, 2000, 2, 2), kLift, Contact1(1000, 2000, 2, 2),
               Contact1(1000, 2000, 10, 10)},
              {"move 100,200", "down", "move 100,200", "up", "move 100,200", "down", "move 100,200"},
@@ -74,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"move 500,500", "down"}, {"moue"}, {}},
         Case{"SizeTestSendsTheSizeToTheTool", {}, [](CKVBoardWorkMultiTouch& b) {
                  b.OnCommand(SIZE_TEST, 1);
-                 Dual(b);
+                 DualFull(b);
              },
              {Contact1(5000, 5000, 11, 13), Contact1(5000, 5000, 11, 13)}, {"move 500,500", "down", "move 500,500"}, {},
              {}, {"12"}}),
@@ -85,18 +84,18 @@ TEST_P(Nuc16Table, Nuc16) { Run(CKVBoardWorkNUC16::BOARD_TYPE); }
 INSTANTIATE_TEST_SUITE_P(
     Cases, Nuc16Table,
     ::testing::Values(
-        Case{"NineContactsOverTwoReports", {}, Dual, {Report().many(6).count(9).bytes, Report().many(3, 6).count(9).bytes},
+        Case{"NineContactsOverTwoReports", {}, DualFull, {Report().many(6).count(9).bytes, Report().many(3, 6).count(9).bytes},
              kPointerDown, {}, PensDown(1, 8)},
-        Case{"TwelveContactsOverTwoReports", {}, Dual,
+        Case{"TwelveContactsOverTwoReports", {}, DualFull,
              {Report().many(6).count(12).bytes, Report().many(6, 6).count(12).bytes}, kPointerDown, {}, PensDown(1, 11)},
-        Case{"FrameCountAboveSixteenDropsTheFrame", {}, Dual,
+        Case{"FrameCountAboveSixteenDropsTheFrame", {}, DualFull,
              {Report().many(6).count(9).bytes, Report().many(3, 6).count(17).bytes, Report().many(6).count(200).bytes,
               Report().many(2).count(2).bytes},
              kPointerDown, {}, PensDown(1, 1)},
-        Case{"ShortFrameDropsTheFrameInProgress", {}, Dual,
+        Case{"ShortFrameDropsTheFrameInProgress", {}, DualFull,
              {Report().many(6).count(9).bytes, Report().many(2).count(2).bytes, Report().many(3, 6).count(9).bytes},
              kPointerDown, {}, PensDown(1, 1)},
-        Case{"PointerOnlyFromTheFirstContact", {}, Dual, {kAB, kB, kBC}, {"move 100,200", "down", "up"}, {"ssup"},
+        Case{"PointerOnlyFromTheFirstContact", {}, DualFull, {kAB, kB, kBC}, {"move 100,200", "down", "up"}, {"ssup"},
              {"1 0 500,500", "1 1 500,500", "1 1 500,500", "2 0 900,900"}},
         Case{"PenTrayCode", {}, nullptr, {Report().byte(1, 0x0B).bytes}, {}, {"rpen"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -107,13 +106,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, NucbTable,
     ::testing::Values(
         // 150 x 0.07 = 10.5 is not below 10, 150 x 0.1 = 15 not above 30.
-        Case{"MouseBetweenTheTwoFactors", Gesture(10, 30), Dual, {Contact1(5000, 5000, 150, 150)},
+        Case{"MouseBetweenTheTwoFactors", Gesture(10, 30), DualFull, {Contact1(5000, 5000, 150, 150)},
              {"move 500,500", "down"}, {"moue"}, {}},
-        Case{"PenBelowValue1", Gesture(10, 30), Dual, {Contact1(5000, 5000, 100, 100)}, {"move 500,500", "down"},
+        Case{"PenBelowValue1", Gesture(10, 30), DualFull, {Contact1(5000, 5000, 100, 100)}, {"move 500,500", "down"},
              {"pend"}, {}},
-        Case{"EraserAboveValue2", Gesture(10, 30), Dual, {Contact1(5000, 5000, 400, 400)}, {"move 500,500", "down"},
+        Case{"EraserAboveValue2", Gesture(10, 30), DualFull, {Contact1(5000, 5000, 400, 400)}, {"move 500,500", "down"},
              {"earh"}, {}, {}, 1},
-        Case{"FrameOverTwoReports", {}, Dual, {Report().many(6).count(9).bytes, Report().many(3, 6).count(9).bytes},
+        Case{"FrameOverTwoReports", {}, DualFull, {Report().many(6).count(9).bytes, Report().many(3, 6).count(9).bytes},
              kPointerDown, {}, PensDown(1, 8)}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -121,9 +120,9 @@ using NucfTable = Table;
 TEST_P(NucfTable, Nucf) { Run(CKVBoardWorkNUCF::BOARD_TYPE); }
 INSTANTIATE_TEST_SUITE_P(
     Cases, NucfTable,
-    ::testing::Values(Case{"SixFixedSlotsWhateverTheCount", {}, Dual, {Report().many(6).count(16).bytes}, kPointerDown,
+    ::testing::Values(Case{"SixFixedSlotsWhateverTheCount", {}, DualFull, {Report().many(6).count(16).bytes}, kPointerDown,
                            {}, PensDown(1, 5)},
-                      Case{"PointerOnlyFromTheFirstContact", {}, Dual, {kAB, kB, kBC}, {"move 100,200", "down", "up"},
+                      Case{"PointerOnlyFromTheFirstContact", {}, DualFull, {kAB, kB, kBC}, {"move 100,200", "down", "up"},
                            {"ssup"}, {"1 0 500,500", "1 1 500,500", "1 1 500,500", "2 0 900,900"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,21 +1,10 @@
 // The NUC family's rows of the shared board rig.
 #include "BoardRig.h"
+#include "MultiTouchFixture.h"
 
 namespace
 {
-rig::Bytes Report(int n, int status, int x, int y)
-{
-    rig::Bytes r(64, 0);
-    const size_t at = 1 + 10 * static_cast<size_t>(n);
-    r[at] = static_cast<unsigned char>(status);
-    r[at + 1] = static_cast<unsigned char>(n + 1);
-    r[at + 2] = static_cast<unsigned char>(x & 0xFF);
-    r[at + 3] = static_cast<unsigned char>(x >> 8);
-    r[at + 4] = static_cast<unsigned char>(y & 0xFF);
-    r[at + 5] = static_cast<unsigned char>(y >> 8);
-    r[61] = 1;
-    return r;
-}
+rig::Bytes Report(int n, int status, int x, int y) { return mt::Report().slot(n, status, x, y).count(1).bytes; }
 rig::Bytes Down(int n, int x, int y) { return Report(n, 7, x, y); }
 rig::Bytes Up(int n, int x, int y) { return Report(n, 0, x, y); }
 }

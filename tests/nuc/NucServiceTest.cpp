@@ -3,8 +3,8 @@
 // application's UDP end and its dual link: each board's loop starts, and in
 // the dual full mode the first contact drives the X pointer while the others
 // reach the dual link as pens, lifts included.
-#include "E2EHarness.h"
-#include "UmockBoard.h"
+#include "ContactRecord.h"
+#include "ServiceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -40,27 +40,16 @@ struct Slot
     int y;
 };
 
-void PutLe16(Bytes& r, size_t at, int v)
-{
-    r[at] = static_cast<unsigned char>(v & 0xFF);
-    r[at + 1] = static_cast<unsigned char>(v >> 8);
-}
-
 // NUC: 64 bytes, contact records at bytes 1, 11, ... (status, id, x, y, width, height).
 Bytes NucReport(std::initializer_list<Slot> slots)
 {
     Bytes r(64, 0);
     r[0] = 0x01;
-    size_t k = 0;
+    int k = 0;
     for (const Slot& s : slots)
     {
-        const size_t at = 1 + 10 * k++;
-        r[at] = static_cast<unsigned char>(s.status);
-        r[at + 1] = static_cast<unsigned char>(k);
-        PutLe16(r, at + 2, s.x);
-        PutLe16(r, at + 4, s.y);
-        PutLe16(r, at + 6, 30);
-        PutLe16(r, at + 8, 30);
+        th::PutContact(r, th::ContactAt(k), s.status, k + 1, s.x, s.y, 30, 30);
+        ++k;
     }
     r[61] = static_cast<unsigned char>(slots.size());
     return r;
@@ -74,8 +63,8 @@ Bytes NumowDualReport(const Slot& s)
     r[0] = 0x01;
     r[1] = static_cast<unsigned char>(s.status);
     r[2] = 1;
-    PutLe16(r, 3, s.x);
-    PutLe16(r, 5, s.y);
+    th::PutLe16(r, 3, s.x);
+    th::PutLe16(r, 5, s.y);
     return r;
 }
 
@@ -95,47 +84,19 @@ std::string Show(const std::vector<DualPeer::Record>& records)
     return out.str();
 }
 
-class NucService : public ::testing::Test
+class NucService : public ServiceTest
 {
 protected:
     void Begin(const Served& served)
     {
-        if (!th::UmockdevPreloaded())
-            GTEST_SKIP() << "needs the umockdev preload";
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display";
-        // hidapi opens the pty-backed node without O_NOCTTY; its hangup must not end anyone.
-        std::signal(SIGHUP, SIG_IGN);
-        ASSERT_TRUE(m_x.ok());
-        ASSERT_TRUE(m_udp.ok()) << "UDP port 10000 is taken";
-        std::string xml = ShippedConfig();
-        ASSERT_FALSE(xml.empty());
-        xml = SetAttribute(xml, "Global", "port", "num", std::to_string(FreeTcpPort()));
+        if (!Prepare())
+            return;
         // The pointer goes where the board puts it, so that it can be
         // compared with the conversion and the tracker's smoothing.
-        xml = SetAttribute(xml, served.section, "Constants", "RC1", "1.0");
-        xml = SetAttribute(xml, served.section, "Constants", "RC2", "0");
-        m_folder = std::make_unique<WorkFolder>(xml);
-
-        m_board = std::make_unique<th::UmockBoard>();
-        ASSERT_FALSE(m_board->AddHidBoard(0x1D2C, served.pid).empty());
-        m_ptm = m_board->DevFd("/dev/hidraw0");
-        ASSERT_GE(m_ptm, 0);
-        // The service must not hold the board's end too.
-        ::fcntl(m_ptm, F_SETFD, ::fcntl(m_ptm, F_GETFD) | FD_CLOEXEC);
-        m_service = std::make_unique<Process>(std::vector<std::string>{TH_BOARD_SERVICE_PROGRAM, "--board", served.board});
-        ASSERT_GT(m_service->pid(), 0);
+        ASSERT_NO_FATAL_FAILURE(EnterFolder(Unsmoothed(ServiceSettings(), served.section)));
+        ASSERT_NO_FATAL_FAILURE(PlugHid(0x1D2C, served.pid));
+        ASSERT_NO_FATAL_FAILURE(Serve({TH_BOARD_SERVICE_PROGRAM, "--board", served.board}));
         ASSERT_TRUE(m_service->WaitFor(served.entry)) << m_service->Tail();
-    }
-    void TearDown() override
-    {
-        if (m_service)
-        {
-            EXPECT_EQ(m_service->Terminate(), 0) << m_service->Tail();
-        }
-        m_service.reset();
-        m_board.reset();
-        m_folder.reset();
     }
 
     // The whiteboard application asks for the dual full mode; the board
@@ -148,10 +109,6 @@ protected:
         ASSERT_TRUE(m_dual.WaitConnections(1)) << m_service->Tail();
     }
 
-    void Write(const Bytes& report)
-    {
-        ASSERT_EQ(::write(m_ptm, report.data(), report.size()), static_cast<ssize_t>(report.size()));
-    }
     // The X pointer reaches p with button 1 as given.
     void PointerAt(PointI p, bool down, const char* what)
     {
@@ -168,13 +125,7 @@ protected:
     }
     static DualPeer::Record Pen(int slot, int record, PointI p) { return {-1, slot, record, p.x, p.y}; }
 
-    PointerProbe m_x;
-    UdpPeer m_udp;
     DualPeer m_dual;
-    std::unique_ptr<WorkFolder> m_folder;
-    std::unique_ptr<th::UmockBoard> m_board;
-    int m_ptm = -1;
-    std::unique_ptr<Process> m_service;
 };
 
 TEST_F(NucService, NucLoopStarts)

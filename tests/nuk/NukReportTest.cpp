@@ -3,35 +3,20 @@
 #include "NukFixture.h"
 
 #include "ConfigXML.h"
+#include "HookClock.h"
 #include "KVClock.h"
 #include "OrientProcess.h"
 #include "SidekeyProcess.h"
 #include "WorkCommand.h"
 
+#include <filesystem>
 #include <functional>
 
 using namespace nuk;
 
 namespace
 {
-// Stands in for the clock; runs a hook on every pause.
-class HookClock : public KVClock::Source
-{
-public:
-    HookClock() { KVClock::SetSource(this); }
-    ~HookClock() override { KVClock::SetSource(nullptr); }
-    void SleepMs(int ms) override
-    {
-        sleeps.push_back(ms);
-        now += static_cast<std::uint64_t>(ms);
-        if (onSleep)
-            onSleep(ms);
-    }
-    std::uint64_t NowMs() override { return now; }
-    std::vector<int> sleeps;
-    std::uint64_t now = 1000000;
-    std::function<void(int)> onSleep;
-};
+using th::HookClock;
 
 // ---- validation -------------------------------------------------------
 
@@ -856,6 +841,20 @@ TEST_F(Board, SizeTestValuesThatReturnFalseChangeNothing)
     board->OnCommand(SIZE_TEST, 1);
     board->OnCommand(SIZE_TEST, 5);
     EXPECT_TRUE(board->m_bSizeTest.load());
+}
+
+// A test that starts the board again works in the new folder: the second
+// board reads its own settings, and the first one's teardown is not what
+// takes the test out of it.
+TEST_F(Board, ASecondStartWorksInAFolderOfItsOwn)
+{
+    Start();
+    Settings s;
+    s.value1 = 55;
+    Start(s);
+    EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), m_folder->path()))
+        << std::filesystem::current_path() << " is not " << m_folder->path();
+    EXPECT_EQ(board->m_iValue1.load(), 55);
 }
 
 TEST_F(Board, InitReadsThresholdsAndKeyPen)

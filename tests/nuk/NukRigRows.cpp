@@ -1,20 +1,13 @@
 // The NUK board's rows of the shared board rig.
 #include "BoardRig.h"
+#include "ContactRecord.h"
+#include "NukFixture.h"
 
 namespace
 {
 rig::Bytes Report(int n, int status, int x, int y)
 {
-    rig::Bytes r(64, 0);
-    r[0] = 0x05;
-    const size_t at = 1 + 10 * static_cast<size_t>(n);
-    r[at] = static_cast<unsigned char>(status);
-    r[at + 1] = static_cast<unsigned char>(n + 1);
-    r[at + 2] = static_cast<unsigned char>(x & 0xFF);
-    r[at + 3] = static_cast<unsigned char>(x >> 8);
-    r[at + 4] = static_cast<unsigned char>(y & 0xFF);
-    r[at + 5] = static_cast<unsigned char>(y >> 8);
-    return r;
+    return nuk::Report().put(static_cast<int>(th::ContactAt(n)), status, n + 1, x, y, 0, 0).bytes;
 }
 rig::Bytes Down(int n, int x, int y) { return Report(n, 7, x, y); }
 rig::Bytes Up(int n, int x, int y) { return Report(n, 0, x, y); }

@@ -13,19 +13,6 @@ namespace
 {
 class NukThread : public Board
 {
-protected:
-    void RunLoop()
-    {
-        ASSERT_EQ(board->Create(), wxTHREAD_NO_ERROR);
-        ASSERT_EQ(board->Run(), wxTHREAD_NO_ERROR);
-    }
-    void WaitReads(int n)
-    {
-        const int until = dev->reads() + n;
-        for (int i = 0; i < 5000 && dev->reads() < until; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_GE(dev->reads(), until);
-    }
 };
 
 TEST_F(NukThread, CommandsWhileReportsFlow)

@@ -8,7 +8,6 @@ namespace mt
 {
 namespace
 {
-void Dual(CKVBoardWorkMultiTouch& b) { b.OnCommand(START_DUAL, 7000); }
 void KeyPen(CKVBoardWorkMultiTouch& b) { b.m_bKeyPen = 1; }
 
 // In the multi-touch layout a contact's x lies at bytes 3-4 and y at 5-6.
@@ -41,9 +40,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"GestureHoldsTwoPointsAndDecidesOnTheThird", Gesture(40, 100), nullptr,
              {Short(1, 5000, 6000), Short(1, 5100, 6000), Short(1, 5200, 6000)},
              {"move 500,600", "down", "move 510,600", "move 520,600"}, {"pend"}, {}},
-        Case{"DualFullPointerFromTheFirstSlot", {}, Dual, {Slot(7, 5000, 3000), Slot(0, 0, 0)},
+        Case{"DualFullPointerFromTheFirstSlot", {}, DualFull, {Slot(7, 5000, 3000), Slot(0, 0, 0)},
              {"move 500,300", "down", "up"}, {}, {}},
-        Case{"OffTheScreenIsNeverTracked", {}, Dual, {Slot(7, 30000, 3000), Slot(7, 5000, 30000), Slot(0, 0, 0)}, {},
+        Case{"OffTheScreenIsNeverTracked", {}, DualFull, {Slot(7, 30000, 3000), Slot(7, 5000, 30000), Slot(0, 0, 0)}, {},
              {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -74,7 +73,7 @@ TEST_F(NumowBoard, DualFullSideKeyTakesTheStrokeOnIt)
     th::BoardSettings s;
     s.softKeys = 1;
     Start(CKVBoardWorkNUMOW::BOARD_TYPE, s);
-    Dual(*board);
+    DualFull(*board);
     for (const Bytes& r : {Slot(7, 2000, 10700), Slot(7, 1950, 10700), Slot(7, 300, 10700), Slot(7, 300, 10700),
                            Slot(0, 300, 10700)})
         Feed(r);

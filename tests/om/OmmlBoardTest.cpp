@@ -148,8 +148,8 @@ TEST_F(OmmlBoard, PenKeyWordsFromTheFile)
         Start(1, s);
         EXPECT_EQ(Board().m_strFront, row.front);
         EXPECT_EQ(Board().m_strBack, row.back);
-        EXPECT_NE(initLog.find(std::string("front:") + row.front + " back:" + row.back + "\n"), std::string::npos)
-            << initLog;
+        EXPECT_NE(startOutput.find(std::string("front:") + row.front + " back:" + row.back + "\n"), std::string::npos)
+            << startOutput;
         Feed(Omml(PEN1, FRONT, 5000, 6000));
         board->OnTimerEvent(CBoardServices::TIMER_SIDEKEY);   // the key window ends
         ASSERT_FALSE(Words().empty());

@@ -2,9 +2,8 @@
 // command line) under X reads the board through the real serial layer from
 // an emulated USB-serial bridge, whose tty umockdev backs with a pty; a UDP
 // peer stands in for the whiteboard application.
-#include "E2EHarness.h"
 #include "OmReports.h"
-#include "UmockBoard.h"
+#include "ServiceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,39 +24,23 @@ namespace
 constexpr int kVid = 0x1D2C, kPid = 0x0B0C;
 const char* const kSection = "KVBoardWorkOMML";
 
-class OmmlEndToEnd : public ::testing::Test
+class OmmlEndToEnd : public ServiceTest
 {
 protected:
     void SetUp() override
     {
-        if (!th::UmockdevPreloaded())
-            GTEST_SKIP() << "needs the umockdev preload";
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display";
-        std::signal(SIGHUP, SIG_IGN);
-        ASSERT_TRUE(m_x.ok());
-        ASSERT_TRUE(m_udp.ok()) << "UDP port 10000 is taken";
-        std::string xml = ShippedConfig();
-        ASSERT_FALSE(xml.empty());
-        xml = SetAttribute(xml, "Global", "port", "num", std::to_string(FreeTcpPort()));
-        // Unsmoothed, so that the pointer can be compared with the conversion.
-        xml = SetAttribute(xml, kSection, "Constants", "RC1", "1.0");
-        xml = SetAttribute(xml, kSection, "Constants", "RC2", "0");
+        if (!Prepare())
+            return;
+        std::string xml = Unsmoothed(ServiceSettings(), kSection);
         xml = SetAttribute(xml, kSection, "OMPANSET", "Is_Default", "0");
         xml = SetAttribute(xml, kSection, "OMPANSET", "FRONT", "3");   // "next"
-        m_folder = std::make_unique<WorkFolder>(xml);
-        m_board = std::make_unique<th::UmockBoard>();
-        ASSERT_FALSE(m_board->AddSerialBridge(kVid, kPid).empty());
-        m_ptm = m_board->DevFd("/dev/ttyUSB0");
-        ASSERT_GE(m_ptm, 0);
-        ::fcntl(m_ptm, F_SETFD, ::fcntl(m_ptm, F_GETFD) | FD_CLOEXEC);
+        ASSERT_NO_FATAL_FAILURE(EnterFolder(xml));
+        ASSERT_NO_FATAL_FAILURE(PlugSerial(kVid, kPid));
         // A pty master reads nothing but errors while no one holds the line open.
         m_line = ::open("/dev/ttyUSB0", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(m_line, 0);
         // Type 31: the model query decides OMML and the hardware keys.
-        m_service = std::make_unique<Process>(
-            std::vector<std::string>{TH_BOARD_SERVICE_PROGRAM, "--board", "1D2C:0B0C:2:31:19200"});
-        ASSERT_GT(m_service->pid(), 0);
+        ASSERT_NO_FATAL_FAILURE(Serve({TH_BOARD_SERVICE_PROGRAM, "--board", "1D2C:0B0C:2:31:19200"}));
         const Bytes query = th::ReadExactly(m_ptm, 8, 20000);
         ASSERT_EQ(query.size(), 8u) << m_service->Output();
         ASSERT_EQ(query[0], 0xCE);
@@ -71,28 +54,13 @@ protected:
     }
     void TearDown() override
     {
-        if (m_service)
-        {
-            EXPECT_EQ(m_service->Terminate(), 0) << m_service->Tail();
-        }
-        m_service.reset();
+        StopService();
         if (m_line >= 0)
             ::close(m_line);
-        m_board.reset();
-        m_folder.reset();
-    }
-    void Write(const Bytes& report)
-    {
-        ASSERT_EQ(::write(m_ptm, report.data(), report.size()), static_cast<ssize_t>(report.size()));
+        ServiceTest::TearDown();
     }
 
-    PointerProbe m_x;
-    UdpPeer m_udp;
-    std::unique_ptr<WorkFolder> m_folder;
-    std::unique_ptr<th::UmockBoard> m_board;
-    int m_ptm = -1;
     int m_line = -1;
-    std::unique_ptr<Process> m_service;
 };
 
 TEST_F(OmmlEndToEnd, StrokeFrontKeyAndHardKey)
@@ -133,10 +101,7 @@ TEST_F(OmmlEndToEnd, StrokeFrontKeyAndHardKey)
 // The board's line hangs up: the loop stops reading and sleeps until the stop.
 TEST_F(OmmlEndToEnd, HungUpLineLeavesTheLoopIdle)
 {
-    const int null = ::open("/dev/null", O_RDWR);
-    ASSERT_GE(null, 0);
-    ASSERT_GE(::dup2(null, m_ptm), 0);   // the tty hangs up under the reader
-    ::close(null);
+    ASSERT_TRUE(th::HangUp(m_ptm));   // the tty hangs up under the reader
     ASSERT_TRUE(m_service->WaitFor("KVBoardWorkOMML: the device is gone, waiting for the stop")) << m_service->Tail();
     const long before = m_service->CpuTicks();
     const auto start = std::chrono::steady_clock::now();

@@ -3,14 +3,11 @@
 // A serial pen board made by the factory, driven one pass of the base loop
 // at a time with a scripted device, the recording services, a recording
 // pointer and a raw / 10 conversion on a 1920 x 1080 screen.
-#include "BoardDoubles.h"
-#include "FakeDevice.h"
-#include "KVBoardWorkBase.h"
+#include "BoardBench.h"
+#include "HookClock.h"
 #include "KVClock.h"
 #include "KVGlobals.h"
 #include "OmReports.h"
-#include "RecordingServices.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -46,27 +43,9 @@ inline std::string PenConfigText(const std::string& workType, const PenSettings&
     return text;
 }
 
-// Sleeps never block; a hook may act at a given sleep (the application
-// answering while the board waits).
-class HookClock : public KVClock::Source
-{
-public:
-    HookClock() { KVClock::SetSource(this); }
-    ~HookClock() override { KVClock::SetSource(nullptr); }
-    void SleepMs(int ms) override
-    {
-        sleeps.push_back(ms);
-        now += static_cast<std::uint64_t>(ms > 0 ? ms : 0);
-        if (onSleep)
-            onSleep(ms);
-    }
-    std::uint64_t NowMs() override { return now; }
-    std::vector<int> sleeps;
-    std::uint64_t now = 1000;
-    std::function<void(int)> onSleep;
-};
+using th::HookClock;
 
-class PenBoard : public ::testing::Test
+class PenBoard : public ::testing::Test, protected th::BoardBench
 {
 protected:
     void Start(int boardType, const PenSettings& s = PenSettings(), bool hardKeys = false)
@@ -74,24 +53,16 @@ protected:
         g_bSoftStarted = false;
         g_bInBoardFrame = false;
         const char* workType = boardType == 16 ? "KVBoardWorkWY" : "KVBoardWorkOMML";
-        m_folder.reset();   // its folder is left before the next one is entered
-        m_folder = std::make_unique<th::ConfigFolder>(PenConfigText(workType, s));
-        testing::internal::CaptureStdout();
-        board.reset(CKVBoardWorkBase::CreateWorkThread(boardType));
+        board.reset();
+        EnterFolder(PenConfigText(workType, s));
+        board.reset(Make(boardType));
         ASSERT_NE(board, nullptr);
         DeviceInfo info = th::FakeDevice::DefaultInfo();
         info.type = boardType;
         dev = new th::FakeDevice(info);
         dev->m_bHardKeys = hardKeys ? 1 : 0;
-        const bool ok = board->Init(dev);
-        board->BeginLoop();
-        initLog = testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(ok);
-        delete board->m_pMouse;
-        board->m_pMouse = mouse = new th::RecordingMouse(workType);
-        delete board->m_pConversion;
-        board->m_pConversion = new th::ScaledConversion(workType);
-        rec.clear();
+        ASSERT_TRUE(Begin(*board, dev)) << startOutput;
+        Instrument(*board, workType);
     }
     void TearDown() override
     {
@@ -100,29 +71,11 @@ protected:
         g_bSoftStarted = false;
         g_bInBoardFrame = false;
     }
-    void Feed(const Bytes& bytes) { Feed(bytes, static_cast<int>(bytes.size())); }
-    void Feed(const Bytes& bytes, int result)
-    {
-        dev->script(bytes, result);
-        board->ReadStep();
-    }
     // A pass with nothing from the device: runs what was posted to the work thread.
     void Pass() { Feed(Bytes(8, 0), 0); }
-    std::vector<std::string> Words() const { return rec.sentWords(); }
-    std::vector<std::string> Dual() const
-    {
-        std::vector<std::string> out;
-        for (const auto& c : rec.callsOf("SendDualPointer"))
-            out.push_back(std::to_string(c.args[0]) + " " + std::to_string(c.args[1]) + "," + std::to_string(c.args[2]));
-        return out;
-    }
 
-    HookClock clock;
-    std::unique_ptr<th::ConfigFolder> m_folder;
-    th::RecordingServices rec;
+    HookClock clock{1000};
     std::unique_ptr<CKVBoardWorkBase> board;   // destroyed first: its teardown writes the file
     th::FakeDevice* dev = nullptr;
-    th::RecordingMouse* mouse = nullptr;
-    std::string initLog;
 };
 }
