@@ -19,10 +19,8 @@
 #include "WorkCommand.h"
 #include "WorkTypeTraits.h"
 
-#include <chrono>
 #include <climits>
 #include <cstring>
-#include <thread>
 
 // The calibration state is handed to the board's completion step as the collector's mode.
 static_assert(int(CKVBoardWorkBase::STATE_SCREEN_CALIBRATION) == int(COrientProcess::MODE_SCREEN));
@@ -174,7 +172,7 @@ void CKVBoardWorkBase::ReadStep()
             Route();
     }
     if (loop.pauseUs > 0)
-        std::this_thread::sleep_for(std::chrono::microseconds(loop.pauseUs));
+        KVClock::PauseUs(loop.pauseUs);
 }
 
 void CKVBoardWorkBase::CountMiss(const BoardLoopRow& loop)
