@@ -368,7 +368,9 @@ TEST_P(BoardRig, EveryTouchEndsWhateverEndsIt)
             Feed(dual ? DualDown(1, 12000, 6000) : Row().down(1, 12000, 6000));
             Feed(dual ? DualDown(1, 12100, 6100) : Row().down(1, 12100, 6100));
             if (End(ending.second))   // a board without dual modes refuses their end
+            {
                 EXPECT_EQ(Leftover(), "");
+            }
         }
 }
 

@@ -311,7 +311,9 @@ TEST_F(GanTest, GancFourFingerRecording)
         SCOPED_TRACE(dual ? "dual" : "common");
         Start(22);
         if (dual)
+        {
             ASSERT_TRUE(board->OnCommand(START_DUAL, 5000));
+        }
         for (const Bytes& r : reports)
             Feed(r, 64);
         const Log log = mouse->log();
@@ -345,7 +347,9 @@ TEST_F(GanTest, GancwzSevenFingerRecording)
         SCOPED_TRACE(dual ? "dual" : "common");
         Start(23);
         if (dual)
+        {
             ASSERT_TRUE(board->OnCommand(START_DUAL, 5000));
+        }
         for (const Bytes& r : reports)
             Feed(r, 64);
         const Log log = mouse->log();

@@ -67,9 +67,7 @@ void CKVBoardWorkBase::EndTouches()
         if (m_slotPens[slot].down)
             SendPenRecord(slot, 2, m_slotPens[slot].x, m_slotPens[slot].y);
     for (TouchPair& t : m_touch)
-        t = TouchPair{};
-    m_bKeyLatch1 = 0;
-    m_bKeyLatch2 = 0;
+        t = TouchPair{};   // the latches with them
     if (m_pOrient)
         m_pOrient->ResetTouch();
     ForgetTouches();

@@ -175,8 +175,11 @@ public:
     int m_iScreenY = 0;
     unsigned char* m_pData = nullptr;
     int m_iLen = 8;
-    int m_bKeyLatch1 = 0;
-    int m_bKeyLatch2 = 0;
+    // Each touch the base drives, by user: was / is down and its key latch.
+    TouchPair m_touch[TOUCH_USERS];
+    // The key latches of users 1 and 2, kept in their touches.
+    int& m_bKeyLatch1 = m_touch[TOUCH_POINTER].keyLatch;
+    int& m_bKeyLatch2 = m_touch[TOUCH_PEN2].keyLatch;
     std::atomic<int> m_state{0};
     wxString m_strWorkType;
     std::atomic<bool> m_bDualFull{false};
@@ -244,7 +247,6 @@ protected:
     // device's raw transfers (-1 without a device) and SendStart writes the
     // row's start report.
     bool m_bRawReports = false;
-    TouchPair m_touch[TOUCH_USERS];
     // Read-loop state.
     int m_iMisses = 0;
     int m_iOwnMissLimit = 0;   // the row's ownMissLimit: of this board's device, taken by BeginLoop

@@ -1,12 +1,14 @@
 #pragma once
 
-// Was-down / is-down of one touch that a board drives, kept from report to
-// report: the local pointer (user 1) or the second pen (user 2). A report's
-// routing starts with Next(); its touch and release handlers set is.
+// One touch that a board drives, kept from report to report: the local
+// pointer (user 1) or the second pen (user 2). A report's routing starts
+// with Next(); its touch and release handlers set is. Its key latch is set
+// when a side key fired during the touch, so that the key fires once.
 struct TouchPair
 {
     bool was = false;   // down when the previous report was done
     bool is = false;    // down now
+    int keyLatch = 0;
     void Next() { was = is; }
     bool Began() const { return is && !was; }
     bool Ended() const { return was && !is; }
