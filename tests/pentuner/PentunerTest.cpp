@@ -613,11 +613,12 @@ TEST_F(PentunerDrawing, PenRedEraserWhiteMouseNothing)
 
     Tool(1, "pen");   // 5: the pen
     Stroke(60, 20, 180, RedLine(60, 20));
-    EXPECT_TRUE(Until([&] { return CountRow(60, 25, 175, kRed) >= 140; }));
+    // More than the one row: a line 2 wide (the rest of it may show after row 60 does).
+    EXPECT_TRUE(Until([&] { return CountRow(60, 25, 175, kRed) >= 140 && Count(kRed) >= 200; }));
     // The mouse's stroke came first: it is through, and left nothing.
     EXPECT_EQ(CountRow(40, 0, m_l.aw, kWhite), m_l.aw);
     const int red = Count(kRed);
-    EXPECT_GE(red, 200);   // more than the one row: a line 2 wide
+    EXPECT_GE(red, 200);
 
     Tool(30, "eraser");   // 150: the eraser, across the middle of the red line
     Stroke(60, 60, 120, [this](int x) { return CountRow(60, 63, x - 3, kWhite) == x - 66; });
