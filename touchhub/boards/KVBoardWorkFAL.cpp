@@ -14,7 +14,6 @@
 #include "SizeClassifier.h"
 #include "WorkCommand.h"
 
-
 const unsigned char CKVBoardWorkFAL::SPLIT_ON[FA_REPORT_LEN] = {0xDE, 0, 0, 0, 0, 0, 0, 0xDE};
 const unsigned char CKVBoardWorkFAL::SPLIT_OFF[FA_REPORT_LEN] = {0xDF, 0, 0, 0, 0, 0, 0, 0xDF};
 
