@@ -20,6 +20,9 @@ phase_end deps
 jobs=$(nproc)
 fuzz_seconds=${TH_FUZZ_SECONDS:-10}
 passed=0 failed=0 status=0
+mkdir -p build
+fail_list=build/failed-tests.txt
+: >"$fail_list"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp
@@ -37,6 +40,9 @@ run_ctest() { # name builddir
   fail=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$line")
   passed=$((passed + total - fail)); failed=$((failed + fail))
   [ "$fail" -eq 0 ] || status=1
+  # Kept for the end, where a reader of only the last lines still sees them.
+  sed -n '/The following tests FAILED:/,/^Errors while running/p' "$log" | grep -E '^[[:space:]]+[0-9]+ - ' \
+    | sed "s/^[[:space:]]*/$1: /" >>"$fail_list"
 }
 
 # Each tree builds only what it runs: the tests (with the programs they
@@ -104,5 +110,6 @@ fi
 echo "== phase times"
 printf '%s\n' "${phases[@]}"
 echo "total                    $((SECONDS - started)) s"
+if [ -s "$fail_list" ]; then echo "== failed tests"; cat "$fail_list"; fi
 echo "all: $passed passed, $failed failed"
 exit $status
