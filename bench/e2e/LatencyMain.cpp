@@ -14,6 +14,7 @@
 #include "E2EHarness.h"
 #include "MouseCtrlBase.h"
 #include "NukDecoder.h"
+#include "TestSupport.h"
 #include "UmockBoard.h"
 
 #include <X11/Xlib.h>
@@ -67,13 +68,10 @@ pid_t StartXvfb()
         if (stat(lock.c_str(), &st) == 0)
             continue;
         const std::string display = ":" + std::to_string(n);
-        const pid_t pid = fork();
-        if (pid == 0)
-        {
-            execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        const pid_t pid =
+            th::SpawnDesktopProgram({"Xvfb", display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"});
+        if (pid < 0)
+            return -1;
         setenv("DISPLAY", display.c_str(), 1);
         for (int i = 0; i < 100; ++i)
         {

@@ -8,8 +8,12 @@
 #include "TestSupport.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -212,5 +216,41 @@ TEST_F(AlignerWithService, AnotherToolConnectingEndsTheCalibrationTool)
     EXPECT_TRUE(second.WaitFor("connect 1", 1, kLongWaitMs)) << second.Output();
     EXPECT_EQ(tool.WaitExit(kLongWaitMs), 0) << tool.Output();
     EXPECT_TRUE(m_service->Running());
+}
+}
+
+namespace
+{
+// The children of this process, by name, with their environments.
+std::map<std::string, std::string> ChildEnvironments()
+{
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator("/proc"))
+    {
+        const std::string stat = th::ReadFile(e.path().string() + "/stat");
+        const size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size())
+            continue;
+        const long parent = std::atol(stat.c_str() + close + 4);
+        if (parent == ::getpid())
+            out[stat.substr(open + 1, close - open - 1)] = th::ReadFile(e.path().string() + "/environ");
+    }
+    return out;
+}
+
+// The desktop's own programs run without the test's preload: under it the
+// window manager's first spawn hung now and then, and no desktop came.
+TEST(DesktopUnderPreload, TheServerAndTheWindowManagerRunWithoutTheTestsPreload)
+{
+    if (!th::UmockdevPreloaded())
+        GTEST_SKIP() << "needs the umockdev preload";
+    const auto children = ChildEnvironments();
+    for (const char* name : {"Xvfb", "openbox"})
+    {
+        const auto it = children.find(name);
+        ASSERT_NE(it, children.end()) << name << " is not a child of the test";
+        const std::string env = std::string(1, '\0') + it->second;
+        EXPECT_EQ(env.find(std::string(1, '\0') + "LD_PRELOAD="), std::string::npos) << name;
+    }
 }
 }

@@ -9,7 +9,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -20,27 +19,24 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-void Quiet()
-{
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, STDIN_FILENO);
-    ::dup2(null, STDOUT_FILENO);
-    ::dup2(null, STDERR_FILENO);
-}
-
-void StopChild(pid_t& pid)
+// Ends a child (and, for a group leader, what it started): SIGTERM, then
+// SIGKILL if it is still there after 5 s.
+void StopChild(pid_t& pid, bool group)
 {
     if (pid <= 0)
         return;
-    ::kill(pid, SIGTERM);
+    const pid_t target = group ? -pid : pid;
+    ::kill(target, SIGTERM);
     int status = 0;
     for (int i = 0; i < 100 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (::waitpid(pid, &status, WNOHANG) == 0)
     {
-        ::kill(pid, SIGKILL);
+        ::kill(target, SIGKILL);
         ::waitpid(pid, &status, 0);
     }
+    else if (group)
+        ::kill(target, SIGKILL);
     pid = -1;
 }
 
@@ -75,16 +71,18 @@ bool Desktop::Start()
     }
     ::setenv("DISPLAY", m_display.c_str(), 1);
 
-    // A manager that is not up in time, or ends first (seen once in a loaded
-    // run), is started once more before the desktop counts as failed.
+    // The manager's own words, for the line that says why it did not come.
+    const th::TempDir logDir;
+    const std::string log = logDir.file("openbox.log");
+    // A manager that is not up in time, or ends first, is started once more
+    // before the desktop counts as failed.
     for (int attempt = 0; attempt < 2; ++attempt)
     {
-        m_manager = ::fork();
-        if (m_manager == 0)
+        m_manager = th::SpawnDesktopProgram({"openbox", "--sm-disable"}, log, true);
+        if (m_manager < 0)
         {
-            Quiet();
-            ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-            ::_exit(127);
+            std::fprintf(stderr, "openbox could not be started\n");
+            return false;
         }
         Display* d = XOpenDisplay(m_display.c_str());
         bool ready = false;
@@ -101,21 +99,23 @@ bool Desktop::Start()
         if (ended)
         {
             std::fprintf(stderr, "openbox ended before it was up on %s (status %d)\n", m_display.c_str(), status);
+            ::kill(-m_manager, SIGKILL);
             m_manager = -1;
         }
         else
         {
             std::fprintf(stderr, "openbox did not come up on %s\n", m_display.c_str());
-            StopChild(m_manager);
+            StopChild(m_manager, true);
         }
+        std::fprintf(stderr, "openbox said: %s\n", th::ReadFile(log).c_str());
     }
     return false;
 }
 
 void Desktop::Stop()
 {
-    StopChild(m_manager);
-    StopChild(m_server);
+    StopChild(m_manager, true);
+    StopChild(m_server, false);
 }
 
 bool CloseFromManager(unsigned long window)

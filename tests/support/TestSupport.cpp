@@ -3,12 +3,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <fcntl.h>
+#include <spawn.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -111,6 +113,44 @@ std::vector<std::vector<unsigned char>> ReadSequence(const std::string& relative
         out.emplace_back(all.begin() + static_cast<long>(at), all.begin() + static_cast<long>(at) + length);
     return out;
 }
+
+pid_t SpawnDesktopProgram(const std::vector<std::string>& argv, const std::string& log, bool ownGroup, int closeFd)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e)
+        if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0)
+            env.emplace_back(*e);
+    std::vector<char*> envp, args;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argCopy = argv;
+    for (std::string& a : argCopy)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    const std::string out = log.empty() ? "/dev/null" : log;
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    if (closeFd >= 0)
+        posix_spawn_file_actions_addclose(&actions, closeFd);
+    if (ownGroup)
+    {
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
+    }
+    pid_t pid = -1;
+    const int rc = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), envp.data());
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
 std::string StartXvfb(int width, int height, int* pid)
 {
     *pid = -1;
@@ -118,19 +158,9 @@ std::string StartXvfb(int width, int height, int* pid)
     if (::pipe(fds) != 0)
         return "";
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    const pid_t child = ::fork();
-    if (child == 0)
-    {
-        ::close(fds[0]);
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        const std::string fd = std::to_string(fds[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                 static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    const pid_t child =
+        SpawnDesktopProgram({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
+                            "", false, fds[0]);
     ::close(fds[1]);
     // The number comes with its newline, maybe in two writes: the pipe stays
     // open until the newline, or Xvfb dies of the broken pipe.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace th
@@ -62,6 +63,15 @@ void WriteFile(const std::string& path, const std::string& text);
 bool FileExists(const std::string& path);
 
 int OpenFdCount();                 // descriptors open in this process
+
+// Starts one of the desktop's programs (X server, window manager) without
+// the test's own preload (umockdev): the preload's locks do not survive a
+// fork without exec in that program, and it hung the window manager's own
+// spawns. Input from /dev/null, output and errors to log (/dev/null when
+// empty), closeFd closed in the child, a process group of its own when
+// asked. The pid, or -1 when it could not start.
+pid_t SpawnDesktopProgram(const std::vector<std::string>& argv, const std::string& log = "", bool ownGroup = false,
+                          int closeFd = -1);
 
 // Starts Xvfb with one screen of width x height x 24 on a free display
 // number (the server picks and tells it); its pid in *pid (-1 when it did
