@@ -132,6 +132,11 @@ bool BoardRig::End(Ending how)
         taken = BoardCommand(STOP_DUAL, 0);
         Idle();
         break;
+    case DUAL_SESSION_REPLACED:
+        // The application starts a session on another port without ending its own.
+        taken = BoardCommand(board->m_bDualFull ? START_DUAL : START_DUAL_SPLIT, th::DUAL_LINK_PORT + 1);
+        Idle();
+        break;
     case CALIBRATION_STARTS:
         taken = BoardCommand(START_ORIENT, 4);
         Idle();
@@ -337,13 +342,14 @@ TEST_P(BoardRig, CalibrationKeepsThePointerStill)
 }
 
 // However a touch ends other than by its lift (the device goes, the board
-// stops, the dual mode ends, a calibration starts), the button and every
-// pen that went down on the dual link come up, each once, in every mode.
+// stops, the dual mode ends or a new session replaces it, a calibration
+// starts), the button and every pen that went down on the dual link come
+// up, each once, in every mode.
 TEST_P(BoardRig, EveryTouchEndsWhateverEndsIt)
 {
     const std::pair<const char*, Ending> endings[] = {
         {"device gone", DEVICE_GONE}, {"stop", STOP}, {"dual mode ends", DUAL_MODE_ENDS},
-        {"calibration starts", CALIBRATION_STARTS}};
+        {"dual session replaced", DUAL_SESSION_REPLACED}, {"calibration starts", CALIBRATION_STARTS}};
     struct Mode
     {
         const char* name;
@@ -361,6 +367,8 @@ TEST_P(BoardRig, EveryTouchEndsWhateverEndsIt)
             Start();
             if (mode.command && !BoardCommand(mode.command, mode.value))
                 continue;   // the board has no such mode
+            if (!mode.command && ending.second == DUAL_SESSION_REPLACED)
+                continue;   // no session to replace
             // Contact 1 on the left, contact 2 on the right half, neither lifted.
             const bool dual = mode.command != 0;
             Feed(dual ? DualDown(0, 5000, 6000) : Row().down(0, 5000, 6000));

@@ -86,7 +86,7 @@ protected:
     // The device goes: its next read fails as an unplugged node's does.
     void Unplug();
     // The ways a touch ends other than by its lift.
-    enum Ending { DEVICE_GONE, STOP, DUAL_MODE_ENDS, CALIBRATION_STARTS };
+    enum Ending { DEVICE_GONE, STOP, DUAL_MODE_ENDS, DUAL_SESSION_REPLACED, CALIBRATION_STARTS };
     // False when the board refuses the command that would end them.
     bool End(Ending how);
     // One loop pass without a report (what was posted runs).

@@ -308,6 +308,10 @@ void CKVBoardWorkBase::NextReport()
 
 void CKVBoardWorkBase::StartDual(bool full, int port)
 {
+    // A new link in place of a running session's: its touches end first, so
+    // its pens come up over the link they were drawn on.
+    if (m_bDualFull || m_bDualSplit)
+        EndTouches();
     (full ? m_bDualFull : m_bDualSplit) = true;
     BoardServices().CreateDualSock(port);
 }

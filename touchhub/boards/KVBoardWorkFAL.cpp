@@ -341,6 +341,9 @@ bool CKVBoardWorkFAL::OnCommand(int code, int value)
     switch (code)
     {
     case START_DUAL_SPLIT:
+        // A session in place of one that runs: pen 2 comes up over its old link.
+        if (m_bDualSplit)
+            EndTouches();
         m_bDualSplit = true;
         BoardServices().CreateDualSock(value);
         Write(SPLIT_ON, FA_REPORT_LEN);
