@@ -33,7 +33,7 @@ run_ctest() { # name builddir
   local line
   line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
   if [ -z "$line" ]; then
-    echo "== $1: ctest gave no summary"; status=1; return
+    echo "== $1: ctest gave no summary"; echo "$1: ctest gave no summary" >>"$fail_list"; status=1; return
   fi
   local total fail
   total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
@@ -55,7 +55,7 @@ build() { # builddir target cmake-args...
   [ -f "$dir/CMakeCache.txt" ] || gen=(-G Ninja)
   cmake -S . -B "$dir" "${gen[@]}" "$@" >/dev/null && cmake --build "$dir" -j"$jobs" --target "$target" || ok=1
   phase_end "build $(basename "$dir") ${target#th_}"
-  [ $ok -eq 0 ] || { echo "== build of $dir failed"; status=1; return 1; }
+  [ $ok -eq 0 ] || { echo "== build of $dir failed"; echo "build of $dir failed" >>"$fail_list"; status=1; return 1; }
 }
 
 tree() { # name cmake-args...
@@ -100,6 +100,7 @@ if CC=clang CXX=clang++ build build/fuzz th_fuzzers -DCMAKE_BUILD_TYPE=Debug -DC
   sed -n 's/^fuzz \(.*\): FAILED$/\1/p' build/fuzz/results.txt | while read -r name; do
     echo "== fuzz $name log (end)"; tail -n 40 "build/fuzz/$name.log"
   done
+  sed -n 's/^fuzz \(.*\): FAILED$/fuzz: \1/p' build/fuzz/results.txt >>"$fail_list"
   ok=$(grep -c ': ok$' build/fuzz/results.txt)
   bad=$(grep -c ': FAILED$' build/fuzz/results.txt)
   passed=$((passed + ok)); failed=$((failed + bad))
@@ -110,6 +111,6 @@ fi
 echo "== phase times"
 printf '%s\n' "${phases[@]}"
 echo "total                    $((SECONDS - started)) s"
-if [ -s "$fail_list" ]; then echo "== failed tests"; cat "$fail_list"; fi
+if [ -s "$fail_list" ]; then echo "== what failed"; cat "$fail_list"; fi
 echo "all: $passed passed, $failed failed"
 exit $status

@@ -28,7 +28,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -61,33 +60,13 @@ pid_t StartXvfb()
 {
     if (std::getenv("DISPLAY"))
         return 0;
-    for (int n = 200; n < 300; ++n)
-    {
-        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        struct stat st;
-        if (stat(lock.c_str(), &st) == 0)
-            continue;
-        const std::string display = ":" + std::to_string(n);
-        const pid_t pid =
-            th::SpawnDesktopProgram({"Xvfb", display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"});
-        if (pid < 0)
-            return -1;
-        setenv("DISPLAY", display.c_str(), 1);
-        for (int i = 0; i < 100; ++i)
-        {
-            if (Display* d = XOpenDisplay(nullptr))
-            {
-                XCloseDisplay(d);
-                std::printf("private Xvfb on %s\n", display.c_str());
-                return pid;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        unsetenv("DISPLAY");
-    }
-    return -1;
+    int pid = -1;
+    const std::string display = th::StartXvfb(1920, 1080, &pid);
+    if (display.empty())
+        return -1;
+    setenv("DISPLAY", display.c_str(), 1);
+    std::printf("private Xvfb on %s\n", display.c_str());
+    return pid;
 }
 
 double Percentile(std::vector<double> v, double p)

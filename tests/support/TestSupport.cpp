@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <fcntl.h>
+#include <csignal>
 #include <spawn.h>
 #include <unistd.h>
 
@@ -139,11 +140,22 @@ pid_t SpawnDesktopProgram(const std::vector<std::string>& argv, const std::strin
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     if (closeFd >= 0)
         posix_spawn_file_actions_addclose(&actions, closeFd);
+    // The signals a test ignores or blocks (SIGHUP, say) are its own: the
+    // program starts with none blocked and the usual end on SIGTERM.
+    sigset_t none, usual;
+    sigemptyset(&none);
+    sigemptyset(&usual);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGPIPE})
+        sigaddset(&usual, sig);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &usual);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
     if (ownGroup)
     {
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        flags |= POSIX_SPAWN_SETPGROUP;
         posix_spawnattr_setpgroup(&attr, 0);
     }
+    posix_spawnattr_setflags(&attr, flags);
     pid_t pid = -1;
     const int rc = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), envp.data());
     posix_spawnattr_destroy(&attr);
