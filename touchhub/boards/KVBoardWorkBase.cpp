@@ -84,12 +84,13 @@ namespace
 {
 constexpr BoardLoopRow s_usualLoop = UsualLoop();
 
-int MissLimitOf(const CDeviceBase* device)
+// A device without a time-out is counted as the usual 500 ms (no division by zero).
+int ReadTimeoutOf(const CDeviceBase* device)
 {
-    // A device without a time-out would divide by zero: count it as the usual 500 ms.
-    const int timeout = device && device->m_iReadTimeout > 0 ? device->m_iReadTimeout : 500;
-    return 2000 / timeout - 1;
+    return device && device->m_iReadTimeout > 0 ? device->m_iReadTimeout : 500;
 }
+
+int MissLimitOf(const CDeviceBase* device) { return 2000 / ReadTimeoutOf(device) - 1; }
 
 void EntryLine(const BoardLoopRow& loop, int limit)
 {
@@ -205,6 +206,7 @@ void CKVBoardWorkBase::Route()
 
 ReadOutcome CKVBoardWorkBase::SortRead(int result, int accepted)
 {
+    m_reads.CapPauses(ReadTimeoutOf(m_pDev));
     const ReadOutcome got = m_reads.Sort(result, accepted, m_pDev && m_pDev->m_bGone);
     m_reads.Settle(m_strWorkType);
     if (got == ReadOutcome::GONE)
