@@ -1,7 +1,8 @@
 // Serial pen boards on the real serial device (CDeviceCom and its line
 // layer) over an emulated USB-serial bridge, with the read time-out the
-// boards use: when the loss of a board whose line fails its reads is
-// announced, and how soon it is read again.
+// boards use: what keeps a board announced, and when its loss is announced,
+// for a board that answers only the start query, one that falls silent, one
+// that sends a report whose check fails, and one whose line fails its reads.
 #include "BoardBench.h"
 #include "BoardFactory.h"
 #include "DeviceCom.h"
@@ -38,6 +39,12 @@ using Log = std::vector<std::string>;
 constexpr int kVid = 0x10C4, kPid = 0xEA60;
 constexpr int kTimeout = 500;   // the read time-out of the boards' devices
 const Bytes kQuery = {0xCE, 0, 0, 0, 0, 0, 0, 0};
+
+Bytes BadCheck(Bytes report)
+{
+    report[7] ^= 0x01;
+    return report;
+}
 
 // The real serial device; notes on the test clock when each query goes
 // out, and lets the test act after each read.
@@ -239,12 +246,60 @@ void PrintTo(const BoardRow& r, std::ostream* os) { *os << r.name; }
 
 const BoardRow kOmml{"omml", 1, {0xE5, 0xED, 0, 0, 0, 0, 0, 0}, om::Omml(0xEE, 0x81, 500, 600),
                      {"move 50,60", "down"}};
+const BoardRow kFa{"fa", 2, {0xC8, 0xDA, 0, 0, 0, 0, 0, 0}, fa::At(fa::PEN1, fa::TOUCH, 500, 600),
+                   {"move 50,60", "down"}};
 const BoardRow kFal{"fal", 4, {0xC8, 0xDA, 0, 0, 0, 0, 0, 0}, fa::At(fa::PEN1, fa::TOUCH, 500, 600),
                     {"move 50,60", "down"}};
+
+class EveryBoard : public BoardLoss, public ::testing::WithParamInterface<BoardRow>
+{
+};
+
+// An idle board that answers each start query with its model bytes (which
+// no report check passes) is there: it is never announced lost, and the
+// answers go nowhere.
+TEST_P(EveryBoard, AnIdleBoardThatAnswersTheQueryIsNeverLost)
+{
+    m_answer = GetParam().answer;
+    ASSERT_NO_FATAL_FAILURE(Start(GetParam().boardType));
+    testing::internal::CaptureStdout();
+    // Past the 9th read, where silence would bring the loss.
+    for (int i = 0; i < 10; ++i)
+        Pass();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_GE(m_answered, 2) << "answered again after the first answer";
+    EXPECT_EQ(Announced(), std::vector<int>{}) << out;
+    EXPECT_EQ(Count(out, "TIME_LIMIT"), 0u) << out;
+    EXPECT_TRUE(g_bSoftStarted.load());
+    EXPECT_EQ(mouse->log(), Log{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, EveryBoard, ::testing::Values(kOmml, kFa, kFal),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class LoopRow : public BoardLoss, public ::testing::WithParamInterface<BoardRow>
 {
 };
+
+// Silence: the loss comes at the 9th read that timed out, once. A report
+// whose check byte is wrong is dropped, but the board that sent it is back.
+TEST_P(LoopRow, LostAtTheNinthSilentReadAndBackWithAReportThatFailsItsCheck)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(GetParam().boardType));
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 8; ++i)
+        Pass();
+    EXPECT_EQ(Announced(), std::vector<int>{});
+    Pass();
+    EXPECT_EQ(Announced(), std::vector<int>{0});
+    EXPECT_FALSE(g_bSoftStarted.load());
+    Send(BadCheck(GetParam().touch));
+    Pass();
+    EXPECT_EQ(Announced(), (std::vector<int>{0, 1}));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Count(out, "TIME_LIMIT"), TimeLimitLine() ? 1u : 0u) << out;
+    EXPECT_EQ(mouse->log(), Log{}) << "the dropped report moves nothing";
+}
 
 // A line whose every read fails: each failure is a miss that costs no more
 // than a read that times out, so the start query is repeated and the loss

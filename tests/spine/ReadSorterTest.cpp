@@ -63,6 +63,18 @@ INSTANTIATE_TEST_SUITE_P(Results, ReadSorterTable,
                     SortRow{"a_report_read_before_the_removal_counts", {64, -1}, {R::REPORT, R::GONE}, {}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Bytes that failed the report check: the board is there, though no report came.
+TEST(ReadSorter, DroppedBytesAreASignOfLifeNotAReport)
+{
+    CReadSorter sorter;
+    EXPECT_EQ(sorter.Sort(0, 8, false, true), ReadOutcome::DROPPED);
+    EXPECT_EQ(sorter.Sort(0, 8, false, false), ReadOutcome::NOTHING);
+    EXPECT_EQ(sorter.Sort(8, 8, false, true), ReadOutcome::REPORT);
+    // A failed read or a removal is what it is, whatever was dropped before it.
+    EXPECT_EQ(sorter.Sort(-1, 8, false, true), ReadOutcome::NOTHING);
+    EXPECT_EQ(sorter.Sort(-1, 8, true, true), ReadOutcome::GONE);
+}
+
 TEST(ReadSorter, SaysWhenErrorsBeginAndEnd)
 {
     CReadSorter sorter;

@@ -151,16 +151,11 @@ void CKVBoardWorkBase::ReadStep()
             CountMiss(loop);
         OnSilence();
     }
+    else if (got == ReadOutcome::DROPPED)
+        SignOfLife(loop);
     else if (got == ReadOutcome::REPORT)
     {
-        if (!m_bConnected)
-        {
-            if (loop.headCheckOnReturn)
-                OnCommand(HEAD_CHECK, 0);
-            BoardServices().SendConnectToSoft(true);
-            m_bConnected = true;
-        }
-        m_iMisses = 0;
+        SignOfLife(loop);
         if (loop.hexLineEnds > 0)
         {
             KVLog::Bytes(m_pData, loop.acceptLen > 0 ? loop.acceptLen : m_iLen);
@@ -172,6 +167,18 @@ void CKVBoardWorkBase::ReadStep()
     }
     if (loop.pauseUs > 0)
         KVClock::PauseUs(loop.pauseUs);
+}
+
+void CKVBoardWorkBase::SignOfLife(const BoardLoopRow& loop)
+{
+    if (!m_bConnected)
+    {
+        if (loop.headCheckOnReturn)
+            OnCommand(HEAD_CHECK, 0);
+        BoardServices().SendConnectToSoft(true);
+        m_bConnected = true;
+    }
+    m_iMisses = 0;
 }
 
 void CKVBoardWorkBase::CountMiss(const BoardLoopRow& loop)
@@ -207,7 +214,7 @@ void CKVBoardWorkBase::Route()
 ReadOutcome CKVBoardWorkBase::SortRead(int result, int accepted)
 {
     m_reads.CapPauses(ReadTimeoutOf(m_pDev));
-    const ReadOutcome got = m_reads.Sort(result, accepted, m_pDev && m_pDev->m_bGone);
+    const ReadOutcome got = m_reads.Sort(result, accepted, m_pDev && m_pDev->m_bGone, m_pDev && m_pDev->m_bDropped);
     m_reads.Settle(m_strWorkType);
     if (got == ReadOutcome::GONE)
     {

@@ -2,11 +2,13 @@
 
 #include <wx/string.h>
 
-// What one device read gave the loop: a full report, nothing this time (a
-// time-out, a short read or a failed read), or the device is gone.
+// What one device read gave the loop: a full report, bytes that failed the
+// report check and were dropped (no report, but the board is there), nothing
+// this time (a time-out, a short read or a failed read), or the device is gone.
 enum class ReadOutcome
 {
     REPORT,
+    DROPPED,
     NOTHING,
     GONE,
 };
@@ -31,7 +33,8 @@ public:
     }
 
     // deviceGone: the device says it has been removed or hung up.
-    ReadOutcome Sort(int result, int length, bool deviceGone = false)
+    // dropped: the read's bytes failed the report check.
+    ReadOutcome Sort(int result, int length, bool deviceGone = false, bool dropped = false)
     {
         m_iPauseMs = 0;
         m_bStarted = false;
@@ -42,7 +45,9 @@ public:
         {
             m_iEndedAfter = m_iErrors;
             m_iErrors = 0;
-            return result == length ? ReadOutcome::REPORT : ReadOutcome::NOTHING;
+            if (result == length)
+                return ReadOutcome::REPORT;
+            return dropped ? ReadOutcome::DROPPED : ReadOutcome::NOTHING;
         }
         if (deviceGone)
         {
