@@ -105,8 +105,15 @@ public:
         m_fd = added.size() == 1 ? *added.begin() : -1;
         return m_fd >= 0;
     }
-    bool Break() { return Swap(O_WRONLY) && ::write(m_ptm, "", 1) == 1 && Waiting(); }
+    bool Break() { return Swap(O_WRONLY) && ::write(m_ptm, "", 1) == 1 && Arrived(); }
     bool Mend() { return ::tcflush(m_fd, TCIFLUSH) == 0 && Swap(O_RDWR); }
+    // What the board wrote has reached the device's end of the line (a
+    // state, not a time).
+    bool Arrived() const
+    {
+        pollfd p{m_fd, POLLIN, 0};
+        return ::poll(&p, 1, 5000) == 1 && (p.revents & POLLIN);
+    }
 
 private:
     bool Swap(int mode)
@@ -116,12 +123,6 @@ private:
         if (fd >= 0)
             ::close(fd);
         return ok;
-    }
-    // The byte has reached the line's end (a state, not a time).
-    bool Waiting() const
-    {
-        pollfd p{m_fd, POLLIN, 0};
-        return ::poll(&p, 1, 5000) == 1 && (p.revents & POLLIN);
     }
     int m_ptm;
     std::string m_node;
@@ -203,14 +204,16 @@ protected:
             ASSERT_EQ(th::ReadExactly(m_ptm, kQuery.size()), kQuery);
             if (!m_answer.empty())
             {
-                ASSERT_EQ(::write(m_ptm, m_answer.data(), m_answer.size()), static_cast<ssize_t>(m_answer.size()));
+                Send(m_answer);
                 ++m_answered;
             }
         }
     }
+    // The board writes to the line; the bytes are there before the next read.
     void Send(const Bytes& bytes)
     {
         ASSERT_EQ(::write(m_ptm, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ASSERT_TRUE(m_fault->Arrived());
     }
     // The announcements to the whiteboard application: 0 lost, 1 back.
     std::vector<int> Announced() const
