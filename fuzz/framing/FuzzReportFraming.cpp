@@ -37,7 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
             ++taken;
         }
-        skipped += framing.TakeSkipped();
+        // What the device reads as dropped before it takes it.
+        const int seen = framing.Skipped();
+        const int dropped = framing.TakeSkipped();
+        if (seen != dropped || framing.Skipped() != 0)
+            std::abort();
+        skipped += dropped;
         if (framing.Pending() >= length)
             std::abort();
     }

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 (void)iy;
             }
             const float k = WySmoothingWeight(f.axisB);
-            if (!(k >= 0.1f && k <= 0.4f))
+            // A weight below 0 would turn the pointer around.
+            if (!(k >= 0.0f && k <= 0.4f))
                 std::abort();
         }
         at += static_cast<std::size_t>(length);

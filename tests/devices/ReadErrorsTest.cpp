@@ -126,7 +126,8 @@ TEST_F(ReadErrors, BurstWhileTheBoardIsThereThenItsReportsAgain)
     m_dev->Fail(6);
     m_clock.sleeps.clear();
     out += Steps(6);
-    EXPECT_EQ(m_clock.sleeps, (std::vector<int>{100, 200, 400, 800, 1600, 2000}));
+    // No pause is longer than a read that times out (100 ms here).
+    EXPECT_EQ(m_clock.sleeps, (std::vector<int>(6, 100)));
     Send(Down(5100, 6100));
     Send(Up(5100, 6100));
     out += Steps(2);

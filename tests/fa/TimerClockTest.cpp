@@ -180,6 +180,25 @@ TEST_F(TimerClock, TheWindowIsTheSideKeyTimersLength)
     EXPECT_EQ(board->m_pSidekey->WindowDueMs(), t0 + CBoardServices::SIDEKEY_TIMER_MS);
 }
 
+// The watchdog's end splits a read in two; bytes that the first part
+// dropped (an answer to the query, which no report check passes) are a sign
+// of life of the whole read: the loss comes nine silent reads after it.
+TEST_F(TimerClock, BytesDroppedInAReadTheWatchdogSplitAreASignOfLife)
+{
+    Start(FAL_BOARD_TYPE);
+    dev->at(t0, At(PEN1, TIMED, 500, 600));
+    dev->droppedAt(t0 + 50);
+    testing::internal::CaptureStdout();
+    while (rec.callsOf("SendConnectToSoft").empty() && clock.now < t0 + 20000)
+        board->ReadStep();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(mouse->ups.size(), 1u) << "the watchdog released during the read";
+    EXPECT_EQ(dev->pending(), 0u);
+    const std::uint64_t lostAfter = clock.now - t0;
+    EXPECT_GE(lostAfter, static_cast<std::uint64_t>(CKVBoardWorkFAL::WATCHDOG_MS + 9 * 500 + 400));
+    EXPECT_LE(lostAfter, static_cast<std::uint64_t>(CKVBoardWorkFAL::WATCHDOG_MS + 9 * 500 + 400 + 20));
+}
+
 // Timed touches, then silence: the watchdog releases at its time after the
 // last one, from inside the read that waits for the next report; the main
 // thread's timer end that comes late finds it done.

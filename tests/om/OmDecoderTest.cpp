@@ -179,14 +179,19 @@ TEST(WyDecoder, JumpFilterRows)
     }
 }
 
-TEST(WyDecoder, SmoothingWeightStaysWithinItsRange)
+TEST(WyDecoder, SmoothingWeightFallsToZeroAndStopsThere)
 {
     EXPECT_FLOAT_EQ(WySmoothingWeight(0), 0.4f);
     EXPECT_FLOAT_EQ(WySmoothingWeight(9500), 0.1f);
     EXPECT_FLOAT_EQ(WySmoothingWeight(-4750), 0.25f);
-    // Unbounded these would be negative.
-    EXPECT_FLOAT_EQ(WySmoothingWeight(20000), 0.1f);
-    EXPECT_FLOAT_EQ(WySmoothingWeight(-16384), 0.1f);
-    EXPECT_FLOAT_EQ(WySmoothingWeight(49151), 0.1f);
+    // Below 0.1 the line goes on.
+    EXPECT_FLOAT_EQ(WySmoothingWeight(11000), 0.05263158f);
+    EXPECT_FLOAT_EQ(WySmoothingWeight(-12000), 0.02105263f);
+    EXPECT_FLOAT_EQ(WySmoothingWeight(12666), 2.1052632e-5f);
+    // Past 0 these would be negative.
+    EXPECT_EQ(WySmoothingWeight(12667), 0.0f);
+    EXPECT_EQ(WySmoothingWeight(20000), 0.0f);
+    EXPECT_EQ(WySmoothingWeight(-16384), 0.0f);
+    EXPECT_EQ(WySmoothingWeight(49151), 0.0f);
 }
 }

@@ -168,7 +168,8 @@ TEST_F(WyBoard, SmoothingFollowsBAndStaysBounded)
     {
         int b;
         float rc1;
-    } rows[] = {{0, 0.4f}, {9500, 0.1f}, {-4750, 0.25f}, {20000, 0.1f}, {-16000, 0.1f}};
+    } rows[] = {{0, 0.4f},          {9500, 0.1f},         {-4750, 0.25f}, {11000, 0.05263158f},
+                {-12000, 0.02105263f}, {12667, 0.0f}, {20000, 0.0f},  {-16000, 0.0f}};
     StartWy();
     for (const Row& row : rows)
     {
@@ -177,6 +178,17 @@ TEST_F(WyBoard, SmoothingFollowsBAndStaysBounded)
         EXPECT_FLOAT_EQ(mouse->m_fRC1, row.rc1);
         EXPECT_FLOAT_EQ(mouse->m_fRC2, 1.0f - row.rc1);
     }
+}
+
+// Where the weight would turn negative the pointer holds still: it goes
+// neither toward the far point nor back past its last one.
+TEST_F(WyBoard, AWeightOfZeroHoldsThePointerWhereItWas)
+{
+    StartWy();
+    Feed(Wy(1000, 0, TOUCH));
+    Feed(Wy(1000, 20000, TOUCH));   // far off: raw (-13447, 14838)
+    Feed(Wy(1000, -16000, TOUCH));
+    EXPECT_EQ(mouse->log(), (Log{"move 70,70", "down", "move 70,70", "move 70,70"}));
 }
 
 TEST_F(WyBoard, FrontKeyWithoutTheApplication)

@@ -13,6 +13,7 @@ struct SortRow
     std::vector<ReadOutcome> want;
     std::vector<int> pauses = {};   // PauseMs after each read; empty: not looked at
     int goneAt = -1;                // the device says it is gone at this read
+    int readTimeout = 0;            // the device's read time-out; 0: none given
 };
 
 class ReadSorterTable : public testing::TestWithParam<SortRow>
@@ -22,6 +23,8 @@ class ReadSorterTable : public testing::TestWithParam<SortRow>
 TEST_P(ReadSorterTable, Outcomes)
 {
     CReadSorter sorter;
+    if (GetParam().readTimeout > 0)
+        sorter.CapPauses(GetParam().readTimeout);
     std::vector<ReadOutcome> got;
     std::vector<int> pauses;
     for (size_t i = 0; i < GetParam().results.size(); ++i)
@@ -49,10 +52,28 @@ INSTANTIATE_TEST_SUITE_P(Results, ReadSorterTable,
                             {R::NOTHING, R::NOTHING, R::NOTHING, R::NOTHING, R::NOTHING, R::NOTHING, R::NOTHING,
                              R::REPORT},
                             {100, 200, 400, 800, 1600, 2000, 2000, 0}},
+                    // No longer than a read that times out: an error costs what silence costs.
+                    SortRow{"errors_pause_no_longer_than_the_read_time_out", {-1, -1, -1, -1, -1, -1, 64},
+                            {R::NOTHING, R::NOTHING, R::NOTHING, R::NOTHING, R::NOTHING, R::NOTHING, R::REPORT},
+                            {100, 200, 400, 500, 500, 500, 0}, -1, 500},
+                    SortRow{"a_short_time_out_is_the_first_pause_too", {-1, -1, 64}, {R::NOTHING, R::NOTHING, R::REPORT},
+                            {50, 50, 0}, -1, 50},
                     SortRow{"gone_when_the_device_says_so", {-1, -1, 64, 0}, {R::NOTHING, R::GONE, R::GONE, R::GONE},
                             {100, 0, 0, 0}, 1},
                     SortRow{"a_report_read_before_the_removal_counts", {64, -1}, {R::REPORT, R::GONE}, {}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Bytes that failed the report check: the board is there, though no report came.
+TEST(ReadSorter, DroppedBytesAreASignOfLifeNotAReport)
+{
+    CReadSorter sorter;
+    EXPECT_EQ(sorter.Sort(0, 8, false, true), ReadOutcome::DROPPED);
+    EXPECT_EQ(sorter.Sort(0, 8, false, false), ReadOutcome::NOTHING);
+    EXPECT_EQ(sorter.Sort(8, 8, false, true), ReadOutcome::REPORT);
+    // A failed read or a removal is what it is, whatever was dropped before it.
+    EXPECT_EQ(sorter.Sort(-1, 8, false, true), ReadOutcome::NOTHING);
+    EXPECT_EQ(sorter.Sort(-1, 8, true, true), ReadOutcome::GONE);
+}
 
 TEST(ReadSorter, SaysWhenErrorsBeginAndEnd)
 {

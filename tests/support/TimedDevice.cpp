@@ -22,6 +22,12 @@ void TimedDevice::at(std::uint64_t ms, std::vector<unsigned char> report)
     m_script.push_back({ms, std::move(report)});
 }
 
+void TimedDevice::droppedAt(std::uint64_t ms)
+{
+    EXPECT_TRUE(m_script.empty() || m_script.back().ms <= ms) << "arrivals in order of time";
+    m_script.push_back({ms, {}, true});
+}
+
 int TimedDevice::Write(const unsigned char* data, int length)
 {
     writes.emplace_back(data, data + (length > 0 ? length : 0));
@@ -31,6 +37,7 @@ int TimedDevice::Write(const unsigned char* data, int length)
 int TimedDevice::Next(unsigned char* buffer, int length)
 {
     waits.push_back(m_iReadTimeout);
+    m_bDropped = 0;
     const std::uint64_t now = KVClock::NowMs();
     const std::uint64_t end = now + static_cast<std::uint64_t>(m_iReadTimeout > 0 ? m_iReadTimeout : 0);
     if (m_script.empty() || m_script.front().ms > end)
@@ -40,6 +47,12 @@ int TimedDevice::Next(unsigned char* buffer, int length)
     }
     Arrival a = std::move(m_script.front());
     m_script.pop_front();
+    if (a.dropped)
+    {
+        KVClock::SleepMs(static_cast<int>(end - now));
+        m_bDropped = 1;
+        return 0;
+    }
     EXPECT_EQ(static_cast<size_t>(length), a.report.size()) << "a read of the report's length";
     if (a.ms > now)
         KVClock::SleepMs(static_cast<int>(a.ms - now));

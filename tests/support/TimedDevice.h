@@ -19,6 +19,10 @@ public:
 
     // The report arrives at clock time ms (in order of time).
     void at(std::uint64_t ms, std::vector<unsigned char> report);
+    // Bytes that fail the report check arrive at ms: as the serial device
+    // does, the read that finds them drops them, waits out its time-out for
+    // a report that does not come, and gives nothing, with m_bDropped set.
+    void droppedAt(std::uint64_t ms);
     size_t pending() const { return m_script.size(); }
 
     bool Open() override { return true; }
@@ -38,6 +42,7 @@ private:
     {
         std::uint64_t ms;
         std::vector<unsigned char> report;
+        bool dropped = false;
     };
     int Next(unsigned char* buffer, int length);
     std::deque<Arrival> m_script;

@@ -53,6 +53,7 @@ void CDeviceCom::Close()
 
 int CDeviceCom::Read(unsigned char* buffer, int length)
 {
+    m_bDropped = 0;
     if (m_hCom && m_bOpened)
     {
         const int got = m_framing.Length() > 0 && length == m_framing.Length() && buffer
@@ -82,6 +83,13 @@ int CDeviceCom::ReadFramed(unsigned char* buffer, int length)
 {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(m_iReadTimeout);
+    // A board that answers with bytes the check drops (a query's answer, a
+    // report with a wrong check byte) is still there.
+    const int skippedBefore = m_framing.Skipped();
+    auto nothing = [&] {
+        m_bDropped = m_framing.Skipped() > skippedBefore;
+        return 0;
+    };
     for (;;)
     {
         if (m_framing.Take(buffer))
@@ -95,14 +103,14 @@ int CDeviceCom::ReadFramed(unsigned char* buffer, int length)
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
-            return 0;
+            return nothing();
         // Only what completes the next candidate: the rest stays in the line.
         unsigned char piece[32];
         const int got = cp210x_read_timeout(m_hCom, piece, m_framing.Missing(), static_cast<int>(left));
         if (got < 0)
             return got;
         if (got == 0)
-            return 0;
+            return nothing();
         m_framing.Push(piece, got);
     }
 }

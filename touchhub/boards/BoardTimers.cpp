@@ -61,6 +61,12 @@ int CBoardTimers::Read(CKVBoardWorkBase& board, CDeviceBase& device, bool raw, u
 {
     const int whole = device.m_iReadTimeout;
     const std::uint64_t end = KVClock::NowMs() + static_cast<std::uint64_t>(whole > 0 ? whole : 0);
+    // Bytes a piece dropped are the whole read's.
+    bool dropped = false;
+    auto last = [&](int got) {
+        device.m_bDropped = device.m_bDropped || dropped;
+        return got;
+    };
     for (;;)
     {
         RunDue(board);
@@ -69,15 +75,16 @@ int CBoardTimers::Read(CKVBoardWorkBase& board, CDeviceBase& device, bool raw, u
         // Nothing due before the read would end anyway (or a timer end that
         // did not clear itself): one read for the rest of the time.
         if (due == 0 || due <= now || due >= end)
-            return ReadFor(device, raw, buffer, length, now < end ? static_cast<int>(end - now) : 0);
+            return last(ReadFor(device, raw, buffer, length, now < end ? static_cast<int>(end - now) : 0));
         const int got = ReadFor(device, raw, buffer, length, static_cast<int>(due - now));
         if (got != 0)
-            return got;
+            return last(got);
+        dropped = dropped || device.m_bDropped;
         // A device that gives nothing before its wait is over does not block
         // (the camera), nor one whose empty read took no time at all: its
         // empty read ends this one too, so the loop never spins.
         const std::uint64_t after = KVClock::NowMs();
         if (after + 1 < due || after == now)
-            return 0;
+            return last(0);
     }
 }

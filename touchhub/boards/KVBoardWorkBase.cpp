@@ -84,12 +84,13 @@ namespace
 {
 constexpr BoardLoopRow s_usualLoop = UsualLoop();
 
-int MissLimitOf(const CDeviceBase* device)
+// A device without a time-out is counted as the usual 500 ms (no division by zero).
+int ReadTimeoutOf(const CDeviceBase* device)
 {
-    // A device without a time-out would divide by zero: count it as the usual 500 ms.
-    const int timeout = device && device->m_iReadTimeout > 0 ? device->m_iReadTimeout : 500;
-    return 2000 / timeout - 1;
+    return device && device->m_iReadTimeout > 0 ? device->m_iReadTimeout : 500;
 }
+
+int MissLimitOf(const CDeviceBase* device) { return 2000 / ReadTimeoutOf(device) - 1; }
 
 void EntryLine(const BoardLoopRow& loop, int limit)
 {
@@ -150,16 +151,11 @@ void CKVBoardWorkBase::ReadStep()
             CountMiss(loop);
         OnSilence();
     }
+    else if (got == ReadOutcome::DROPPED)
+        SignOfLife(loop);
     else if (got == ReadOutcome::REPORT)
     {
-        if (!m_bConnected)
-        {
-            if (loop.headCheckOnReturn)
-                OnCommand(HEAD_CHECK, 0);
-            BoardServices().SendConnectToSoft(true);
-            m_bConnected = true;
-        }
-        m_iMisses = 0;
+        SignOfLife(loop);
         if (loop.hexLineEnds > 0)
         {
             KVLog::Bytes(m_pData, loop.acceptLen > 0 ? loop.acceptLen : m_iLen);
@@ -171,6 +167,18 @@ void CKVBoardWorkBase::ReadStep()
     }
     if (loop.pauseUs > 0)
         KVClock::PauseUs(loop.pauseUs);
+}
+
+void CKVBoardWorkBase::SignOfLife(const BoardLoopRow& loop)
+{
+    if (!m_bConnected)
+    {
+        if (loop.headCheckOnReturn)
+            OnCommand(HEAD_CHECK, 0);
+        BoardServices().SendConnectToSoft(true);
+        m_bConnected = true;
+    }
+    m_iMisses = 0;
 }
 
 void CKVBoardWorkBase::CountMiss(const BoardLoopRow& loop)
@@ -205,7 +213,8 @@ void CKVBoardWorkBase::Route()
 
 ReadOutcome CKVBoardWorkBase::SortRead(int result, int accepted)
 {
-    const ReadOutcome got = m_reads.Sort(result, accepted, m_pDev && m_pDev->m_bGone);
+    m_reads.CapPauses(ReadTimeoutOf(m_pDev));
+    const ReadOutcome got = m_reads.Sort(result, accepted, m_pDev && m_pDev->m_bGone, m_pDev && m_pDev->m_bDropped);
     m_reads.Settle(m_strWorkType);
     if (got == ReadOutcome::GONE)
     {

@@ -226,6 +226,9 @@ protected:
     // A read without a report: counted, the start repeated past the limit,
     // the board reported lost at three times it.
     void CountMiss(const BoardLoopRow& loop);
+    // A full report, or bytes that its check dropped: the board is there.
+    // Announced back after a loss; the misses start again from 0.
+    void SignOfLife(const BoardLoopRow& loop);
     // The latch of user 2, or else of user 1.
     int& KeyLatch(int user) { return user == 2 ? m_bKeyLatch2 : m_bKeyLatch1; }
     // Presses zone for user unless a key fired during this touch already;

@@ -2,11 +2,13 @@
 
 #include <wx/string.h>
 
-// What one device read gave the loop: a full report, nothing this time (a
-// time-out, a short read or a failed read), or the device is gone.
+// What one device read gave the loop: a full report, bytes that failed the
+// report check and were dropped (no report, but the board is there), nothing
+// this time (a time-out, a short read or a failed read), or the device is gone.
 enum class ReadOutcome
 {
     REPORT,
+    DROPPED,
     NOTHING,
     GONE,
 };
@@ -14,15 +16,25 @@ enum class ReadOutcome
 // Sorts the read results of one loop. Gone is told by the device, not by a
 // count: it was removed or its node hung up. Other errors (a USB reset, a
 // hub's hiccup, EIO for a moment) are misses, read again after a pause that
-// grows while they last, so that a board still there is never given up.
+// grows while they last, so that a board still there is never given up and
+// a failing node does not spin. The pause grows no longer than a read that
+// times out lasts: an error costs what silence costs, the loss is announced
+// when silence would announce it, and the board is read again in time.
 class CReadSorter
 {
 public:
     static constexpr int FIRST_PAUSE_MS = 100;
     static constexpr int LONGEST_PAUSE_MS = 2000;
 
+    // The device's read time-out: no pause is longer.
+    void CapPauses(int readTimeoutMs)
+    {
+        m_iLongestPauseMs = readTimeoutMs < 1 ? 1 : readTimeoutMs < LONGEST_PAUSE_MS ? readTimeoutMs : LONGEST_PAUSE_MS;
+    }
+
     // deviceGone: the device says it has been removed or hung up.
-    ReadOutcome Sort(int result, int length, bool deviceGone = false)
+    // dropped: the read's bytes failed the report check.
+    ReadOutcome Sort(int result, int length, bool deviceGone = false, bool dropped = false)
     {
         m_iPauseMs = 0;
         m_bStarted = false;
@@ -33,7 +45,9 @@ public:
         {
             m_iEndedAfter = m_iErrors;
             m_iErrors = 0;
-            return result == length ? ReadOutcome::REPORT : ReadOutcome::NOTHING;
+            if (result == length)
+                return ReadOutcome::REPORT;
+            return dropped ? ReadOutcome::DROPPED : ReadOutcome::NOTHING;
         }
         if (deviceGone)
         {
@@ -43,10 +57,10 @@ public:
         m_bStarted = m_iErrors == 0;
         ++m_iErrors;
         m_iPauseMs = FIRST_PAUSE_MS;
-        for (int i = 1; i < m_iErrors && m_iPauseMs < LONGEST_PAUSE_MS; ++i)
+        for (int i = 1; i < m_iErrors && m_iPauseMs < m_iLongestPauseMs; ++i)
             m_iPauseMs *= 2;
-        if (m_iPauseMs > LONGEST_PAUSE_MS)
-            m_iPauseMs = LONGEST_PAUSE_MS;
+        if (m_iPauseMs > m_iLongestPauseMs)
+            m_iPauseMs = m_iLongestPauseMs;
         return ReadOutcome::NOTHING;
     }
     bool Gone() const { return m_bGone; }
@@ -63,6 +77,7 @@ public:
 private:
     int m_iErrors = 0;
     int m_iPauseMs = 0;
+    int m_iLongestPauseMs = LONGEST_PAUSE_MS;
     bool m_bStarted = false;
     int m_iEndedAfter = 0;
     bool m_bGone = false;

@@ -1,6 +1,5 @@
 #include "WyDecoder.h"
 
-#include <algorithm>
 #include <cmath>
 
 bool DecodeWyReport(const unsigned char* bytes, int length, BoardFrame& frame)
@@ -55,6 +54,7 @@ bool WyRawPoint(double a, double b, double& x, double& y)
 float WySmoothingWeight(double b)
 {
     const float k = static_cast<float>(0.4 - std::fabs(b) * 0.3 / 9500);
-    // Unbounded, |B| beyond 12666 would turn the weight negative.
-    return std::clamp(k, 0.1f, 0.4f);
+    // Beyond |B| = 12666 the weight would turn negative and send the pointer
+    // back past its last point: it holds still there instead.
+    return k > 0.0f ? k : 0.0f;
 }

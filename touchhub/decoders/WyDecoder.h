@@ -27,6 +27,6 @@ int WyReportKind(unsigned char code);
 bool WyPassesJumpFilter(double a, double b, double prevB, int q, bool speedFirst);
 // The raw point of (A, B); false when A and B are both 0 (no angle).
 bool WyRawPoint(double a, double b, double& x, double& y);
-// Smoothing weight of the new position for B: 0.4 at B = 0 falling to 0.1
-// at |B| = 9500, and kept there beyond.
+// Smoothing weight of the new position for B: 0.4 at B = 0, 0.1 at
+// |B| = 9500, falling on to 0 at |B| = 12666 and kept there beyond.
 float WySmoothingWeight(double b);

@@ -37,6 +37,9 @@ public:
     unsigned char m_bOpened = 0;
     // A read found the device removed or its node hung up (not a passing error).
     unsigned char m_bGone = 0;
+    // The last read brought bytes, but they failed the report check and were
+    // dropped: no report, though the board is there.
+    unsigned char m_bDropped = 0;
     DeviceInfo m_info;
     int m_iReadTimeout = 500;
 

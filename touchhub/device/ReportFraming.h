@@ -35,6 +35,8 @@ public:
     bool Take(unsigned char* out);
     // Bytes dropped since the last call.
     int TakeSkipped();
+    // The same, left for TakeSkipped.
+    int Skipped() const { return m_iSkipped; }
     void Clear();
 
 private:
