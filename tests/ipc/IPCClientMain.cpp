@@ -4,6 +4,7 @@
 //
 //   connect HOST PORT TOPIC      -> "connect 1" | "connect 0"
 //   start ITEM / stop ITEM       -> "start 1|0" / "stop 1|0" (ITEM is the rest of the line)
+//   request ITEM                 -> "request 1|0" (data came back or not)
 //   disconnect                   -> "closed"
 //   cycle N HOST PORT TOPIC [ITEM] -> "cycled OK" (connect, StartAdvise, disconnect, N times)
 //   raw-open HOST PORT [SOURCE]  -> "raw-open 1|0"
@@ -198,6 +199,14 @@ int main(int argc, char** argv)
                 if (conn && !conn->m_bGone)
                     ok = cmd == "start" ? conn->StartAdvise(rest) : conn->StopAdvise(rest);
                 Say(cmd + (ok ? " 1" : " 0"));
+            }
+            else if (cmd == "request")
+            {
+                size_t size = 0;
+                const void* data = nullptr;
+                if (conn && !conn->m_bGone)
+                    data = conn->Request(rest, &size, wxIPC_TEXT);
+                Say(data ? "request 1" : "request 0");
             }
             else if (cmd == "disconnect")
             {

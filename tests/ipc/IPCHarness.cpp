@@ -132,11 +132,17 @@ std::string ConfigWithPort(int port)
            "\" />\n    <CurrentRun TYPE=\"\" />\n  </Global>\n</Config>\n";
 }
 
-CClientProcess::CClientProcess()
+CClientProcess::CClientProcess(const std::vector<std::string>& command)
 {
     int toChild[2], fromChild[2];
     if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0)
         return;
+    std::vector<char*> argv;
+    for (const std::string& a : command)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    if (argv.empty())
+        argv.push_back(const_cast<char*>(TH_IPC_CLIENT));
+    argv.push_back(nullptr);
     m_pid = ::fork();
     if (m_pid == 0)
     {
@@ -146,7 +152,7 @@ CClientProcess::CClientProcess()
         ::close(toChild[1]);
         ::close(fromChild[0]);
         ::close(fromChild[1]);
-        ::execl(TH_IPC_CLIENT, TH_IPC_CLIENT, static_cast<char*>(nullptr));
+        ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     ::close(toChild[0]);

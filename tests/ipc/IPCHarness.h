@@ -26,12 +26,14 @@ std::string NonLoopbackAddress();
 // whether some socket listens on that port at any other address.
 bool ListensOnLoopbackOnly(int port, bool& listening);
 
-// The test client program in a second process, driven line by line while
-// this process keeps serving.
+// The test client program (TH_IPC_CLIENT) in a second process, driven
+// line by line while this process keeps serving.
 class CClientProcess
 {
 public:
-    CClientProcess();
+    // The test client, or command when given (the client run another way,
+    // as another user).
+    explicit CClientProcess(const std::vector<std::string>& command = {});
     ~CClientProcess();
     CClientProcess(const CClientProcess&) = delete;
     CClientProcess& operator=(const CClientProcess&) = delete;

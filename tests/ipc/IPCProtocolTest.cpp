@@ -258,6 +258,21 @@ TEST_F(IPCProtocol, AdvisePayloadsOnTheLastAcceptedItem)
     EXPECT_TRUE(client.Events().empty());
 }
 
+// Requests are not served: the stock client's Request gets its failure, and
+// what it sends next (its format byte read with the request) is answered.
+TEST_F(IPCProtocol, RequestIsRefusedAndTheConversationGoesOn)
+{
+    ipct::CClientProcess client;
+    ASSERT_EQ(Connect(client, "Orient"), "connect 1");
+    work.clear();
+    EXPECT_EQ(client.Call("request data", "request"), "request 0");
+    EXPECT_EQ(client.Call("start 9", "start"), "start 1");
+    EXPECT_EQ(work.commands(), (Commands{{START_ORIENT, 9}}));
+    EXPECT_EQ(server->m_pConnection->m_item.ToStdString(), "9");
+    const auto events = client.Events();
+    EXPECT_TRUE(std::find(events.begin(), events.end(), "disconnected") == events.end());
+}
+
 TEST_F(IPCProtocol, BothHostSpellingsOfTheToolsConnect)
 {
     for (const char* name : {"127.0.0.1", "localhost"})

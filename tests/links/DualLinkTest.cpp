@@ -2,9 +2,12 @@
 // application.
 #include "KVBoardDualSock.h"
 #include "SocketPeers.h"
+#include "TestUsers.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -246,5 +249,131 @@ TEST(DualLink, ConcurrentSendsKeepRecordsWhole)
         }
     }
     EXPECT_EQ(records, kThreads * kEach);
+}
+
+// A TCP listener of user uid at address (IPv4, or IPv6 taking IPv4 too) on
+// a free port, -1 when it cannot be made; its port in *port.
+int ListenerOf(uid_t uid, const char* address, int* port)
+{
+    const int fd = th::OpenedBy(uid, [=] {
+        const bool v6 = std::string(address).find(':') != std::string::npos;
+        const int s = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_storage at{};
+        socklen_t length = 0;
+        if (v6)
+        {
+            const int off = 0;
+            ::setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof(off));
+            auto* a6 = reinterpret_cast<sockaddr_in6*>(&at);
+            a6->sin6_family = AF_INET6;
+            ::inet_pton(AF_INET6, address, &a6->sin6_addr);
+            length = sizeof(sockaddr_in6);
+        }
+        else
+        {
+            *reinterpret_cast<sockaddr_in*>(&at) = links::Ipv4(address, 0);
+            length = sizeof(sockaddr_in);
+        }
+        if (s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&at), length) == 0 && ::listen(s, 4) == 0)
+            return s;
+        if (s >= 0)
+            ::close(s);
+        return -1;
+    });
+    sockaddr_storage at{};
+    socklen_t length = sizeof(at);
+    if (fd >= 0 && ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length) == 0)
+        *port = ntohs(at.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&at)->sin6_port
+                                               : reinterpret_cast<sockaddr_in*>(&at)->sin_port);
+    return fd;
+}
+
+bool ConnectionWaiting(int listener)
+{
+    pollfd p{listener, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
+
+struct ListenerCase
+{
+    const char* name;
+    uid_t owner;
+    const char* address;
+};
+
+// The port comes in a datagram; the records go only where the service's
+// user listens. A stranger's listener is not even connected to.
+TEST(DualLinkPeers, RecordsGoOnlyToAListenerOfTheServiceUser)
+{
+    if (!th::CanActAsUsers())
+        GTEST_SKIP() << "needs root to act as two users";
+    const ListenerCase cases[] = {
+        {"the user's, at the loopback", th::kServiceUser, "127.0.0.1"},
+        {"the user's, at every address of IPv6", th::kServiceUser, "::"},
+        {"a stranger's, at the loopback", th::kStranger, "127.0.0.1"},
+        {"a stranger's, at every address", th::kStranger, "0.0.0.0"},
+        {"a stranger's, at every address of IPv6", th::kStranger, "::"},
+    };
+    const Bytes record = {0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00,
+                          0x00, 0x00, 0x80, 0x02, 0x00, 0x00, 0xE0, 0x01, 0x00, 0x00};
+    for (const ListenerCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        int port = 0;
+        const int listener = ListenerOf(c.owner, c.address, &port);
+        if (listener < 0 && std::string(c.address) == "::")
+            continue;   // no IPv6 here
+        ASSERT_GE(listener, 0);
+        const bool ours = c.owner == th::kServiceUser;
+        const std::string line = ours ? "" : "**Tarvoquen**DualSock port " + std::to_string(port) + " listens for user " +
+                                                 std::to_string(th::kStranger) + ": not connected\n";
+        const int result = th::RunAs(th::kServiceUser, [&] {
+            CKVBoardDualSock dual;
+            bool connected = !ours;
+            EXPECT_EQ(Quiet([&] { connected = dual.Connect(port); }), line);
+            EXPECT_EQ(connected, ours);
+            EXPECT_EQ(dual.SendValues(2, 1, 640, 480), ours);
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        });
+        EXPECT_EQ(result, 0) << "see the failures of the service user's process above";
+        if (ours)
+        {
+            const int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            ASSERT_GE(peer, 0);
+            EXPECT_EQ(ReadRecord(peer), record);
+            ::close(peer);
+        }
+        else
+        {
+            EXPECT_FALSE(ConnectionWaiting(listener));
+        }
+        ::close(listener);
+    }
+}
+
+// Where the kernel's socket table cannot be read, no listener can be told
+// from a stranger's: the link connects to none.
+TEST(DualLinkPeers, WithoutTheSocketTableNothingIsConnected)
+{
+    if (!th::CanActAsUsers())
+        GTEST_SKIP() << "needs root to act as two users";
+    int port = 0;
+    const int listener = ListenerOf(th::kServiceUser, "127.0.0.1", &port);
+    ASSERT_GE(listener, 0);
+    const int result = th::RunAs(
+        th::kServiceUser,
+        [&] {
+            CKVBoardDualSock dual;
+            bool connected = true;
+            EXPECT_EQ(Quiet([&] { connected = dual.Connect(port); }),
+                      "**Tarvoquen**DualSock cannot read the socket table (/proc/net/tcp: No such file or directory): "
+                      "not connected\n");
+            EXPECT_FALSE(connected);
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        },
+        th::HideSocketTables);
+    EXPECT_EQ(result, 0) << "see the failures of the service user's process above";
+    EXPECT_FALSE(ConnectionWaiting(listener));
+    ::close(listener);
 }
 }

@@ -1,5 +1,6 @@
 #include "ProcessLookup.h"
 #include "TestSupport.h"
+#include "TestUsers.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <thread>
 #include <cctype>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -25,14 +27,24 @@ std::string Upper(std::string s)
     return s;
 }
 
-// A child that sleeps under a name of the test's own.
+constexpr uid_t kThisUser = static_cast<uid_t>(-1);
+
+// A child that sleeps under a name of the test's own; as another user when
+// one is given (then shown under its path).
 class NamedChild
 {
 public:
-    NamedChild(const std::string& path, const std::string& argv0)
+    NamedChild(const std::string& path, const std::string& shownAs, uid_t user = kThisUser)
     {
-        char* const argv[] = {const_cast<char*>(argv0.c_str()), const_cast<char*>("60"), nullptr};
-        if (::posix_spawn(&m_pid, path.c_str(), nullptr, nullptr, argv, environ) != 0)
+        const std::string argv0 = user == kThisUser ? shownAs : path;
+        const std::vector<std::string> args =
+            user == kThisUser ? std::vector<std::string>{argv0, "60"} : th::AsUser(user, {path, "60"});
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const std::string program = user == kThisUser ? path : args[0];
+        if (::posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
         {
             m_pid = -1;
             return;
@@ -113,14 +125,40 @@ TEST_F(ProcessLookup, ManyLookupsLeaveNoDescriptorOpen)
     EXPECT_FALSE(IsWhiteboardRunning());
 }
 
-// A folder laid out like /proc: what counts as an entry and as its name.
+// Another user's whiteboard application does not keep the service from
+// starting its own user's.
+TEST(WhiteboardLookup, AnotherUsersProgramOfTheNameDoesNotCount)
+{
+    if (!th::CanActAsUsers())
+        GTEST_SKIP() << "needs root to act as two users";
+    th::TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string path = dir.file("KVWBSW");
+    ASSERT_EQ(::symlink("/bin/sleep", path.c_str()), 0);
+    auto running = [] { return th::RunAs(th::kServiceUser, [] { return IsWhiteboardRunning() ? 1 : 0; }); };
+
+    NamedChild stranger(path, path, th::kStranger);
+    ASSERT_GT(stranger.pid(), 0);
+    EXPECT_EQ(running(), 0);
+    NamedChild own(path, path, th::kServiceUser);
+    ASSERT_GT(own.pid(), 0);
+    EXPECT_EQ(running(), 1);
+}
+
+// A folder laid out like /proc: what counts as an entry, as its name and as
+// its owner's.
 TEST(ProcessLookupFolder, EntriesAndNames)
 {
+    constexpr uid_t kOwner = 1234;
     th::TempDir proc;
-    auto entry = [&](const std::string& id, const std::string* cmdline) {
+    // Real and effective user in the status file (kOwner's unless told).
+    auto entry = [&](const std::string& id, const std::string* cmdline, const char* uids = "1234\t1234") {
         ::mkdir(proc.file(id).c_str(), 0755);
         if (cmdline)
             th::WriteFile(proc.file(id + "/cmdline"), *cmdline);
+        if (uids)
+            th::WriteFile(proc.file(id + "/status"),
+                          std::string("Name:\tx\nUmask:\t0022\nState:\tS (sleeping)\nUid:\t") + uids + "\t1234\t1234\n");
     };
     const std::string withArgs("/usr/bin/foo\0--bar\0", 19);
     const std::string blank = "bar baz";
@@ -140,6 +178,13 @@ TEST(ProcessLookupFolder, EntriesAndNames)
     entry("106", &relative);
     entry("107", &newline);
     th::WriteFile(proc.file("200"), "foo");   // a file, not an entry
+    // Only the owner's processes count, by both their users.
+    const std::string theirs = "theirs", setUid = "setuid", setUidBack = "back", unknown = "unknown";
+    entry("108", &theirs, "999\t999");
+    entry("109", &setUid, "999\t1234");
+    entry("110", &setUidBack, "1234\t999");
+    entry("111", &unknown, nullptr);
+    entry("112", &withArgs, "999\t999");   // "foo" of another user beside the owner's
 
     struct Case
     {
@@ -153,16 +198,17 @@ TEST(ProcessLookupFolder, EntriesAndNames)
         {"qux", false, 106},        {"Qux", true, 106},   {"", true, -1},     {"dir", true, -1},
         {std::string(97, 'a'), true, 105},                {std::string(110, 'a'), true, -1},
         {"line", true, 107},        {"200", true, -1},
+        {"theirs", true, -1},       {"setuid", true, -1}, {"back", true, -1}, {"unknown", true, -1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FindProcessInFolder(proc.path() + "/", c.name, c.caseSensitive), c.pid) << "'" << c.name << "'";
+        EXPECT_EQ(FindProcessInFolder(proc.path() + "/", c.name, c.caseSensitive, kOwner), c.pid) << "'" << c.name << "'";
 }
 
 TEST(ProcessLookupFolder, UnreadableFolder)
 {
     th::TempDir dir;
     ::testing::internal::CaptureStdout();
-    int r = FindProcessInFolder(dir.file("missing/"), "foo", true);
+    int r = FindProcessInFolder(dir.file("missing/"), "foo", true, ::geteuid());
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "Couldn't open the /proc/ directory: No such file or directory\n");
     EXPECT_EQ(r, -2);

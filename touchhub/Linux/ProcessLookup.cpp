@@ -55,9 +55,42 @@ std::string ProgramName(int dirFd, const char* entry)
     std::size_t slash = word.rfind('/');
     return slash == std::string::npos ? word : word.substr(slash + 1);
 }
+
+// Whether the process of one entry runs as owner, its real and its
+// effective user both; false when that cannot be read. The entry's owner in
+// the folder is no proof: a process that is not dumpable shows root there.
+bool RunsAs(int dirFd, const char* entry, uid_t owner)
+{
+    std::string path = std::string(entry) + "/status";
+    int fd = ::openat(dirFd, path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char text[4096];
+    ssize_t n;
+    do
+        n = ::read(fd, text, sizeof(text) - 1);
+    while (n < 0 && errno == EINTR);
+    ::close(fd);
+    if (n <= 0)
+        return false;
+    text[n] = '\0';
+    const char* uid = std::strstr(text, "\nUid:");
+    if (!uid)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long real = std::strtoul(uid + 5, &end, 10);
+    if (end == uid + 5 || errno != 0)
+        return false;
+    const char* next = end;
+    const unsigned long effective = std::strtoul(next, &end, 10);
+    if (end == next || errno != 0)
+        return false;
+    return real == owner && effective == owner;
+}
 }
 
-int FindProcessInFolder(const std::string& folder, const std::string& name, bool caseSensitive)
+int FindProcessInFolder(const std::string& folder, const std::string& name, bool caseSensitive, uid_t owner)
 {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
@@ -75,7 +108,7 @@ int FindProcessInFolder(const std::string& folder, const std::string& name, bool
         if (program.empty())
             continue;
         const bool same = caseSensitive ? program == name : ::strcasecmp(program.c_str(), name.c_str()) == 0;
-        if (same)
+        if (same && RunsAs(dirFd, e->d_name, owner))
         {
             long pid = std::strtol(e->d_name, nullptr, 10);
             if (pid <= 0 || pid > 0x7fffffffL)
@@ -91,7 +124,7 @@ int FindProcessInFolder(const std::string& folder, const std::string& name, bool
 
 int FindProcessByName(const std::string& name, bool caseSensitive)
 {
-    return FindProcessInFolder("/proc/", name, caseSensitive);
+    return FindProcessInFolder("/proc/", name, caseSensitive, ::geteuid());
 }
 
 int GetPidByName(const std::string& name) { return FindProcessByName(name, true); }

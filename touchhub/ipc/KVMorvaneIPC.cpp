@@ -4,12 +4,16 @@
 #include "IPCTopics.h"
 #include "IPCWire.h"
 #include "KVClock.h"
+#include "SocketOwner.h"
 #include "WorkCommand.h"
 #include "WorkCommandSink.h"
 
 #include <wx/event.h>
 #include <wx/socket.h>
 #include <wx/timer.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -45,6 +49,39 @@ bool IsLoopback(wxSocketBase& socket)
 {
     wxIPV4address peer;
     return socket.GetPeer(peer) && peer.IPAddress().StartsWith("127.");
+}
+
+// Only the service's own user's tools are served: another user's client is
+// closed before it can name a topic, so it drops nobody.
+bool OfOurUser(wxSocketBase& socket)
+{
+    const int fd = static_cast<int>(socket.GetSocket());
+    sockaddr_in local{}, peer{};
+    socklen_t localLength = sizeof(local), peerLength = sizeof(peer);
+    if (fd < 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 || local.sin_family != AF_INET ||
+        peer.sin_family != AF_INET)
+    {
+        Line("**KVLog**IPC refused a client whose address cannot be read");
+        return false;
+    }
+    const SocketOwnerFinding found = TcpPeerOwner(local, peer);
+    switch (found.owner)
+    {
+    case SocketOwner::OURS:
+        return true;
+    case SocketOwner::STRANGER:
+        std::printf("**KVLog**IPC refused a client of user %u\n", static_cast<unsigned>(found.uid));
+        break;
+    case SocketOwner::NONE:
+        Line("**KVLog**IPC refused a client of an unknown user: its socket is gone");
+        break;
+    case SocketOwner::NO_TABLE:
+        std::printf("**KVLog**IPC refused a client: cannot read the socket table (%s)\n", found.error.c_str());
+        break;
+    }
+    std::fflush(stdout);
+    return false;
 }
 }
 
@@ -419,6 +456,11 @@ void CKVMorvaneIPC::OnListenerEvent()
         {
             if (socket->IsOk())
                 Line("**KVLog**IPC refused a client from a non-local address");
+            socket->Destroy();
+            continue;
+        }
+        if (!OfOurUser(*socket))
+        {
             socket->Destroy();
             continue;
         }

@@ -72,7 +72,9 @@ private:
 // interface and reads each client synchronously on the main thread, so
 // this class listens on 127.0.0.1 itself and speaks the wire protocol
 // with non-blocking sockets: a silent, slow or malformed client is dropped
-// and never stalls the event loop. The stock wxTCPClient is its peer.
+// and never stalls the event loop. The stock wxTCPClient is its peer. Only
+// the service's own user's clients are served: another user's is closed as
+// it is accepted, before it names a topic, and drops nobody.
 class CKVMorvaneIPC : public wxTCPServer
 {
 public:

@@ -1,6 +1,7 @@
 #include "KVBoardDualSock.h"
 
 #include "KVBoardMessage.h"
+#include "SocketOwner.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -25,6 +26,31 @@ int MsLeft(std::chrono::steady_clock::time_point deadline)
 {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// Records go only to a listener of the service's user: the port comes in a
+// datagram, and any user may listen on a free port. Nobody listening yet
+// passes before the connect (which then fails), not after it.
+bool ListenerIsOurs(int port, const SocketOwnerFinding& found, bool connected)
+{
+    switch (found.owner)
+    {
+    case SocketOwner::OURS:
+        return true;
+    case SocketOwner::NONE:
+        if (!connected)
+            return true;
+        std::printf("**Tarvoquen**DualSock port %d has no listener of the service's user: not connected\n", port);
+        return false;
+    case SocketOwner::STRANGER:
+        std::printf("**Tarvoquen**DualSock port %d listens for user %u: not connected\n", port,
+                    static_cast<unsigned>(found.uid));
+        return false;
+    case SocketOwner::NO_TABLE:
+        std::printf("**Tarvoquen**DualSock cannot read the socket table (%s): not connected\n", found.error.c_str());
+        return false;
+    }
+    return false;
 }
 
 bool WaitWritable(int fd, int timeoutMs)
@@ -69,6 +95,9 @@ bool CKVBoardDualSock::Connect(int port)
         std::printf("**Tarvoquen**DualSock port %d is not 1..65535: not connected\n", port);
         return false;
     }
+    const SocketOwnerFinding listener = TcpListenerOwner(port);
+    if (!ListenerIsOurs(port, listener, false))
+        return false;
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
     {
@@ -97,6 +126,12 @@ bool CKVBoardDualSock::Connect(int port)
     if (err != 0)
     {
         std::printf("**Tarvoquen**DualSock connect to port %d failed: %s\n", port, std::strerror(err));
+        ::close(fd);
+        return false;
+    }
+    // Whoever began to listen after we looked must be ours too.
+    if (listener.owner == SocketOwner::NONE && !ListenerIsOurs(port, TcpListenerOwner(port), true))
+    {
         ::close(fd);
         return false;
     }

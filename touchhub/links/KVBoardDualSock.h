@@ -19,8 +19,9 @@ public:
     CKVBoardDualSock& operator=(const CKVBoardDualSock&) = delete;
 
     // Connects to 127.0.0.1:port (an earlier connection is dropped first).
-    // False, with nothing connected, for a port outside 1..65535 or a
-    // connect that fails; later records are then dropped.
+    // False, with nothing connected, for a port outside 1..65535, a port on
+    // which another user listens (or when that cannot be told), or a connect
+    // that fails; later records are then dropped.
     bool Connect(int port);
     // Record -1, -1, cmd, x, y. True when it was written whole.
     bool SendPointer(int cmd, int x, int y);

@@ -2,6 +2,7 @@
 
 #include "KVBoardMessage.h"
 #include "KVGlobals.h"
+#include "SocketOwner.h"
 #include "WorkCommand.h"
 #include "WorkCommandSink.h"
 
@@ -93,6 +94,27 @@ std::string AddressText(const sockaddr* from, socklen_t length)
 }
 }
 
+bool SentByOurUser(const sockaddr_in& from)
+{
+    const SocketOwnerFinding found = UdpSenderOwner(from);
+    switch (found.owner)
+    {
+    case SocketOwner::OURS:
+        return true;
+    case SocketOwner::STRANGER:
+        std::printf("**Tarvoquen**OnRecv dropped a datagram from user %u: not the service's user\n",
+                    static_cast<unsigned>(found.uid));
+        break;
+    case SocketOwner::NONE:
+        std::printf("**Tarvoquen**OnRecv dropped a datagram from port %d: its sender is gone\n", ntohs(from.sin_port));
+        break;
+    case SocketOwner::NO_TABLE:
+        std::printf("**Tarvoquen**OnRecv dropped a datagram: cannot read the socket table (%s)\n", found.error.c_str());
+        break;
+    }
+    return false;
+}
+
 bool IsLocalSender(const sockaddr* from, socklen_t length)
 {
     if (!from || from->sa_family != AF_INET || length < static_cast<socklen_t>(sizeof(sockaddr_in)))
@@ -130,8 +152,9 @@ bool CKVBoardIPCSock::Open()
         err = errno;
     else
     {
-        int on = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+        // No address reuse: on a datagram socket it would let any user bind
+        // the port beside us and take what is sent to the service, and a
+        // datagram socket leaves nothing behind that a restart must reuse.
         sockaddr_in bindAddress = Loopback(kBindPort);
         if (::bind(fd, reinterpret_cast<sockaddr*>(&bindAddress), sizeof(bindAddress)) != 0)
             err = errno;
@@ -200,6 +223,8 @@ bool CKVBoardIPCSock::Receive()
                     AddressText(sender, length).c_str());
         return true;
     }
+    if (!SentByOurUser(reinterpret_cast<const sockaddr_in&>(from)))
+        return true;
     buffer[kMaxDatagram - 1] = '\0';
     OnRecv(buffer);
     return true;

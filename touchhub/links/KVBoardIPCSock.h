@@ -1,5 +1,6 @@
 #pragma once
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -42,7 +43,8 @@ public:
     int GetStyle() const { return m_style; }
 
     // Main thread: reads one waiting datagram and hands it to OnRecv when its
-    // sender is on this host. False when none was waiting.
+    // sender is a socket of the service's user on this host. False when none
+    // was waiting.
     bool Receive();
     bool IsOpen() const { return m_pSocket != nullptr; }
     int GetDescriptor() const;
@@ -56,3 +58,6 @@ private:
 
 // Only datagrams from a loopback address (127.0.0.0/8) are acted on.
 bool IsLocalSender(const sockaddr* from, socklen_t length);
+// And only those sent from a socket of the service's user (a console line
+// for any other).
+bool SentByOurUser(const sockaddr_in& from);
