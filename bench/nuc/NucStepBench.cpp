@@ -132,7 +132,9 @@ struct Board
     int type = 0;
     std::vector<Report> reports;
     std::unique_ptr<CKVBoardWorkBase> board;
-    std::vector<std::vector<TrackPoint>> points;   // per report, as the board's tracker gets them
+    // Per report, the screen points the board's tracker gets, each made a
+    // TrackPoint on the tracker side as the board makes it.
+    std::vector<std::vector<PointI>> points;
     PointTracker tracker;
     std::vector<TrackPoint> v;
     size_t next = 0;
@@ -155,7 +157,7 @@ struct Board
         for (long i = 0; i < REPORTS; ++i)
         {
             MakeReport(i, raw);
-            std::vector<TrackPoint> report;
+            std::vector<PointI> report;
             for (const auto& [x, y] : raw)
             {
                 const PointI p = board->m_pConversion->Convert(x, y);
@@ -164,7 +166,7 @@ struct Board
                     std::printf("BoardType %d: contact (%d, %d) is off the screen at (%d, %d)\n", type, x, y, p.x, p.y);
                     return false;
                 }
-                report.push_back(MakeTrackPoint(p.x, p.y));
+                report.push_back(p);
             }
             points.push_back(std::move(report));
         }
@@ -182,9 +184,8 @@ struct Board
         services.m_pKeep = nullptr;
         int onPoints = 0;
         for (const PenRecord& r : got)
-            onPoints += r.record == 0 && std::any_of(points[0].begin(), points[0].end(), [&r](const TrackPoint& p) {
-                            return static_cast<int>(p.m_dX) == r.x && static_cast<int>(p.m_dY) == r.y;
-                        });
+            onPoints += r.record == 0 && std::any_of(points[0].begin(), points[0].end(),
+                                                     [&r](const PointI& p) { return p.x == r.x && p.y == r.y; });
         if (got.size() != CONTACTS - 1 || onPoints != CONTACTS - 1)
         {
             std::printf("BoardType %d: the first report gave %zu pen records, %d of them down on its points; %d "
@@ -193,9 +194,8 @@ struct Board
             return false;
         }
         // The tracker side starts where the board goes on.
-        v = points[0];
-        tracker.Track(v);
-        next = 1;
+        next = 0;
+        TrackAlone(1);
         return true;
     }
 
@@ -210,8 +210,9 @@ struct Board
     {
         for (long i = 0; i < n; ++i)
         {
-            const std::vector<TrackPoint>& p = points[next++ % points.size()];
-            v.assign(p.begin(), p.end());
+            v.clear();
+            for (const PointI& p : points[next++ % points.size()])
+                v.push_back(MakeTrackPoint(p.x, p.y));
             tracker.Track(v);
             benchmark::DoNotOptimize(v.data());
         }
