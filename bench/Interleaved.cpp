@@ -226,11 +226,15 @@ bool CInterleavedRuns::Run()
     {
         // Each repetition in slices, the sides taking turns slice by slice:
         // a change of the machine's load within it falls on all of them.
+        // Every other slice runs them in the opposite order, so that each
+        // side follows each other one as often (what a side leaves behind,
+        // the X server's or the disk's work, falls on the next one).
         std::vector<double> seconds(n, 0.0);
         for (int slice = 0; slice < SLICES; ++slice)
             for (size_t k = 0; k < n; ++k)
             {
-                const size_t i = (k + static_cast<size_t>(r + slice)) % n;
+                const size_t first = static_cast<size_t>(r + slice) % n;
+                const size_t i = slice % 2 ? (first + n - k) % n : (first + k) % n;
                 Side& s = m_sides[i];
                 const double t = Time(s, s.count);
                 if (t < 0)

@@ -1,9 +1,10 @@
 #pragma once
 
 // The benchmarks' one way of measuring. Each side of a comparison is a piece
-// of work run n times; every repetition runs all sides one after the other,
-// the order turning from one repetition to the next, so that what the rest
-// of the machine does falls on all of them alike. A comparison prints one
+// of work run n times; every repetition runs all sides in turns, slice by
+// slice, the order turning from one slice to the next and every other slice
+// reversed, so that what the rest of the machine does, and what one side
+// leaves behind, falls on all of them alike. A comparison prints one
 // line: what it compares, each side's median and range over the
 // repetitions, and the ratio of the medians with the spread of the
 // repetitions' own ratios. A side that measured nothing fails the program.
