@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every configuration and runs the whole
-# suite: plain build (with every benchmark built, not run), ASan+UBSan, TSan
-# (threaded tests), and each fuzzer for a few seconds. Prints the time of each phase; exits non-zero on any failure.
+# suite: plain build (with every benchmark built and run once, briefly),
+# ASan+UBSan, TSan (threaded tests), and each fuzzer for a few seconds. Prints the time of each phase; exits non-zero on any failure.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -68,9 +68,29 @@ tree() { # name cmake-args...
 release=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
          -DTH_BENCH=ON)
 tree release "${release[@]}"
-# Every benchmark is built, so that none can rot, and none is run: timings
+# Every benchmark is built and run once with its shortest count, in
+# namespaces of its own and on an X server of its own, so that none can rot
+# and none measures nothing. Its figures are printed and not judged: timings
 # taken on a shared machine mean nothing.
-build build/release th_benchmarks "${release[@]}"
+run_benchmarks() {
+  local dir=build/release/bench ok=0 bad=0 b name rc
+  for b in "$dir"/*/bench_*; do
+    [ -f "$b" ] && [ -x "$b" ] || continue
+    name=$(basename "$b")
+    env -u DISPLAY timeout 300 build/release/tests/th_isolate "$b" --quick >"$dir/$name.log" 2>&1
+    rc=$?
+    grep -h 'ratio of medians' "$dir/$name.log" | sed "s/^/$name: /"
+    if [ $rc -eq 0 ]; then
+      echo "bench $name: ok"; ok=$((ok + 1))
+    else
+      echo "bench $name: FAILED (exit $rc), log $dir/$name.log (end):"; tail -n 20 "$dir/$name.log"
+      echo "bench: $name" >>"$fail_list"; bad=$((bad + 1))
+    fi
+  done
+  passed=$((passed + ok)); failed=$((failed + bad))
+  [ "$bad" -eq 0 ] || status=1
+}
+if build build/release th_benchmarks "${release[@]}"; then run_benchmarks; phase_end "run benchmarks"; fi
 tree asan -DCMAKE_BUILD_TYPE=Debug -DTH_SANITIZE=address -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 tree tsan -DCMAKE_BUILD_TYPE=Debug -DTH_SANITIZE=thread -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 

@@ -8,17 +8,17 @@
 //   against the sums, the two thresholds, the same growing and contours.
 // Before timing, both must find the same boxes on every frame of every
 // scene, or the run fails. Where the two rules differ is printed: the
-// scenes keep clear of it.
+// scenes keep clear of it. CPU time, as both run on one thread.
 #include "CameraScenes.h"
+#include "Interleaved.h"
 #include "ProcessImage.h"
-#include "RatioReporter.h"
 
-#include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -150,74 +150,99 @@ int SameBoxes(const BlobScene& s, bool plainContours)
     return total;
 }
 
-void BoxSearch(benchmark::State& state, const BlobScene* s)
+// The sides: each goes through the scene's frames in turn.
+struct BoxSearch
 {
-    const int sq = CamSettings().SqrV;
+    const BlobScene* s;
     std::vector<CamBox> boxes;
     size_t i = 0;
-    for (auto _ : state)
+    bool operator()(long n)
     {
-        boxes.clear();
-        CProcessImage::FindBoxes(s->masks[i++ % s->masks.size()].data(), sq, boxes);
-        benchmark::DoNotOptimize(boxes.data());
+        const int sq = CamSettings().SqrV;
+        for (long k = 0; k < n; ++k)
+        {
+            boxes.clear();
+            CProcessImage::FindBoxes(s->masks[i++ % s->masks.size()].data(), sq, boxes);
+            benchmark::DoNotOptimize(boxes.data());
+        }
+        return true;
     }
-}
+};
 
-void CvContours(benchmark::State& state, const BlobScene* s, bool grow)
+struct CvContours
 {
+    const BlobScene* s;
+    bool grow;
     std::vector<cv::Mat> masks;
-    for (const auto& m : s->masks)
-        masks.push_back(Mask(m));
     CvBlobs cv;
     std::vector<Box> boxes;
     size_t i = 0;
-    for (auto _ : state)
+    bool operator()(long n)
     {
-        cv.Boxes(masks[i++ % masks.size()], grow, boxes);
-        benchmark::DoNotOptimize(boxes.data());
+        if (masks.empty())
+            for (const auto& m : s->masks)
+                masks.push_back(Mask(m));
+        for (long k = 0; k < n; ++k)
+        {
+            cv.Boxes(masks[i++ % masks.size()], grow, boxes);
+            benchmark::DoNotOptimize(boxes.data());
+        }
+        return true;
     }
-}
+};
 
-void FindBlobs(benchmark::State& state, const BlobScene* s)
+struct FindBlobs
 {
-    CProcessImage proc(nullptr);
+    const BlobScene* s;
+    CProcessImage proc{nullptr};
     std::vector<CamBox> boxes;
     size_t i = 0;
-    for (auto _ : state)
+    bool operator()(long n)
     {
-        boxes.clear();
-        proc.FindBlobs(s->frames[i++ % s->frames.size()].data(), s->background.data(), boxes);
-        benchmark::DoNotOptimize(boxes.data());
+        for (long k = 0; k < n; ++k)
+        {
+            boxes.clear();
+            proc.FindBlobs(s->frames[i++ % s->frames.size()].data(), s->background.data(), boxes);
+            benchmark::DoNotOptimize(boxes.data());
+        }
+        return true;
     }
-}
+};
 
-void CvFromFrame(benchmark::State& state, const BlobScene* s)
+struct CvFromFrame
 {
+    const BlobScene* s;
     std::vector<cv::Mat> frames;
-    for (const auto& f : s->frames)
-        frames.push_back(Rgb(f));
-    const cv::Mat background = Rgb(s->background);
     CvBlobs cv;
     std::vector<Box> boxes;
     size_t i = 0;
-    for (auto _ : state)
+    bool operator()(long n)
     {
-        cv.Blobs(frames[i++ % frames.size()], background, boxes);
-        benchmark::DoNotOptimize(boxes.data());
+        if (frames.empty())
+            for (const auto& f : s->frames)
+                frames.push_back(Rgb(f));
+        const cv::Mat background = Rgb(s->background);
+        for (long k = 0; k < n; ++k)
+        {
+            cv.Blobs(frames[i++ % frames.size()], background, boxes);
+            benchmark::DoNotOptimize(boxes.data());
+        }
+        return true;
     }
-}
+};
 
 struct Comparison
 {
-    std::string ours, theirs, what;
+    int ours, theirs;
+    std::string what;
 };
 }
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    bench::Options options;
+    if (!bench::ParseOptions(argc, argv, options))
+        return 2;
     // Our search runs on the image thread alone.
     cv::setNumThreads(1);
     const std::vector<BlobScene>& scenes = BlobScene::All();
@@ -235,41 +260,40 @@ int main(int argc, char** argv)
                 "pixel bridges, and a pixel joins the first box in list order, where OpenCV joins them all into one\n"
                 "component; the grown mask is cut at the image's edge\n");
 
+    // Each side's state lives as long as the runs, in place (the runs hold
+    // references to it).
+    std::deque<BoxSearch> searches;
+    std::deque<CvContours> contours;
+    std::deque<FindBlobs> wholes;
+    std::deque<CvFromFrame> cvWholes;
+    bench::CInterleavedRuns runs(options, bench::Clock::THREAD_CPU);
     std::vector<Comparison> comparisons;
     for (const BlobScene& s : scenes)
     {
         const std::string n = s.name;
-        benchmark::RegisterBenchmark(("box search/" + n).c_str(), BoxSearch, &s)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("dilate+findContours/" + n).c_str(), CvContours, &s, true)
-            ->Unit(benchmark::kMicrosecond);
-        comparisons.push_back({"box search/" + n, "dilate+findContours/" + n,
+        BoxSearch& search = searches.emplace_back(BoxSearch{&s, {}, 0});
+        const int ours = runs.Add("box search", [&search](long k) { return search(k); });
+        CvContours& grown = contours.emplace_back(CvContours{&s, true, {}, {}, {}, 0});
+        comparisons.push_back({ours, runs.Add("dilate+findContours", [&grown](long k) { return grown(k); }),
                                "mask -> boxes joined within SqrV (" + n + ")"});
         if (n == "sparse")
         {
-            benchmark::RegisterBenchmark(("findContours/" + n).c_str(), CvContours, &s, false)
-                ->Unit(benchmark::kMicrosecond);
-            comparisons.push_back({"box search/" + n, "findContours/" + n,
+            CvContours& plain = contours.emplace_back(CvContours{&s, false, {}, {}, {}, 0});
+            comparisons.push_back({ours, runs.Add("findContours", [&plain](long k) { return plain(k); }),
                                    "mask -> boxes, OpenCV 8-connected only, enough here (" + n + ")"});
         }
-        benchmark::RegisterBenchmark(("FindBlobs/" + n).c_str(), FindBlobs, &s)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("threshold+dilate+findContours/" + n).c_str(), CvFromFrame, &s)
-            ->Unit(benchmark::kMicrosecond);
-        comparisons.push_back({"FindBlobs/" + n, "threshold+dilate+findContours/" + n,
+        FindBlobs& whole = wholes.emplace_back();
+        whole.s = &s;
+        CvFromFrame& cvWhole = cvWholes.emplace_back();
+        cvWhole.s = &s;
+        comparisons.push_back({runs.Add("FindBlobs", [&whole](long k) { return whole(k); }),
+                               runs.Add("threshold+dilate+findContours", [&cvWhole](long k) { return cvWhole(k); }),
                                "frame and background -> boxes, threshold included (" + n + ")"});
     }
-    CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    // Results come in the benchmarks' own unit, microseconds; CPU time, as
-    // both run on one thread.
-    std::printf("CPU time per frame, one thread:\n");
+    bool ok = runs.Run();
     for (const Comparison& c : comparisons)
-    {
-        const double ours = reporter.CpuNs(c.ours), theirs = reporter.CpuNs(c.theirs);
-        if (ours <= 0 || theirs <= 0)
-            continue;
-        std::printf("%s: %s %.1f us, %s %.1f us, ratio %.2f\n", c.what.c_str(), c.ours.c_str(), ours,
-                    c.theirs.c_str(), theirs, ours / theirs);
-    }
-    benchmark::Shutdown();
-    return 0;
+        ok = bench::PrintComparison("camera blob search against OpenCV, " + c.what + ", " + runs.ClockName(),
+                                    runs.Of(c.ours, 1000), runs.Of(c.theirs, 1000), "us")
+             && ok;
+    return ok ? 0 : 1;
 }

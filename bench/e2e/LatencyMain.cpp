@@ -1,19 +1,25 @@
 // Latency of the whole service: from a NUK report becoming readable on the
-// emulated board to the X pointer having moved to its converted point,
-// 1,000 reports at 200 reports/s, and touchhub's CPU time per report.
+// emulated board to the X pointer having moved to its converted point, at
+// 200 reports/s, and touchhub's CPU time per report. The moment the pointer
+// moved is the X server's own MotionNotify to that point on a root-window
+// selection, taken as it arrives (no polling of the pointer).
 // Its floor: the same emulation, X server and measurement, with the reports
 // of a second emulated board read by a bare loop in a process of its own, as
 // touchhub is (hidapi read, decode, the service's conversion and pointer
 // control: its smoothing, one XTest motion and a flush per report). The two
-// take turns report by report, so that the load of the machine falls on both.
+// take turns report by report, so that the load of the machine falls on both;
+// each repetition gives both sides' median and 99th percentile.
 // A floor in the benchmark's own process would be unfairly light: the
 // emulated read then wakes a thread of the same process, not another one.
 //
 // Runs by itself: it adds the umockdev preload and re-executes when that is
 // missing, and starts a private Xvfb when no DISPLAY is set.
 #include "E2EHarness.h"
+#include "Interleaved.h"
+#include "MotionWatch.h"
 #include "MouseCtrlBase.h"
 #include "NukDecoder.h"
+#include "PrivateDisplay.h"
 #include "TestSupport.h"
 #include "UmockBoard.h"
 
@@ -28,7 +34,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <sys/wait.h>
+#include <ctime>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -38,8 +44,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace
 {
-const int kReports = 1000;
+const int kReportsPerRepetition = 200;
+const int kQuickReports = 20;
 const int kRatePerSecond = 200;
+const int kMissLimit = 10;
 
 bool EnsurePreload(char** argv)
 {
@@ -55,20 +63,6 @@ bool EnsurePreload(char** argv)
     return false;
 }
 
-// A private X server when none is given; killed at the end.
-pid_t StartXvfb()
-{
-    if (std::getenv("DISPLAY"))
-        return 0;
-    int pid = -1;
-    const std::string display = th::StartXvfb(1920, 1080, &pid);
-    if (display.empty())
-        return -1;
-    setenv("DISPLAY", display.c_str(), 1);
-    std::printf("private Xvfb on %s\n", display.c_str());
-    return pid;
-}
-
 double Percentile(std::vector<double> v, double p)
 {
     if (v.empty())
@@ -82,6 +76,19 @@ struct Series
 {
     std::vector<double> us;
     int missed = 0;
+    // Per repetition: the median and the 99th percentile of its reports.
+    std::vector<double> medians, p99s;
+    size_t repetitionStart = 0;
+    void EndRepetition()
+    {
+        const std::vector<double> last(us.begin() + static_cast<long>(repetitionStart), us.end());
+        if (!last.empty())
+        {
+            medians.push_back(Percentile(last, 0.5));
+            p99s.push_back(Percentile(last, 0.99));
+        }
+        repetitionStart = us.size();
+    }
 };
 
 // One reader of an emulated board: where its reports go and where each must
@@ -95,10 +102,11 @@ struct Reader
     Series series;
 };
 
-// Writes report i and waits for the pointer at its point.
-void MeasureOne(Reader& r, PointerProbe& x, size_t i)
+// Writes report i and waits for the X server's motion to its point.
+void MeasureOne(Reader& r, bench::CMotionWatch& x, size_t i)
 {
     const Bytes report = Down(r.raw[i].first, r.raw[i].second);
+    x.Drain();
     const auto t0 = Clock::now();
     if (write(r.ptm, report.data(), report.size()) != static_cast<ssize_t>(report.size()))
     {
@@ -106,20 +114,8 @@ void MeasureOne(Reader& r, PointerProbe& x, size_t i)
         ++r.series.missed;
         return;
     }
-    const PointI target = r.want[i];
-    bool seen = false;
-    while (Clock::now() - t0 < std::chrono::seconds(1))
-    {
-        const PointerProbe::State s = x.Query();
-        if (s.x == target.x && s.y == target.y)
-        {
-            seen = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
-    }
-    const auto t1 = Clock::now();
-    if (seen)
+    Clock::time_point t1;
+    if (x.WaitFor(r.want[i], t0 + std::chrono::seconds(1), t1))
         r.series.us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     else
         ++r.series.missed;
@@ -127,12 +123,13 @@ void MeasureOne(Reader& r, PointerProbe& x, size_t i)
 
 // Both readers in turns, each at the rate (a due report is written once the
 // one before it has been seen), the first of each pair alternating, so that
-// what the rest of the machine does falls on both alike. Seconds taken.
-double Measure(Reader& a, Reader& b, PointerProbe& x)
+// what the rest of the machine does falls on both alike; the reports in
+// repetitions of perRepetition. Seconds taken.
+double Measure(Reader& a, Reader& b, bench::CMotionWatch& x, size_t perRepetition)
 {
     const auto begin = Clock::now();
     const auto slot = std::chrono::microseconds(1000000 / kRatePerSecond / 2);
-    for (size_t i = 0; i < static_cast<size_t>(kReports); ++i)
+    for (size_t i = 0; i < a.raw.size(); ++i)
     {
         Reader& first = i % 2 ? b : a;
         Reader& second = i % 2 ? a : b;
@@ -140,6 +137,17 @@ double Measure(Reader& a, Reader& b, PointerProbe& x)
         MeasureOne(first, x, i);
         std::this_thread::sleep_until(begin + static_cast<long>(2 * i + 1) * slot);
         MeasureOne(second, x, i);
+        if ((i + 1) % perRepetition == 0)
+        {
+            a.series.EndRepetition();
+            b.series.EndRepetition();
+        }
+        // Each miss waits a second: a run that sees nothing ends early.
+        if (a.series.missed + b.series.missed >= kMissLimit)
+        {
+            std::printf("%d reports missed: measuring stopped\n", a.series.missed + b.series.missed);
+            break;
+        }
     }
     return std::chrono::duration<double>(Clock::now() - begin).count();
 }
@@ -182,15 +190,19 @@ int FloorMain(const char* node)
     }
 }
 
-int Run()
+int Run(const bench::Options& options)
 {
     std::signal(SIGHUP, SIG_IGN);   // the hidraw pty's hangups
     PointerProbe x;
-    if (!x.ok())
+    bench::CMotionWatch motions;
+    if (!x.ok() || !motions.ok())
     {
         std::fprintf(stderr, "no X display\n");
         return 1;
     }
+    const size_t perRepetition =
+        options.count > 0 ? static_cast<size_t>(options.count) : options.quick ? kQuickReports : kReportsPerRepetition;
+    const int reports = static_cast<int>(perRepetition) * options.repetitions;
     const int port = FreeTcpPort();
     std::string xml = ShippedConfig();
     if (xml.empty())
@@ -229,11 +241,11 @@ int Run()
     // Zig-zags whose consecutive screen points all differ, in bands of
     // their own, so that neither reader finds the pointer already there.
     Mapping map(x.Width(), x.Height());
-    auto zigzag = [&map](Reader& r, int y0) {
-        for (int i = 0; i < kReports; ++i)
+    auto zigzag = [&map, reports](Reader& r, int y0) {
+        for (int i = 0; i < reports; ++i)
         {
             int rx = 3000 + (i % 500) * 50;
-            int ry = y0 + (i / 500) * 6000 + (i % 2) * 40;
+            int ry = y0 + (i / 500 % 4) * 6000 + (i % 2) * 40;
             PointI p = map.Convert(rx, ry);
             while (!r.want.empty() && p == r.want.back())
                 p = map.Convert(rx += 20, ry);
@@ -246,7 +258,7 @@ int Run()
 
     const long hub0 = service.CpuTicks();
     const long floor0 = floorLoop.CpuTicks();
-    const double elapsed = Measure(hub, floor, x);
+    const double elapsed = Measure(hub, floor, motions, perRepetition);
     const long hubTicks = service.CpuTicks() - hub0;
     const long floorTicks = floorLoop.CpuTicks() - floor0;
     for (const Reader* r : {&hub, &floor})
@@ -256,15 +268,26 @@ int Run()
             std::perror("lift");
     }
 
+    timespec res{};
+    clock_getres(CLOCK_MONOTONIC, &res);
     const double tick = 1e6 / static_cast<double>(sysconf(_SC_CLK_TCK));
-    std::printf("reports: %d to each reader at %d/s, in turns (%.2f s)\n", kReports, kRatePerSecond, elapsed);
+    std::printf("reports: %d to each reader at %d/s, in turns, %d repetitions of %zu (%.2f s); each timed from its "
+                "write to the X server's MotionNotify to its point as it arrives (a root-window selection, no "
+                "polling), clock resolution %.0f ns\n",
+                reports, kRatePerSecond, options.repetitions, perRepetition, elapsed,
+                static_cast<double>(res.tv_sec) * 1e9 + static_cast<double>(res.tv_nsec));
     Print(hub.name, hub.series);
     Print(floor.name, floor.series);
-    std::printf("touchhub / floor: median %.2f, p99 %.2f\n",
-                Percentile(hub.series.us, 0.5) / Percentile(floor.series.us, 0.5),
-                Percentile(hub.series.us, 0.99) / Percentile(floor.series.us, 0.99));
+    bool ok = bench::PrintComparison("end-to-end latency, median of each repetition, touchhub against the floor loop",
+                                     {"touchhub", hub.series.medians}, {"floor", floor.series.medians}, "us");
+    ok = bench::PrintComparison("end-to-end latency, 99th percentile of each repetition, touchhub against the floor "
+                                "loop",
+                                {"touchhub", hub.series.p99s}, {"floor", floor.series.p99s}, "us")
+         && ok;
     std::printf("CPU time per report (user + system, in ticks of %.0f us): touchhub %.0f us, floor %.0f us\n", tick,
-                static_cast<double>(hubTicks) * tick / kReports, static_cast<double>(floorTicks) * tick / kReports);
+                static_cast<double>(hubTicks) * tick / reports, static_cast<double>(floorTicks) * tick / reports);
+    if (!ok)
+        return 1;
     return hub.series.missed == 0 && floor.series.missed == 0 ? 0 : 2;
 }
 }
@@ -275,17 +298,11 @@ int main(int argc, char** argv)
         return 1;
     if (argc > 1 && std::strcmp(argv[1], "--floor") == 0)
         return FloorMain(argc > 2 ? argv[2] : "/dev/hidraw1");
-    const pid_t xvfb = StartXvfb();
-    if (xvfb < 0)
-    {
-        std::fprintf(stderr, "no DISPLAY and no Xvfb could be started\n");
+    bench::Options options;
+    if (!bench::ParseOptions(argc, argv, options))
+        return 2;
+    const bench::CPrivateDisplay display(1920, 1080);
+    if (!display.ok())
         return 1;
-    }
-    const int rc = Run();
-    if (xvfb > 0)
-    {
-        kill(xvfb, SIGTERM);
-        waitpid(xvfb, nullptr, 0);
-    }
-    return rc;
+    return Run(options);
 }

@@ -1,23 +1,24 @@
-// Cost of one board report on the pointer path (convert + MouseEvent + XTest)
-// against a bare XTestFakeMotionEvent + XFlush loop on the same display.
+// Cost of one board report on the pointer path (the service's conversion,
+// its pointer control, one XTest motion and a flush) against a bare XTest
+// motion and flush to the very points the path moves to, on the same
+// display, in wall time: the X server's share of the work is another
+// process's. Each run of a side ends with a round trip, so that what the
+// server still had queued is counted on the side that queued it. Also the
+// path's own logic without X against the bare motion.
 #include "Conversion.h"
+#include "Interleaved.h"
 #include "MouseCtrlLinux.h"
-#include "RatioReporter.h"
-
-#include <benchmark/benchmark.h>
+#include "PrivateDisplay.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <map>
 #include <memory>
-#include <string>
+#include <vector>
 
 namespace
 {
-Display* g_display = nullptr;
 int g_screenW = 0;
 int g_screenH = 0;
 
@@ -52,106 +53,140 @@ void Configure(Mouse& m)
     m.m_bPressed = true;
 }
 
-// The gesture logic with primitives that do nothing.
+// The gesture logic with primitives that only keep what they were asked.
 class CNullMouse : public CMouseCtrlBase
 {
 public:
     CNullMouse() : CMouseCtrlBase("KVBoardWorkNUK") {}
-    void LeftDown() override {}
-    void RightDown() override {}
-    void LeftUp() override {}
-    void RightUp() override {}
-    void LeftDownAlt() override {}
+    void LeftDown() override { ++m_iButtons; }
+    void RightDown() override { ++m_iButtons; }
+    void LeftUp() override { ++m_iButtons; }
+    void RightUp() override { ++m_iButtons; }
+    void LeftDownAlt() override { ++m_iButtons; }
     void MoveTo(int x, int y) override
     {
+        if (m_pMoves)
+            m_pMoves->push_back({x, y});
         benchmark::DoNotOptimize(x);
         benchmark::DoNotOptimize(y);
     }
+    std::vector<PointI>* m_pMoves = nullptr;
+    int m_iButtons = 0;
 };
 
-void BM_BareXTestMotion(benchmark::State& state)
-{
-    const int screen = DefaultScreen(g_display);
-    int i = 0;
-    for (auto _ : state)
-    {
-        XTestFakeMotionEvent(g_display, screen, 100 + (i & 1023), 100 + (i & 511), 0);
-        XFlush(g_display);
-        ++i;
-    }
-    XSync(g_display, False);
-}
-
-void BM_ConvertMouseEventXTest(benchmark::State& state)
-{
-    auto conv = MakeConversion();
-    CMouseCtrlLinux mouse("KVBoardWorkNUK");
-    Configure(mouse);
-    Stroke s;
-    for (auto _ : state)
-    {
-        const PointI p = conv->Convert(s.rx, s.ry);
-        mouse.MouseEvent(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
-        s.Next();
-    }
-    mouse.m_bPressed = false;
-    XSync(mouse.m_pDisplay, False);
-}
-
-void BM_ConvertClassify(benchmark::State& state)
+// The path's motions for a stretch of the stroke: the bare side replays
+// them, so that both ask the same of the X server. Empty when the path did
+// anything but one motion per report.
+std::vector<PointI> PathMoves(int reports)
 {
     auto conv = MakeConversion();
     CNullMouse mouse;
     Configure(mouse);
+    std::vector<PointI> moves;
+    mouse.m_pMoves = &moves;
     Stroke s;
-    for (auto _ : state)
+    for (int i = 0; i < reports; ++i)
     {
         const PointI p = conv->Convert(s.rx, s.ry);
         mouse.MouseEvent(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
         s.Next();
     }
+    if (mouse.m_iButtons != 0 || moves.size() != static_cast<size_t>(reports))
+    {
+        std::printf("the pointer path made %zu motions and %d button events for %d reports, not one motion each\n",
+                    moves.size(), mouse.m_iButtons, reports);
+        moves.clear();
+    }
+    return moves;
 }
 
-BENCHMARK(BM_BareXTestMotion)->Unit(benchmark::kNanosecond);
-BENCHMARK(BM_ConvertMouseEventXTest)->Unit(benchmark::kNanosecond);
-BENCHMARK(BM_ConvertClassify)->Unit(benchmark::kNanosecond);
+int Run(const bench::Options& options, Display* display)
+{
+    // A stretch of the stroke longer than a period of both its coordinates.
+    const std::vector<PointI> moves = PathMoves(1 << 14);
+    if (moves.empty())
+        return 1;
+    size_t distinct = 1;
+    for (size_t i = 1; i < moves.size(); ++i)
+        distinct += moves[i] != moves[i - 1];
+    std::printf("the path's motions: %zu reports, %zu of them to a new point\n", moves.size(), distinct);
+
+    auto conv = MakeConversion();
+    CMouseCtrlLinux mouse("KVBoardWorkNUK");
+    if (!mouse.m_pDisplay)
+        return 1;
+    Configure(mouse);
+    auto logicConv = MakeConversion();
+    CNullMouse logic;
+    Configure(logic);
+    Stroke pathStroke, logicStroke;
+    size_t bareAt = 0;
+    const int screen = DefaultScreen(display);
+
+    bench::CInterleavedRuns runs(options, bench::Clock::WALL);
+    const int path = runs.Add("path", [&](long n) {
+        for (long i = 0; i < n; ++i)
+        {
+            const PointI p = conv->Convert(pathStroke.rx, pathStroke.ry);
+            mouse.MouseEvent(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
+            pathStroke.Next();
+        }
+        XSync(mouse.m_pDisplay, False);
+        return true;
+    });
+    const int bare = runs.Add("bare XTest", [&](long n) {
+        for (long i = 0; i < n; ++i)
+        {
+            const PointI p = moves[bareAt++ % moves.size()];
+            XTestFakeMotionEvent(display, screen, p.x, p.y, 0);
+            XFlush(display);
+        }
+        XSync(display, False);
+        return true;
+    });
+    const int alone = runs.Add("logic alone", [&](long n) {
+        for (long i = 0; i < n; ++i)
+        {
+            const PointI p = logicConv->Convert(logicStroke.rx, logicStroke.ry);
+            logic.MouseEvent(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
+            logicStroke.Next();
+        }
+        return true;
+    });
+    bool ok = runs.Run();
+    ok = bench::PrintComparison("pointer path per report (convert, pointer control, XTest motion + flush) against a "
+                                "bare XTest motion + flush to the same points, wall time (goal: at most 1.1)",
+                                runs.Of(path), runs.Of(bare), "ns")
+         && ok;
+    ok = bench::PrintComparison("the path's logic alone (convert, pointer control, no X call) against the bare "
+                                "XTest motion + flush",
+                                runs.Of(alone), runs.Of(bare), "ns")
+         && ok;
+    mouse.m_bPressed = false;
+    return ok ? 0 : 1;
+}
 }
 
 int main(int argc, char** argv)
 {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
-    {
-        std::printf("bench_pointer: DISPLAY is not set; it needs an X server with XTest "
-                    "(for example: Xvfb :99 & DISPLAY=:99 bench_pointer). Nothing measured.\n");
-        return 0;
-    }
+    bench::Options options;
+    if (!bench::ParseOptions(argc, argv, options))
+        return 2;
+    bench::CPrivateDisplay x(1920, 1080);
+    if (!x.ok())
+        return 1;
     InitXThreads();
-    g_display = XOpenDisplay(nullptr);
-    if (!g_display)
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
     {
-        std::printf("bench_pointer: cannot open display %s. Nothing measured.\n", display);
+        std::printf("bench_pointer: cannot open display %s. Nothing measured.\n", x.name().c_str());
         return 1;
     }
-    g_screenW = DisplayWidth(g_display, DefaultScreen(g_display));
-    g_screenH = DisplayHeight(g_display, DefaultScreen(g_display));
-    std::printf("bench_pointer: display %s, %dx%d (the pointer moves during the run)\n", display, g_screenW, g_screenH);
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    const double bare = reporter.Ns("BM_BareXTestMotion");
-    const double full = reporter.Ns("BM_ConvertMouseEventXTest");
-    const double logic = reporter.Ns("BM_ConvertClassify");
-    if (bare > 0 && full > 0)
-        std::printf("pointer path per report: %.1f ns, bare XTest motion + flush: %.1f ns, ratio %.3fx (goal <= 1.1x)\n",
-                    full, bare, full / bare);
-    if (logic > 0)
-        std::printf("convert + classify alone: %.1f ns per report\n", logic);
-    benchmark::Shutdown();
-    XCloseDisplay(g_display);
-    return 0;
+    g_screenW = DisplayWidth(display, DefaultScreen(display));
+    g_screenH = DisplayHeight(display, DefaultScreen(display));
+    std::printf("bench_pointer: display %s, %dx%d (the pointer moves during the run)\n", x.name().c_str(), g_screenW,
+                g_screenH);
+    const int rc = Run(options, display);
+    XCloseDisplay(display);
+    return rc;
 }

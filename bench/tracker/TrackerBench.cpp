@@ -1,9 +1,7 @@
-// The tracker's cost per report against the time one report may take at
-// 200 reports a second.
+// The tracker's cost per report, in CPU time, against the time one report
+// may take at 200 reports a second.
+#include "Interleaved.h"
 #include "PointTracker.h"
-#include "RatioReporter.h"
-
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
@@ -25,51 +23,60 @@ void FillStroke(std::vector<TrackPoint>& v, int count, long report)
         v.push_back(MakeTrackPoint(100 + 110 * i + 3 * t, 300 + 40 * (i % 3) + 2 * t));
 }
 
-// jumps: all contacts lift and land elsewhere on every other report (new
-// ids, lifted contacts, a table without window weights).
-void TrackReports(benchmark::State& state, bool jumps)
+// A side: count contacts on a tracker of its own. jumps: all contacts lift
+// and land elsewhere on every other report (new ids, lifted contacts, a
+// table without window weights).
+struct Tracking
 {
-    const int count = static_cast<int>(state.range(0));
+    int count = 0;
+    bool jumps = false;
     PointTracker tracker;
     std::vector<TrackPoint> v;
-    v.reserve(2 * PointTracker::MAX_POINTS);
     long report = 0;
-    for (auto _ : state)
+
+    bool operator()(long n)
     {
-        FillStroke(v, count, jumps ? 0 : report);
-        if (jumps && report % 2)
-            for (TrackPoint& p : v)
-                p.m_dY += 600;
-        ++report;
-        tracker.Track(v);
-        benchmark::DoNotOptimize(v.data());
+        v.reserve(2 * PointTracker::MAX_POINTS);
+        for (long i = 0; i < n; ++i)
+        {
+            FillStroke(v, count, jumps ? 0 : report);
+            if (jumps && report % 2)
+                for (TrackPoint& p : v)
+                    p.m_dY += 600;
+            ++report;
+            tracker.Track(v);
+            benchmark::DoNotOptimize(v.data());
+        }
+        return true;
     }
-}
-
-void BM_TrackStroke(benchmark::State& state) { TrackReports(state, false); }
-void BM_TrackJumps(benchmark::State& state) { TrackReports(state, true); }
-
-BENCHMARK(BM_TrackStroke)->Arg(2)->Arg(6)->Arg(10)->Arg(16)->Unit(benchmark::kNanosecond);
-BENCHMARK(BM_TrackJumps)->Arg(2)->Arg(6)->Arg(10)->Arg(16)->Unit(benchmark::kNanosecond);
+};
 }
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    std::printf("budget of one report at 200 reports/s: %.0f ns\n", BUDGET_NS);
-    for (const char* kind : {"BM_TrackStroke", "BM_TrackJumps"})
-        for (int count : COUNTS)
-        {
-            const double ns = reporter.Ns(std::string(kind) + "/" + std::to_string(count));
-            if (ns > 0)
-                std::printf("%-15s %2d contacts: %10.1f ns per report, %.6f of the budget\n", kind + 3, count, ns,
-                            ns / BUDGET_NS);
-        }
-    benchmark::Shutdown();
-    return 0;
+    bench::Options options;
+    if (!bench::ParseOptions(argc, argv, options))
+        return 2;
+    bench::CInterleavedRuns runs(options, bench::Clock::THREAD_CPU);
+    std::vector<Tracking> sides(2 * std::size(COUNTS));
+    std::vector<int> index;
+    for (size_t k = 0; k < sides.size(); ++k)
+    {
+        Tracking& t = sides[k];
+        t.jumps = k >= std::size(COUNTS);
+        t.count = COUNTS[k % std::size(COUNTS)];
+        index.push_back(runs.Add(std::to_string(t.count) + (t.jumps ? " jumping" : " drawing"),
+                                 [&t](long n) { return t(n); }));
+    }
+    bool ok = runs.Run();
+    for (size_t k = 0; k < sides.size(); ++k)
+    {
+        const Tracking& t = sides[k];
+        const std::string what = "tracker per report, " + std::to_string(t.count)
+                                 + (t.jumps ? " contacts all lifting and landing elsewhere every other report"
+                                            : " contacts drawing (each report matches all)")
+                                 + ", " + runs.ClockName() + ", against the budget of one report at 200 reports/s";
+        ok = bench::PrintAgainst(what, runs.Of(index[k]), "budget", BUDGET_NS, "ns") && ok;
+    }
+    return ok ? 0 : 1;
 }

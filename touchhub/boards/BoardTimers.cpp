@@ -60,6 +60,10 @@ void CBoardTimers::RunDue(CKVBoardWorkBase& board)
 int CBoardTimers::Read(CKVBoardWorkBase& board, CDeviceBase& device, bool raw, unsigned char* buffer, int length)
 {
     const int whole = device.m_iReadTimeout;
+    // Nothing armed, the usual case: one read for the whole time, without
+    // the clock, whose reads cost a report as much as its decoding.
+    if (m_bRunning || NextDue(board) == 0)
+        return ReadFor(device, raw, buffer, length, whole > 0 ? whole : 0);
     const std::uint64_t end = KVClock::NowMs() + static_cast<std::uint64_t>(whole > 0 ? whole : 0);
     // Bytes a piece dropped are the whole read's.
     bool dropped = false;
