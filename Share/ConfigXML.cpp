@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "ConfigLock.h"
+#include "SettingsFolder.h"
 
 #include <wx/thread.h>
 
@@ -163,14 +164,9 @@ bool ParseText(TiXmlDocument& doc, std::string& text)
     return !doc.Error();
 }
 
-bool ReadWholeFile(const char* path, std::string& out)
+bool ReadWholeFile(int fd, std::string& out)
 {
     out.clear();
-    // Straight into the text, with no stream: a stream is one more
-    // allocation per load.
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
     struct stat st;
     // One byte beyond the size: a file that did not grow ends with the
     // next read.
@@ -198,6 +194,25 @@ bool ReadWholeFile(const char* path, std::string& out)
         room = 8192;   // it grew: the rest in chunks
     }
     out.resize(have);
+    return ok;
+}
+
+// The settings text, straight into out with no stream (a stream is one
+// more allocation per load). False when it cannot be read; *what says what
+// stands there when that is no regular file, which no retry changes.
+bool ReadSettingsFile(const char* path, std::string& out, const char** what)
+{
+    out.clear();
+    std::string name;
+    const int folder = OpenFolderOf(path, name);
+    if (folder < 0)
+        return false;
+    struct stat st;
+    const int fd = OpenPlainFileAt(folder, name.c_str(), O_RDONLY, &st, what);
+    ::close(folder);
+    if (fd < 0)
+        return false;
+    const bool ok = ReadWholeFile(fd, out);
     ::close(fd);
     return ok;
 }
@@ -240,6 +255,14 @@ bool CConfigXML::Load(const char* path)
     if (m_iLockFd < 0)
         m_iLockFd = LockConfig(path);
     m_bReadOnly = false;
+    if (m_iLockFd == kLockRefused)
+    {
+        // Planted where the lock should be: read as a file that failed to load.
+        ReleaseDoc();
+        m_pDoc = new TiXmlDocument();
+        m_bLoaded = false;
+        return false;
+    }
     return LoadFile(path);
 }
 
@@ -265,7 +288,8 @@ bool CConfigXML::LoadFile(const char* path)
     SpareDoc& spare = Spare();
     for (int attempt = 0; attempt < kLoadAttempts; ++attempt)
     {
-        if (ReadWholeFile(path, text))
+        const char* what = nullptr;
+        if (ReadSettingsFile(path, text, &what))
         {
             if (!m_pDoc && spare.doc && spare.path == path && spare.bytes == text)
             {
@@ -293,6 +317,13 @@ bool CConfigXML::LoadFile(const char* path)
                 m_bLoaded = true;
                 return true;
             }
+        }
+        if (what)
+        {
+            // A link, FIFO or folder stays what it is: no retry.
+            std::printf("config %s is %s: not read, its settings are not used\n", path, what);
+            std::fflush(stdout);
+            break;
         }
         const int pause = s_loadPauseMs;
         if (pause > 0)
@@ -353,15 +384,17 @@ bool CConfigXML::Save()
         ok = m_pDoc->SaveFile(mem);
         ok = std::fclose(mem) == 0 && ok;
     }
+    const char* what = nullptr;
     if (ok)
     {
-        ok = WriteFileAtomically(path, text, size);
+        ok = WriteFileAtomically(path, text, size, &what);
         err = errno;
     }
     std::free(text);
     if (!ok)
     {
-        std::printf("config save failed: %s (%s), the file is left as it was\n", path, std::strerror(err));
+        const std::string why = what ? std::string("is ") + what : std::strerror(err);
+        std::printf("config save failed: %s (%s), the file is left as it was\n", path, why.c_str());
         std::fflush(stdout);
     }
     return ok;
