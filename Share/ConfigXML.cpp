@@ -164,39 +164,6 @@ bool ParseText(TiXmlDocument& doc, std::string& text)
     return !doc.Error();
 }
 
-bool ReadWholeFile(int fd, std::string& out)
-{
-    out.clear();
-    struct stat st;
-    // One byte beyond the size: a file that did not grow ends with the
-    // next read.
-    std::size_t room = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 8192;
-    // Beyond the largest settings text one byte is enough to refuse it.
-    room = std::min(room, kMaxSettingsBytes + 1);
-    out.reserve(room + kParsePadding);
-    std::size_t have = 0;
-    bool ok = true;
-    for (;;)
-    {
-        if (have == out.size())
-            out.resize(have + room);
-        const ssize_t n = ::read(fd, out.data() + have, out.size() - have);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-        {
-            ok = n == 0;
-            break;
-        }
-        have += static_cast<std::size_t>(n);
-        if (have > kMaxSettingsBytes)
-            break;
-        room = 8192;   // it grew: the rest in chunks
-    }
-    out.resize(have);
-    return ok;
-}
-
 // The settings text, straight into out with no stream (a stream is one
 // more allocation per load). False when it cannot be read; *what says what
 // stands there when that is no regular file, which no retry changes.
@@ -212,7 +179,7 @@ bool ReadSettingsFile(const char* path, std::string& out, const char** what)
     ::close(folder);
     if (fd < 0)
         return false;
-    const bool ok = ReadWholeFile(fd, out);
+    const bool ok = ReadAllFrom(fd, out, kMaxSettingsBytes, kParsePadding);
     ::close(fd);
     return ok;
 }
@@ -373,24 +340,15 @@ bool CConfigXML::Save()
         std::fflush(stdout);
         return false;
     }
-    // TinyXML's own file writer (byte-order mark included) into memory, so
-    // that the file on disk is only ever replaced whole.
-    char* text = nullptr;
-    std::size_t size = 0;
-    bool ok = false;
+    std::string text;
+    bool ok = PrintSettings(*m_pDoc, text);
     int err = ENOMEM;
-    if (FILE* mem = open_memstream(&text, &size))
-    {
-        ok = m_pDoc->SaveFile(mem);
-        ok = std::fclose(mem) == 0 && ok;
-    }
     const char* what = nullptr;
     if (ok)
     {
-        ok = WriteFileAtomically(path, text, size, &what);
+        ok = WriteFileAtomically(path, text.data(), text.size(), &what);
         err = errno;
     }
-    std::free(text);
     if (!ok)
     {
         const std::string why = what ? std::string("is ") + what : std::strerror(err);
@@ -501,4 +459,22 @@ bool CConfigXML::SetDoublePairs(const char* section, const char* key, const char
             SetDoublePairAttribute(e, name, points[i].x, points[i].y);
     }
     return true;
+}
+
+bool PrintSettings(TiXmlDocument& doc, std::string& out)
+{
+    // TinyXML's own file writer (byte-order mark included) into memory, so
+    // that the file on disk is only ever replaced whole.
+    char* text = nullptr;
+    std::size_t size = 0;
+    bool ok = false;
+    if (FILE* mem = open_memstream(&text, &size))
+    {
+        ok = doc.SaveFile(mem);
+        ok = std::fclose(mem) == 0 && ok;
+    }
+    if (ok)
+        out.assign(text, size);
+    std::free(text);
+    return ok;
 }

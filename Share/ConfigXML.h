@@ -64,6 +64,10 @@ private:
     std::string m_strBytes;   // what the document was parsed from
 };
 
+// The text a save writes for doc (TinyXML's file writer). False when it
+// could not be made.
+bool PrintSettings(TiXmlDocument& doc, std::string& out);
+
 // Pair-valued attributes, stored as "(%lf,%lf)" in one attribute. Result
 // codes are TinyXML's: TIXML_SUCCESS, TIXML_NO_ATTRIBUTE, TIXML_WRONG_TYPE.
 int QueryDoublePairValue(const TiXmlAttribute* attr, double* x, double* y);

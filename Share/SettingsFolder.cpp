@@ -1,6 +1,7 @@
 #include "SettingsFolder.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -94,4 +95,37 @@ int CreateTemporaryAt(int folder, const std::string& base, std::string& name)
     }
     errno = EEXIST;
     return -1;
+}
+
+bool ReadAllFrom(int fd, std::string& out, std::size_t max, std::size_t spare)
+{
+    out.clear();
+    struct stat st;
+    // One byte beyond the size: a file that did not grow ends with the
+    // next read.
+    std::size_t room = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 8192;
+    // Beyond max one byte is enough to refuse it.
+    room = std::min(room, max + 1);
+    out.reserve(room + spare);
+    std::size_t have = 0;
+    bool ok = true;
+    for (;;)
+    {
+        if (have == out.size())
+            out.resize(have + room);
+        const ssize_t n = ::read(fd, out.data() + have, out.size() - have);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            ok = n == 0;
+            break;
+        }
+        have += static_cast<std::size_t>(n);
+        if (have > max)
+            break;
+        room = 8192;   // it grew: the rest in chunks
+    }
+    out.resize(have);
+    return ok;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <sys/stat.h>
 
@@ -26,3 +27,7 @@ int OpenPlainFileAt(int folder, const char* name, int flags, struct stat* st, co
 // replace by rename; its name in name. -1 with errno on failure.
 int CreateTemporaryAt(int folder, const std::string& base, std::string& name);
 
+// Reads the whole of fd into out, with spare bytes of room behind it; a file
+// larger than max ends one byte beyond max, so that it shows as larger.
+// False on a read error.
+bool ReadAllFrom(int fd, std::string& out, std::size_t max, std::size_t spare = 0);
