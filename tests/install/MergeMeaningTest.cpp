@@ -3,10 +3,10 @@
 // the merge adds it with the value the programs read while it is missing,
 // so that the service reads after the merge what it read before; and the
 // merge saves whenever it added something, an attribute alone included.
+#include "BoardDoubles.h"
 #include "ConfigXML.h"
 #include "Conversion.h"
 #include "DriverSet.h"
-#include "MouseCtrlBase.h"
 #include "OrientProcess.h"
 #include "PenKeys.h"
 #include "ProcessImage.h"
@@ -30,19 +30,6 @@ namespace
 {
 constexpr const char* kPath = "Config/config.xml";
 
-// The pointer control's settings only: no pointer is moved.
-class NoPointer : public CMouseCtrlBase
-{
-public:
-    using CMouseCtrlBase::CMouseCtrlBase;
-    void LeftDown() override {}
-    void RightDown() override {}
-    void LeftUp() override {}
-    void RightUp() override {}
-    void LeftDownAlt() override {}
-    void MoveTo(int, int) override {}
-};
-
 std::string Text(double x, double y)
 {
     char buf[96];
@@ -61,7 +48,7 @@ Reads WhatIsRead(const std::string& section)
     Reads r;
     const wxString workType(section);
     {
-        NoPointer pointer(workType);
+        th::RecordingMouse pointer(workType);   // LoadConfig sets every value it reads
         pointer.LoadConfig();
         r["LIMIT_COUNT"] = std::to_string(pointer.m_iLimitCount);
         r["LIMIT_MOVE"] = std::to_string(pointer.m_iLimitMove);
