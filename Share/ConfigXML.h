@@ -20,7 +20,9 @@ public:
 
     // Load also takes the lock shared with the other programs (see
     // ConfigLock.h); Close and the destructor let it go. A load that could
-    // not have the lock still reads, but its Save refuses.
+    // not have the lock still reads, but its Save refuses. A link, FIFO or
+    // folder where the file or its lock should be (the folder is a group's
+    // to write in) is not followed: one line, and the load fails.
     bool Load(const char* path);
     // The same load without the lock, for a use that only reads: a save
     // replaces the file whole, so a reader meets the old file or the new

@@ -40,6 +40,13 @@ void Say(const std::string& line)
     std::fflush(stdout);
 }
 
+// What needs a look: beside the install's warnings, which a quiet install
+// still shows.
+void Warn(const std::string& line)
+{
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 // The lock file as the programs need it: a regular file of one link that
 // only the group may open. Anything else is replaced by a new one (a link's
 // target is never touched; a stranger may hold a lock on an older file that
@@ -59,7 +66,7 @@ LockFile PrepareLock(int folder, const std::string& shown, gid_t gid)
     const char* what = NotAPlainFile(st);
     if (what && S_ISDIR(st.st_mode))
     {
-        Say(shown + " is a folder: left as it is; no program reads the settings until it is removed");
+        Warn(shown + " is a folder: left as it is; no program reads the settings until it is removed");
         return LockFile::Folder;
     }
     std::string why;
@@ -75,10 +82,10 @@ LockFile PrepareLock(int folder, const std::string& shown, gid_t gid)
         return LockFile::Usable;
     if (!ReplaceFileAt(folder, kLock, "", 0, 0660, kNoOwner, gid))
     {
-        Say(shown + " " + why + " and could not be replaced (" + std::strerror(errno) + ")");
+        Warn(shown + " " + why + " and could not be replaced (" + std::strerror(errno) + ")");
         return LockFile::Broken;
     }
-    Say(shown + " " + why + ": replaced by a new lock file");
+    Warn(shown + " " + why + ": replaced by a new lock file");
     return LockFile::Usable;
 }
 
@@ -102,7 +109,7 @@ int Merge(int folder, const std::string& shown, const CConfigXML& shipped, bool 
     const int fd = OpenPlainFileAt(folder, kFile, O_RDONLY, &st, &what);
     if (fd < 0)
     {
-        Say(shown + (what ? std::string(" became ") + what : std::string(" could not be opened")) +
+        Warn(shown + (what ? std::string(" became ") + what : std::string(" could not be opened")) +
             " while the install looked at it: left as it is");
         return 2;
     }
@@ -111,18 +118,18 @@ int Merge(int folder, const std::string& shown, const CConfigXML& shipped, bool 
     close(fd);
     if (st.st_nlink != 1)
     {
-        Say(shown + " has other links: left as it is, the settings of this release not added");
+        Warn(shown + " has other links: left as it is, the settings of this release not added");
         return 2;
     }
     if (!locked)
     {
-        Say(shown + " is in use (its lock is held): left as it is, the settings of this release not added");
+        Warn(shown + " left as it is (its lock was not had), the settings of this release not added");
         return 2;
     }
     CConfigXML installed;
     if (!read || !installed.LoadText(text.data(), text.size()) || !installed.m_pDoc->RootElement())
     {
-        Say(shown + " cannot be read: left as it is, the settings of this release not added");
+        Warn(shown + " cannot be read: left as it is, the settings of this release not added");
         return 2;
     }
     const int added = AddMissingSettings(*installed.m_pDoc->RootElement(), *shipped.m_pDoc->RootElement());
@@ -203,7 +210,7 @@ int main(int argc, char** argv)
     {
         if (S_ISDIR(st.st_mode))
         {
-            Say(shown + " is a folder: left as it is; the programs use their defaults until it is removed");
+            Warn(shown + " is a folder: left as it is; the programs use their defaults until it is removed");
             status = 2;
         }
         else
@@ -212,7 +219,7 @@ int main(int argc, char** argv)
             status = InstallShipped(folder, shown, shippedText, gid);
             if (status == 0)
             {
-                Say(shown + " was " + what + (S_ISLNK(st.st_mode) ? " (its target not touched)" : "") +
+                Warn(shown + " was " + what + (S_ISLNK(st.st_mode) ? " (its target not touched)" : "") +
                     ": the shipped settings put in its place");
                 status = 2;
             }
@@ -220,7 +227,7 @@ int main(int argc, char** argv)
     }
     else if (st.st_nlink != 1)
     {
-        Say(shown + " has other links: left as it is, the settings of this release not added");
+        Warn(shown + " has other links: left as it is, the settings of this release not added");
         status = 2;
     }
     else
