@@ -94,34 +94,33 @@ protected:
     std::vector<std::string> m_bound;
 };
 
-TEST_F(ServiceUser, IsTheUserWhoCalledSudoWithTheSettingsGroup)
+// The user who called sudo, else the install's own user (root calling sudo
+// is no user of its own); the settings group in its groups either way.
+TEST_F(ServiceUser, IsTheUserWhoCalledSudoElseTheInstallsOwn)
 {
     Accounts("/etc/passwd", std::string(kServiceUserLine) + kDesktopUserLine);
     Accounts("/etc/group", std::string(kGroupLine) + kDesktopGroupLine);
-    ASSERT_EQ(Run("SUDO_USER=alice"), 0) << m_log;
-    RanAs as;
-    ASSERT_TRUE(Ran(as)) << m_log;
-    EXPECT_EQ(as.uid, "4245");
-    EXPECT_EQ(as.gid, "4245");
-    EXPECT_TRUE(InGroups(as, "4242")) << as.groups;
-    EXPECT_EQ(as.home, "/home/alice");
-    EXPECT_NE(m_log.find("running touchhub as alice"), std::string::npos) << m_log;
-}
-
-TEST_F(ServiceUser, IsTheInstallsOwnUserWithoutSudo)
-{
-    Accounts("/etc/passwd", std::string(kServiceUserLine) + kDesktopUserLine);
-    Accounts("/etc/group", std::string(kGroupLine) + kDesktopGroupLine);
-    for (const char* env : {"", "SUDO_USER=root"})
+    const struct
     {
-        SCOPED_TRACE(*env ? env : "no SUDO_USER");
-        ASSERT_EQ(Run(env), 0) << m_log;
+        const char* env;
+        const char* user;
+        RanAs as;
+    } cases[] = {
+        {"SUDO_USER=alice", "alice", {"4245", "4245", "", "/home/alice"}},
+        {"", "touchhub", {"4243", "4242", "", "/nonexistent"}},
+        {"SUDO_USER=root", "touchhub", {"4243", "4242", "", "/nonexistent"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(*c.env ? c.env : "no SUDO_USER");
+        ASSERT_EQ(Run(c.env), 0) << m_log;
         RanAs as;
         ASSERT_TRUE(Ran(as)) << m_log;
-        EXPECT_EQ(as.uid, "4243");
-        EXPECT_EQ(as.gid, "4242");
+        EXPECT_EQ(as.uid, c.as.uid);
+        EXPECT_EQ(as.gid, c.as.gid);
         EXPECT_TRUE(InGroups(as, "4242")) << as.groups;
-        EXPECT_EQ(as.home, "/nonexistent");
+        EXPECT_EQ(as.home, c.as.home);
+        EXPECT_NE(m_log.find(std::string("running touchhub as ") + c.user), std::string::npos) << m_log;
     }
 }
 
