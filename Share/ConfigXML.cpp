@@ -341,7 +341,8 @@ bool CConfigXML::Save()
         return false;
     }
     std::string text;
-    bool ok = PrintSettings(*m_pDoc, text);
+    const char* unfaithful = nullptr;
+    bool ok = PrintSettings(*m_pDoc, text, &unfaithful);
     int err = ENOMEM;
     const char* what = nullptr;
     if (ok)
@@ -351,7 +352,7 @@ bool CConfigXML::Save()
     }
     if (!ok)
     {
-        const std::string why = what ? std::string("is ") + what : std::strerror(err);
+        const std::string why = unfaithful ? unfaithful : what ? std::string("is ") + what : std::strerror(err);
         std::printf("config save failed: %s (%s), the file is left as it was\n", path, why.c_str());
         std::fflush(stdout);
     }
@@ -461,8 +462,31 @@ bool CConfigXML::SetDoublePairs(const char* section, const char* key, const char
     return true;
 }
 
-bool PrintSettings(TiXmlDocument& doc, std::string& out)
+namespace
 {
+// Elements and their attributes, in order: all that a read can find.
+bool SameElements(const TiXmlElement* a, const TiXmlElement* b)
+{
+    for (; a && b; a = a->NextSiblingElement(), b = b->NextSiblingElement())
+    {
+        if (std::strcmp(a->Value(), b->Value()) != 0)
+            return false;
+        const TiXmlAttribute* x = a->FirstAttribute();
+        const TiXmlAttribute* y = b->FirstAttribute();
+        for (; x && y; x = x->Next(), y = y->Next())
+            if (std::strcmp(x->Name(), y->Name()) != 0 || std::strcmp(x->Value(), y->Value()) != 0)
+                return false;
+        if (x || y || !SameElements(a->FirstChildElement(), b->FirstChildElement()))
+            return false;
+    }
+    return !a && !b;
+}
+}
+
+bool PrintSettings(TiXmlDocument& doc, std::string& out, const char** why)
+{
+    if (why)
+        *why = nullptr;
     // TinyXML's own file writer (byte-order mark included) into memory, so
     // that the file on disk is only ever replaced whole.
     char* text = nullptr;
@@ -476,5 +500,20 @@ bool PrintSettings(TiXmlDocument& doc, std::string& out)
     if (ok)
         out.assign(text, size);
     std::free(text);
-    return ok;
+    if (!ok)
+        return false;
+    // What the next load reads. TinyXML writes some values that it reads
+    // back otherwise (a byte that opens a UTF-8 sequence takes the next
+    // one with it, the '&' of an escape included), and escapes may grow a
+    // text past what a load takes.
+    std::string again = out;
+    TiXmlDocument reread;
+    if (RefusedShape(again) || !ParseText(reread, again) ||
+        !SameElements(doc.FirstChildElement(), reread.FirstChildElement()))
+    {
+        if (why)
+            *why = "its text would not read back as it is";
+        return false;
+    }
+    return true;
 }

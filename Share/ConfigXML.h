@@ -67,8 +67,9 @@ private:
 };
 
 // The text a save writes for doc (TinyXML's file writer). False when it
-// could not be made.
-bool PrintSettings(TiXmlDocument& doc, std::string& out);
+// could not be made, or would not read back as the same elements and
+// values (*why says so then): such a text is never saved.
+bool PrintSettings(TiXmlDocument& doc, std::string& out, const char** why = nullptr);
 
 // Pair-valued attributes, stored as "(%lf,%lf)" in one attribute. Result
 // codes are TinyXML's: TIXML_SUCCESS, TIXML_NO_ATTRIBUTE, TIXML_WRONG_TYPE.

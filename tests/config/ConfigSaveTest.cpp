@@ -292,3 +292,31 @@ TEST_F(ConfigSave, SaveByAGroupMemberKeepsModeAndGroup)
     EXPECT_EQ(ReadValue1(folder.configPath()), 77);
     EXPECT_EQ(EntriesIn(dir), 1) << "no temporary file left";
 }
+
+namespace
+{
+// TinyXML takes a byte that opens a UTF-8 sequence together with the next
+// one, a quote included: the value below holds that quote, which its writer
+// escapes as &quot;, and the escape's '&' is then taken by the same byte.
+// A save whose text would read back otherwise is refused with a line.
+TEST_F(ConfigSave, AValueThatWouldNotReadBackAsItIsIsNotSaved)
+{
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Config>\n    <S>\n        <k a=\"x\xC2\"y\" b=\"1\" />\n"
+        "    </S>\n</Config>\n";
+    th::ConfigFolder folder(text);
+    CConfigXML cfg;
+    ASSERT_TRUE(cfg.Load(kPath));
+    char a[16] = "";
+    ASSERT_TRUE(cfg.GetAttribute("S", "k", "a", a, sizeof(a)));
+    ASSERT_EQ(std::string(a), "x\xC2\"y");
+    ASSERT_TRUE(cfg.SetInt("S", "k", "b", 2));
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(cfg.Save());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "config save failed: Config/config.xml (its text would not read back as it is), the file is left as it "
+              "was\n");
+    cfg.Close();
+    EXPECT_EQ(folder.read(), text);
+}
+}
