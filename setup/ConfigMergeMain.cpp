@@ -197,7 +197,6 @@ int main(int argc, char** argv)
     const std::string shown = folderPath + "/" + kFile;
 
     const LockFile lockFile = PrepareLock(folder, shown + ".lock", gid);
-    const int lock = lockFile == LockFile::Usable ? LockConfigAt(folder, kLock, shown + ".lock") : -1;
     int status = 0;
     struct stat st;
     if (fstatat(folder, kFile, &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -232,9 +231,13 @@ int main(int argc, char** argv)
     }
     else
     {
+        // Held while the user's file is read and replaced, as a program holds
+        // it for its change. (No program saves a file that is missing or that
+        // it refuses: the other branches need none.)
+        const int lock = lockFile == LockFile::Usable ? LockConfigAt(folder, kLock, shown + ".lock") : -1;
         status = Merge(folder, shown, shipped, lock >= 0 || lockFile == LockFile::Folder);
+        UnlockConfig(lock);
     }
-    UnlockConfig(lock);
     close(folder);
     return status;
 }

@@ -181,7 +181,6 @@ public:
         EXPECT_EQ(chown(Folder().c_str(), 0, th::kTestGroup), 0);
         EXPECT_EQ(chmod(Folder().c_str(), 02775), 0);
         EXPECT_EQ(chown(File().c_str(), 0, th::kTestGroup), 0);
-        EXPECT_EQ(chown(Lock().c_str(), 0, th::kTestGroup), 0);
     }
     std::string Folder() const { return m_install.Path(kRoot + "/NUK/Config"); }
     std::string File() const { return m_install.Path(kConfigFile); }
