@@ -1,7 +1,8 @@
 #include "SettingsFolder.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -14,15 +15,17 @@ int OpenFolderOf(const char* path, std::string& base)
         errno = EINVAL;
         return -1;
     }
-    const std::string p(path);
-    const auto slash = p.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
-    base = slash == std::string::npos ? p : p.substr(slash + 1);
+    // No copy of the whole path: short names stay in the strings themselves.
+    const char* slash = std::strrchr(path, '/');
+    base = slash ? slash + 1 : path;
     if (base.empty())
     {
         errno = EISDIR;
         return -1;
     }
+    if (!slash)
+        return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string dir = slash == path ? std::string("/") : std::string(path, slash);
     return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
