@@ -1,34 +1,14 @@
 #include "AtomicFile.h"
 
+#include "SettingsFolder.h"
+
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
-std::string ResolveTarget(const char* path)
-{
-    char buf[PATH_MAX];
-    if (realpath(path, buf))
-        return buf;
-    // Only a file that does not exist (not a dangling link) is created anew,
-    // next to its resolved folder.
-    struct stat st;
-    if (errno != ENOENT || lstat(path, &st) == 0)
-        return {};
-    std::string p(path);
-    const auto slash = p.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
-    const std::string base = slash == std::string::npos ? p : p.substr(slash + 1);
-    if (!realpath(dir.c_str(), buf))
-        return {};
-    return std::string(buf) + "/" + base;
-}
-
 bool WriteAll(int fd, const char* data, std::size_t size)
 {
     while (size > 0)
@@ -47,35 +27,21 @@ bool WriteAll(int fd, const char* data, std::size_t size)
 }
 }
 
-bool WriteFileAtomically(const char* path, const char* data, std::size_t size)
+bool ReplaceFileAt(int folder, const std::string& name, const char* data, std::size_t size, mode_t mode, uid_t uid,
+                   gid_t gid)
 {
-    errno = EINVAL;
-    if (!path || !*path || (!data && size))
-        return false;
-    const std::string target = ResolveTarget(path);
-    if (target.empty())
-        return false;
-    const auto slash = target.rfind('/');
-    const std::string dir = target.substr(0, slash == 0 ? 1 : slash);
-
-    std::string tmp = target + ".XXXXXX";
-    const int fd = mkstemp(tmp.data());
+    std::string tmp;
+    const int fd = CreateTemporaryAt(folder, name, tmp);
     if (fd < 0)
         return false;
 
-    // The replacement keeps the old file's mode and group and, where allowed,
-    // its owner: only root may give a file away, but a member of the file's
-    // group may hand the new file to that group, which the users who share
-    // the settings need.
-    mode_t mode = 0644;
-    struct stat st;
-    if (stat(target.c_str(), &st) == 0)
+    // Only root may give a file away, but a member of the file's group may
+    // hand the new file to that group, which the users who share the
+    // settings need.
+    const bool owned = uid != static_cast<uid_t>(-1) || gid != static_cast<gid_t>(-1);
+    if (owned && fchown(fd, uid, gid) != 0 && fchown(fd, static_cast<uid_t>(-1), gid) != 0)
     {
-        mode = st.st_mode & 07777;
-        if (fchown(fd, st.st_uid, st.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0)
-        {
-            // Not in the group either: the file becomes the writer's own.
-        }
+        // Not in the group either: the file becomes the writer's own.
     }
 
     bool ok = WriteAll(fd, data, size) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
@@ -85,23 +51,57 @@ bool WriteFileAtomically(const char* path, const char* data, std::size_t size)
         ok = false;
         err = errno;
     }
-    if (ok && rename(tmp.c_str(), target.c_str()) != 0)
+    if (ok && renameat(folder, tmp.c_str(), folder, name.c_str()) != 0)
     {
         ok = false;
         err = errno;
     }
     if (!ok)
     {
-        unlink(tmp.c_str());
+        unlinkat(folder, tmp.c_str(), 0);
         errno = err;
         return false;
     }
-    const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0)
-    {
-        fsync(dfd);
-        close(dfd);
-    }
+    fsync(folder);
     errno = 0;
     return true;
+}
+
+bool WriteFileAtomically(const char* path, const char* data, std::size_t size, const char** what)
+{
+    if (what)
+        *what = nullptr;
+    errno = EINVAL;
+    if (!path || !*path || (!data && size))
+        return false;
+    std::string name;
+    const int folder = OpenFolderOf(path, name);
+    if (folder < 0)
+        return false;
+    // The replacement keeps the old file's mode, owner and group.
+    mode_t mode = 0644;
+    uid_t uid = static_cast<uid_t>(-1);
+    gid_t gid = static_cast<gid_t>(-1);
+    struct stat st;
+    bool ok = true;
+    if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+    {
+        if (const char* kind = NotAPlainFile(st))
+        {
+            if (what)
+                *what = kind;
+            errno = S_ISDIR(st.st_mode) ? EISDIR : ELOOP;
+            ok = false;
+        }
+        mode = st.st_mode & 07777;
+        uid = st.st_uid;
+        gid = st.st_gid;
+    }
+    else if (errno != ENOENT)
+        ok = false;
+    ok = ok && ReplaceFileAt(folder, name, data, size, mode, uid, gid);
+    const int err = errno;
+    close(folder);
+    errno = err;
+    return ok;
 }

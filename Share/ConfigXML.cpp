@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "ConfigLock.h"
+#include "SettingsFolder.h"
 
 #include <wx/thread.h>
 
@@ -163,41 +164,22 @@ bool ParseText(TiXmlDocument& doc, std::string& text)
     return !doc.Error();
 }
 
-bool ReadWholeFile(const char* path, std::string& out)
+// The settings text, straight into out with no stream (a stream is one
+// more allocation per load). False when it cannot be read; *what says what
+// stands there when that is no regular file, which no retry changes.
+bool ReadSettingsFile(const char* path, std::string& out, const char** what)
 {
     out.clear();
-    // Straight into the text, with no stream: a stream is one more
-    // allocation per load.
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    std::string name;
+    const int folder = OpenFolderOf(path, name);
+    if (folder < 0)
         return false;
     struct stat st;
-    // One byte beyond the size: a file that did not grow ends with the
-    // next read.
-    std::size_t room = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 8192;
-    // Beyond the largest settings text one byte is enough to refuse it.
-    room = std::min(room, kMaxSettingsBytes + 1);
-    out.reserve(room + kParsePadding);
-    std::size_t have = 0;
-    bool ok = true;
-    for (;;)
-    {
-        if (have == out.size())
-            out.resize(have + room);
-        const ssize_t n = ::read(fd, out.data() + have, out.size() - have);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-        {
-            ok = n == 0;
-            break;
-        }
-        have += static_cast<std::size_t>(n);
-        if (have > kMaxSettingsBytes)
-            break;
-        room = 8192;   // it grew: the rest in chunks
-    }
-    out.resize(have);
+    const int fd = OpenPlainFileAt(folder, name.c_str(), O_RDONLY, &st, what);
+    ::close(folder);
+    if (fd < 0)
+        return false;
+    const bool ok = ReadAllFrom(fd, out, kMaxSettingsBytes, kParsePadding);
     ::close(fd);
     return ok;
 }
@@ -240,6 +222,14 @@ bool CConfigXML::Load(const char* path)
     if (m_iLockFd < 0)
         m_iLockFd = LockConfig(path);
     m_bReadOnly = false;
+    if (m_iLockFd == kLockRefused)
+    {
+        // Planted where the lock should be: read as a file that failed to load.
+        ReleaseDoc();
+        m_pDoc = new TiXmlDocument();
+        m_bLoaded = false;
+        return false;
+    }
     return LoadFile(path);
 }
 
@@ -265,7 +255,8 @@ bool CConfigXML::LoadFile(const char* path)
     SpareDoc& spare = Spare();
     for (int attempt = 0; attempt < kLoadAttempts; ++attempt)
     {
-        if (ReadWholeFile(path, text))
+        const char* what = nullptr;
+        if (ReadSettingsFile(path, text, &what))
         {
             if (!m_pDoc && spare.doc && spare.path == path && spare.bytes == text)
             {
@@ -293,6 +284,13 @@ bool CConfigXML::LoadFile(const char* path)
                 m_bLoaded = true;
                 return true;
             }
+        }
+        if (what)
+        {
+            // A link, FIFO or folder stays what it is: no retry.
+            std::printf("config %s is %s: not read, its settings are not used\n", path, what);
+            std::fflush(stdout);
+            break;
         }
         const int pause = s_loadPauseMs;
         if (pause > 0)
@@ -342,26 +340,20 @@ bool CConfigXML::Save()
         std::fflush(stdout);
         return false;
     }
-    // TinyXML's own file writer (byte-order mark included) into memory, so
-    // that the file on disk is only ever replaced whole.
-    char* text = nullptr;
-    std::size_t size = 0;
-    bool ok = false;
+    std::string text;
+    const char* unfaithful = nullptr;
+    bool ok = PrintSettings(*m_pDoc, text, &unfaithful);
     int err = ENOMEM;
-    if (FILE* mem = open_memstream(&text, &size))
-    {
-        ok = m_pDoc->SaveFile(mem);
-        ok = std::fclose(mem) == 0 && ok;
-    }
+    const char* what = nullptr;
     if (ok)
     {
-        ok = WriteFileAtomically(path, text, size);
+        ok = WriteFileAtomically(path, text.data(), text.size(), &what);
         err = errno;
     }
-    std::free(text);
     if (!ok)
     {
-        std::printf("config save failed: %s (%s), the file is left as it was\n", path, std::strerror(err));
+        const std::string why = unfaithful ? unfaithful : what ? std::string("is ") + what : std::strerror(err);
+        std::printf("config save failed: %s (%s), the file is left as it was\n", path, why.c_str());
         std::fflush(stdout);
     }
     return ok;
@@ -466,6 +458,62 @@ bool CConfigXML::SetDoublePairs(const char* section, const char* key, const char
         char name[15];
         if (IndexedName(name, prefix, i))
             SetDoublePairAttribute(e, name, points[i].x, points[i].y);
+    }
+    return true;
+}
+
+namespace
+{
+// Elements and their attributes, in order: all that a read can find.
+bool SameElements(const TiXmlElement* a, const TiXmlElement* b)
+{
+    for (; a && b; a = a->NextSiblingElement(), b = b->NextSiblingElement())
+    {
+        if (std::strcmp(a->Value(), b->Value()) != 0)
+            return false;
+        const TiXmlAttribute* x = a->FirstAttribute();
+        const TiXmlAttribute* y = b->FirstAttribute();
+        for (; x && y; x = x->Next(), y = y->Next())
+            if (std::strcmp(x->Name(), y->Name()) != 0 || std::strcmp(x->Value(), y->Value()) != 0)
+                return false;
+        if (x || y || !SameElements(a->FirstChildElement(), b->FirstChildElement()))
+            return false;
+    }
+    return !a && !b;
+}
+}
+
+bool PrintSettings(TiXmlDocument& doc, std::string& out, const char** why)
+{
+    if (why)
+        *why = nullptr;
+    // TinyXML's own file writer (byte-order mark included) into memory, so
+    // that the file on disk is only ever replaced whole.
+    char* text = nullptr;
+    std::size_t size = 0;
+    bool ok = false;
+    if (FILE* mem = open_memstream(&text, &size))
+    {
+        ok = doc.SaveFile(mem);
+        ok = std::fclose(mem) == 0 && ok;
+    }
+    if (ok)
+        out.assign(text, size);
+    std::free(text);
+    if (!ok)
+        return false;
+    // What the next load reads. TinyXML writes some values that it reads
+    // back otherwise (a byte that opens a UTF-8 sequence takes the next
+    // one with it, the '&' of an escape included), and escapes may grow a
+    // text past what a load takes.
+    std::string again = out;
+    TiXmlDocument reread;
+    if (RefusedShape(again) || !ParseText(reread, again) ||
+        !SameElements(doc.FirstChildElement(), reread.FirstChildElement()))
+    {
+        if (why)
+            *why = "its text would not read back as it is";
+        return false;
     }
     return true;
 }

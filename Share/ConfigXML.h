@@ -20,7 +20,9 @@ public:
 
     // Load also takes the lock shared with the other programs (see
     // ConfigLock.h); Close and the destructor let it go. A load that could
-    // not have the lock still reads, but its Save refuses.
+    // not have the lock still reads, but its Save refuses. A link, FIFO or
+    // folder where the file or its lock should be (the folder is a group's
+    // to write in) is not followed: one line, and the load fails.
     bool Load(const char* path);
     // The same load without the lock, for a use that only reads: a save
     // replaces the file whole, so a reader meets the old file or the new
@@ -63,6 +65,11 @@ private:
     bool m_bReadOnly = false;   // loaded without the lock
     std::string m_strBytes;   // what the document was parsed from
 };
+
+// The text a save writes for doc (TinyXML's file writer). False when it
+// could not be made, or would not read back as the same elements and
+// values (*why says so then): such a text is never saved.
+bool PrintSettings(TiXmlDocument& doc, std::string& out, const char** why = nullptr);
 
 // Pair-valued attributes, stored as "(%lf,%lf)" in one attribute. Result
 // codes are TinyXML's: TIXML_SUCCESS, TIXML_NO_ATTRIBUTE, TIXML_WRONG_TYPE.

@@ -19,12 +19,18 @@ install(CODE "
 # The programs run as the desktop user: the members of group TH_GROUP may
 # change the settings (the folder too, for the rename of a save), and the
 # udev rule gives the seat's user and the group the board's device node.
+# scripts/run.sh runs the service as TH_SERVICE_USER, a system user in the
+# group, where no user called it through sudo.
 set(TH_GROUP morvane)
+set(TH_SERVICE_USER touchhub)
 install(FILES ${CMAKE_SOURCE_DIR}/udev/70-morvane.rules DESTINATION ${TH_UDEV_RULES_DIR})
 # The settings: a fresh install gets the shipped file (mode 0664, the
 # group's); over an existing file the user's values stay, the shipped
 # elements and attributes it lacks are added, and its mode, owner and group
-# stay as they are.
+# stay as they are. The folder is the group's to write in, so everything in
+# it is done by th_config_merge through the folder's descriptor (it says
+# what it found where a link or FIFO was planted); the folder itself sits
+# in NUK, which only root may change.
 install(CODE "
   set(cfg \"\$ENV{DESTDIR}${TH_NUK}/Config\")
   file(MAKE_DIRECTORY \"\${cfg}\")
@@ -33,36 +39,34 @@ install(CODE "
   set(fresh TRUE)
   if(EXISTS \"\${cfg}/config.xml\" OR IS_SYMLINK \"\${cfg}/config.xml\")
     set(fresh FALSE)
-    execute_process(COMMAND \"${CMAKE_COMMAND}\" -E env \"ASAN_OPTIONS=\$ENV{ASAN_OPTIONS}:detect_leaks=0\" \"$<TARGET_FILE:th_config_merge>\" \"${CMAKE_SOURCE_DIR}/Config/config.xml\"
-                            \"\${cfg}/config.xml\" RESULT_VARIABLE merged)
-    if(merged EQUAL 2)
-      message(WARNING \"\${cfg}/config.xml cannot be read: left as it is\")
-    elseif(NOT merged EQUAL 0)
-      message(FATAL_ERROR \"cannot bring \${cfg}/config.xml up to this release\")
-    endif()
-  else()
-    message(STATUS \"Installing: \${cfg}/config.xml\")
-    file(COPY_FILE \"${CMAKE_SOURCE_DIR}/Config/config.xml\" \"\${cfg}/config.xml\")
-    file(CHMOD \"\${cfg}/config.xml\" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ GROUP_WRITE WORLD_READ)
   endif()
   execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(real FALSE)
   if(\"\$ENV{DESTDIR}\" STREQUAL \"\" AND uid STREQUAL \"0\")
-    execute_process(COMMAND getent group ${TH_GROUP} RESULT_VARIABLE missing OUTPUT_QUIET)
-    if(missing)
-      execute_process(COMMAND groupadd --system ${TH_GROUP} RESULT_VARIABLE failed)
-      if(failed)
-        message(FATAL_ERROR \"cannot create the group ${TH_GROUP}\")
-      endif()
-      message(STATUS \"Created the group ${TH_GROUP}\")
-    endif()
-    set(given \"\${cfg}\")
-    if(fresh)
-      list(APPEND given \"\${cfg}/config.xml\")
-    endif()
-    execute_process(COMMAND chgrp ${TH_GROUP} \${given} RESULT_VARIABLE failed)
+    set(real TRUE)
+  endif()
+  set(group_option \"\")
+  if(real)
+    execute_process(COMMAND sh \"${CMAKE_SOURCE_DIR}/setup/accounts.sh\" ${TH_GROUP} ${TH_SERVICE_USER}
+                    RESULT_VARIABLE failed)
     if(failed)
-      message(FATAL_ERROR \"cannot give \${given} to the group ${TH_GROUP}\")
+      message(FATAL_ERROR \"cannot make the group ${TH_GROUP} and the user ${TH_SERVICE_USER}\")
     endif()
+    execute_process(COMMAND chgrp ${TH_GROUP} \"\${cfg}\" RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR \"cannot give \${cfg} to the group ${TH_GROUP}\")
+    endif()
+    set(group_option --group ${TH_GROUP})
+  endif()
+  execute_process(COMMAND \"${CMAKE_COMMAND}\" -E env \"ASAN_OPTIONS=\$ENV{ASAN_OPTIONS}:detect_leaks=0\"
+                          \"$<TARGET_FILE:th_config_merge>\" \${group_option} \"${CMAKE_SOURCE_DIR}/Config/config.xml\"
+                          \"\${cfg}\" RESULT_VARIABLE merged)
+  if(merged EQUAL 2)
+    message(WARNING \"the settings in \${cfg} need a look: see the line above\")
+  elseif(NOT merged EQUAL 0)
+    message(FATAL_ERROR \"cannot bring \${cfg}/config.xml up to this release\")
+  endif()
+  if(real)
     # A running udev applies the rule to boards already plugged in.
     if(EXISTS /run/udev/control)
       execute_process(COMMAND udevadm control --reload-rules)

@@ -4,6 +4,7 @@
 set(TH_UNINSTALL ${TH_NUK}/uninstall)
 install(CODE "
   set(TH_GROUP ${TH_GROUP})
+  set(TH_SERVICE_USER ${TH_SERVICE_USER})
   set(TH_APPLICATIONS_DIR \"${TH_APPLICATIONS_DIR}\")
   set(TH_ICONS_DIR \"${TH_ICONS_DIR}\")
   set(TH_CONFIG_FILE \"${TH_NUK}/Config/config.xml\")

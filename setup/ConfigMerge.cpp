@@ -1,5 +1,7 @@
 #include "ConfigMerge.h"
 
+#include "MissingValues.h"
+
 #include <tinyxml.h>
 
 #include <map>
@@ -14,16 +16,50 @@ TiXmlElement* NthChild(TiXmlElement& parent, const char* name, int rank)
             return e;
     return nullptr;
 }
+
+// Names of the section and the key element (empty above them).
+struct Place
+{
+    std::string section;
+    std::string key;
+    int depth = 0;   // 0 the root, 1 a section, 2 a key element
+
+    Place Child(const char* name) const
+    {
+        Place p = *this;
+        if (depth == 0)
+            p.section = name;
+        else if (depth == 1)
+            p.key = name;
+        ++p.depth;
+        return p;
+    }
+    const char* MissingValue(const char* attr) const
+    {
+        return depth == 2 ? ValueReadWhenMissing(section.c_str(), key.c_str(), attr) : nullptr;
+    }
+};
+
+// A copy of a shipped element that the user's file lacks: its settings as
+// the programs read them while it was missing.
+void AsReadWhileMissing(TiXmlElement& added, const Place& here)
+{
+    for (TiXmlAttribute* a = added.FirstAttribute(); a; a = a->Next())
+        if (const char* value = here.MissingValue(a->Name()))
+            a->SetValue(value);
+    for (TiXmlElement* e = added.FirstChildElement(); e; e = e->NextSiblingElement())
+        AsReadWhileMissing(*e, here.Child(e->Value()));
 }
 
-int AddMissingSettings(TiXmlElement& user, const TiXmlElement& shipped)
+int AddMissing(TiXmlElement& user, const TiXmlElement& shipped, const Place& here)
 {
     int added = 0;
     for (const TiXmlAttribute* a = shipped.FirstAttribute(); a; a = a->Next())
     {
         if (!user.Attribute(a->Name()))
         {
-            user.SetAttribute(a->Name(), a->Value());
+            const char* missing = here.MissingValue(a->Name());
+            user.SetAttribute(a->Name(), missing ? missing : a->Value());
             ++added;
         }
     }
@@ -34,13 +70,20 @@ int AddMissingSettings(TiXmlElement& user, const TiXmlElement& shipped)
         TiXmlElement* mine = NthChild(user, s->Value(), ranks[s->Value()]++);
         if (mine)
         {
-            added += AddMissingSettings(*mine, *s);
+            added += AddMissing(*mine, *s, here.Child(s->Value()));
         }
         else
         {
-            user.InsertEndChild(*s);
+            if (TiXmlNode* copy = user.InsertEndChild(*s))
+                AsReadWhileMissing(*copy->ToElement(), here.Child(s->Value()));
             ++added;
         }
     }
     return added;
+}
+}
+
+int AddMissingSettings(TiXmlElement& user, const TiXmlElement& shipped)
+{
+    return AddMissing(user, shipped, Place{});
 }

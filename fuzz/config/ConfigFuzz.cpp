@@ -1,12 +1,15 @@
 // Arbitrary bytes as the text of Config/config.xml, read from memory exactly
-// as from the file: the accessor must load or refuse them, and every find,
-// get and set must stay inside its buffers.
+// as from the file: the accessor must load or refuse them, every find, get
+// and set must stay inside its buffers, and what a save would write reads
+// back as the same values.
 #include "ConfigXML.h"
 #include "FuzzMaxLen.h"
 #include "FuzzSettingsText.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -28,6 +31,61 @@ void Probe(CConfigXML& cfg, const char* section, const char* key, const char* at
     cfg.GetInt(section, key, attr, v, -1);
     double x = 0, y = 0;
     QueryDoublePairAttribute(cfg.FindElement(section, key), attr, &x, &y);
+}
+
+// What a use reads of one attribute: its text, its integer, its point.
+std::string ValueOf(CConfigXML& cfg, const char* section, const char* key, const char* attr)
+{
+    char text[256] = "<none>";
+    cfg.GetAttribute(section, key, attr, text, sizeof(text));
+    int v = -7;
+    const bool found = cfg.GetInt(section, key, attr, v, -9);
+    double x = -7, y = -7;
+    const int code = QueryDoublePairAttribute(cfg.FindElement(section, key), attr, &x, &y);
+    char out[400];
+    std::snprintf(out, sizeof(out), "%s|%d%d|%d|%a,%a", text, found, v, code, x, y);
+    return out;
+}
+
+// A text that loads, saved and loaded again, gives the same values: the
+// save writes what the next load reads (or refuses to write). Every
+// attribute of every key that a use can find, in both.
+void CheckSavedTextReadsTheSame(CConfigXML& cfg)
+{
+    std::string saved;
+    const char* why = nullptr;
+    if (!PrintSettings(*cfg.m_pDoc, saved, &why))
+    {
+        if (!why)
+            std::abort();
+        return;   // refused, with a reason: nothing is saved
+    }
+    CConfigXML again;
+    if (!again.LoadText(saved.data(), saved.size()))
+        std::abort();
+    int attributes = 0;
+    const TiXmlElement* root = cfg.m_pDoc->FirstChildElement();
+    const TiXmlElement* root2 = again.m_pDoc->FirstChildElement();
+    if (!root != !root2)
+        std::abort();
+    for (const TiXmlElement* s = root ? root->FirstChildElement() : nullptr; s; s = s->NextSiblingElement())
+        for (const TiXmlElement* k = s->FirstChildElement(); k; k = k->NextSiblingElement())
+        {
+            if (cfg.FindElement(s->Value(), k->Value()) != k || !again.FindElement(s->Value(), k->Value()))
+                continue;
+            for (const TiXmlAttribute* a = k->FirstAttribute(); a && attributes < kMaxProbedAttributes;
+                 a = a->Next(), ++attributes)
+            {
+                const std::string was = ValueOf(cfg, s->Value(), k->Value(), a->Name());
+                const std::string is = ValueOf(again, s->Value(), k->Value(), a->Name());
+                if (was != is)
+                {
+                    std::fprintf(stderr, "%s/%s/%s read %s, saved and read again %s\n", s->Value(), k->Value(),
+                                 a->Name(), was.c_str(), is.c_str());
+                    std::abort();
+                }
+            }
+        }
 }
 
 // The point lists, where the element holds any name they are read from;
@@ -66,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     Probe(cfg, "Global", "port", "num");
     Probe(cfg, "Global", "CurrentRun", "TYPE");
+    CheckSavedTextReadsTheSame(cfg);
 
     // Every name the file itself holds. An element that is not the first of
     // its names is never found, so its probes would only repeat others.

@@ -62,39 +62,18 @@ protected:
     void TearDown() override { CConfigXML::SetLoadPause(20); }
 };
 
-// NUC's Config folder is a link to NUK's; a file may be linked too. The save
-// goes to the target and the link stays a link.
-struct LinkCase
-{
-    const char* name;
-    bool linkFolder;
-};
-
-void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
-
-class ConfigSaveThroughLink : public ConfigSave, public ::testing::WithParamInterface<LinkCase>
-{
-};
-
-TEST_P(ConfigSaveThroughLink, WritesTheTargetAndKeepsTheLink)
+// NUC's Config folder is a link to NUK's: the save goes to the folder's
+// target and the link stays a link. (A linked file is refused: see
+// ConfigPlantedTest.cpp.)
+TEST_F(ConfigSave, ThroughALinkedFolderWritesTheTargetAndKeepsTheLink)
 {
     th::TempDir store, work;
     fs::create_directories(store.file("Config"));
     const std::string target = store.file("Config/config.xml");
     th::WriteFile(target, th::ReadFile(th::ShippedConfigPath()));
     ASSERT_EQ(chmod(target.c_str(), 0640), 0);
-    std::string link;
-    if (GetParam().linkFolder)
-    {
-        link = work.file("Config");
-        fs::create_directory_symlink(store.file("Config"), link);
-    }
-    else
-    {
-        fs::create_directories(work.file("Config"));
-        link = work.file("Config/config.xml");
-        fs::create_symlink(target, link);
-    }
+    const std::string link = work.file("Config");
+    fs::create_directory_symlink(store.file("Config"), link);
     th::ScopedCwd cwd(work.path());
 
     ASSERT_TRUE(SaveValue1(77));
@@ -104,10 +83,6 @@ TEST_P(ConfigSaveThroughLink, WritesTheTargetAndKeepsTheLink)
     EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
     EXPECT_EQ(EntriesIn(store.file("Config")), 1);  // no temporary file left
 }
-
-INSTANTIATE_TEST_SUITE_P(Config, ConfigSaveThroughLink,
-                         ::testing::Values(LinkCase{"LinkedFolder", true}, LinkCase{"LinkedFile", false}),
-                         [](const ::testing::TestParamInfo<LinkCase>& i) { return std::string(i.param.name); });
 
 // Failures that root cannot bypass. Each save fails, says so on the console
 // and leaves the file (or what stands in its place) as it was.
@@ -142,17 +117,18 @@ const FailCase kFailures[] = {
          fs::remove(f.configPath());
          fs::create_directory(f.configPath());
      },
-     [] {}, "Is a directory",
+     [] {}, "is a folder",
      [](const th::ConfigFolder& f, const std::string&) {
          EXPECT_TRUE(fs::is_directory(f.configPath()));
          EXPECT_EQ(EntriesIn(f.path() + "/Config"), 1);
      }},
-    {"LinkTargetRemoved",
+    // Planted between the load and the save: the link is not followed.
+    {"LinkPlanted",
      [](const th::ConfigFolder& f) {
          fs::remove(f.configPath());
          fs::create_symlink(f.path() + "/gone.xml", f.configPath());
      },
-     [] {}, "No such file or directory",
+     [] {}, "is a link",
      [](const th::ConfigFolder& f, const std::string&) {
          EXPECT_TRUE(fs::is_symlink(f.configPath()));
          EXPECT_FALSE(fs::exists(f.path() + "/gone.xml"));
@@ -315,4 +291,32 @@ TEST_F(ConfigSave, SaveByAGroupMemberKeepsModeAndGroup)
     EXPECT_EQ(st.st_uid, kUser);
     EXPECT_EQ(ReadValue1(folder.configPath()), 77);
     EXPECT_EQ(EntriesIn(dir), 1) << "no temporary file left";
+}
+
+namespace
+{
+// TinyXML takes a byte that opens a UTF-8 sequence together with the next
+// one, a quote included: the value below holds that quote, which its writer
+// escapes as &quot;, and the escape's '&' is then taken by the same byte.
+// A save whose text would read back otherwise is refused with a line.
+TEST_F(ConfigSave, AValueThatWouldNotReadBackAsItIsIsNotSaved)
+{
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Config>\n    <S>\n        <k a=\"x\xC2\"y\" b=\"1\" />\n"
+        "    </S>\n</Config>\n";
+    th::ConfigFolder folder(text);
+    CConfigXML cfg;
+    ASSERT_TRUE(cfg.Load(kPath));
+    char a[16] = "";
+    ASSERT_TRUE(cfg.GetAttribute("S", "k", "a", a, sizeof(a)));
+    ASSERT_EQ(std::string(a), "x\xC2\"y");
+    ASSERT_TRUE(cfg.SetInt("S", "k", "b", 2));
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(cfg.Save());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "config save failed: Config/config.xml (its text would not read back as it is), the file is left as it "
+              "was\n");
+    cfg.Close();
+    EXPECT_EQ(folder.read(), text);
+}
 }

@@ -100,6 +100,48 @@ int OpenWithArgs(const char* name, const char* path, int flags, va_list args)
 }
 }
 
+// The accessor opens the file by name in its folder: a name in a folder
+// counts when it is the counted path's last part.
+namespace
+{
+bool IsCountedName(int dirfd, const char* name)
+{
+    if (dirfd == AT_FDCWD || !name)
+        return name && std::strcmp(name, g_path) == 0;
+    const char* slash = std::strrchr(g_path, '/');
+    return std::strcmp(name, slash ? slash + 1 : g_path) == 0;
+}
+
+int CountedOpenAt(const char* fn, int dirfd, const char* name, int flags, va_list args)
+{
+    const mode_t mode =
+        (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(args, int)) : 0;
+    using Fn = int (*)(int, const char*, int, ...);
+    const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, fn));
+    if (g_counting && (flags & O_ACCMODE) == O_RDONLY && IsCountedName(dirfd, name))
+        Counted();
+    return real(dirfd, name, flags, mode);
+}
+}
+
+extern "C" int openat(int dirfd, const char* name, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const int fd = CountedOpenAt("openat", dirfd, name, flags, args);
+    va_end(args);
+    return fd;
+}
+
+extern "C" int openat64(int dirfd, const char* name, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const int fd = CountedOpenAt("openat64", dirfd, name, flags, args);
+    va_end(args);
+    return fd;
+}
+
 extern "C" int open(const char* path, int flags, ...)
 {
     va_list args;

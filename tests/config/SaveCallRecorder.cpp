@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <mutex>
 #include <unistd.h>
 
@@ -97,4 +98,17 @@ extern "C" int rename(const char* from, const char* to)
         Note("rename", src, dst);
     }
     return Real<int (*)(const char*, const char*)>("rename")(from, to);
+}
+
+// The same by names in folders, as a save in the settings folder renames.
+extern "C" int renameat(int fromDir, const char* from, int toDir, const char* to)
+{
+    if (g_recording && from && to)
+    {
+        const auto at = [](int dir, const char* name) {
+            return name[0] == '/' || dir == AT_FDCWD ? std::string(name) : PathOf(dir) + "/" + name;
+        };
+        Note("rename", at(fromDir, from), at(toDir, to));
+    }
+    return Real<int (*)(int, const char*, int, const char*)>("renameat")(fromDir, from, toDir, to);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // Records the C library calls that make a file durable (write, fsync,
-// fdatasync, rename) on paths inside one folder, in the order they are
+// fdatasync, rename, renameat) on paths inside one folder, in the order they are
 // made, as "write <path>", "fsync <path>", "rename <from> <to>". Every call
 // goes on to the real function.
 #include <string>

@@ -82,10 +82,13 @@ TEST_F(Reinstall, KeepsTheUsersValuesAndAddsWhatTheFileLacks)
     EXPECT_EQ(Attribute(m_config, "KVBoardWorkNUK", "Flag", "Enable_Soft_Sidekey"), "1");
     EXPECT_EQ(Attribute(m_config, "KVBoardWorkNUK", "DriverSet", "Mine"), "7");
     EXPECT_EQ(Attribute(m_config, "KVBoardWorkNUK", "DriverSet", "VALUE1_T"), "31");
-    EXPECT_EQ(Attribute(m_config, "KVBoardWorkNUK", "DriverSet", "VALUE2_T"), "93");
-    EXPECT_EQ(Attribute(m_config, "KVBoardWorkNUK", "HOTKEY", "key27"), "(32467.000000,30500.000000)");
+    // What was added means what its absence meant: the values the programs
+    // read while it was missing (see MergeMeaningTest.cpp).
+    EXPECT_EQ(Attribute(m_config, "KVBoardWorkNUK", "DriverSet", "VALUE2_T"), "0");
+    EXPECT_EQ(Attribute(m_config, "KVBoardWorkNUK", "HOTKEY", "key27"), "(0.000000,0.000000)");
     EXPECT_EQ(Attribute(m_config, "KVBoardWorkGAN", "Flag", "Is_Had_Hand"), "0");
     EXPECT_EQ(Attribute(m_config, "KVBoardWorkGAN", "Constants", "RC2"), "0.6");
+    EXPECT_EQ(Attribute(m_config, "KVBoardWorkGAN", "Constants", "LIMIT_COUNT"), "0");
     const struct stat st = Stat(m_config);
     EXPECT_EQ(st.st_mode & 07777, 0660u);
     if (grouped)

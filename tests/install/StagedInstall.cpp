@@ -16,7 +16,8 @@ int StagedInstall::Run(const std::string& command)
 
 int StagedInstall::Install()
 {
-    return Run("DESTDIR=" + m_stage.path() + " cmake --install " + th::BinaryDir());
+    // Bounded: an install that hangs (on a FIFO) fails instead of the suite.
+    return Run("DESTDIR=" + m_stage.path() + " timeout -k 5 60 cmake --install " + th::BinaryDir());
 }
 
 int StagedInstall::Remove(const std::string& options)

@@ -14,8 +14,8 @@ const std::string kConfigFile = kRoot + "/NUK/Config/config.xml";
 class StagedInstall
 {
 public:
-    // cmake --install of the build tree into the stage; its exit code, the
-    // output kept for Output().
+    // cmake --install of the build tree into the stage; its exit code (124
+    // when it did not end within a minute), the output kept for Output().
     int Install();
     // The installed uninstall command with DESTDIR set to the stage.
     int Remove(const std::string& options = "");
