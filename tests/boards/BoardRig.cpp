@@ -4,7 +4,6 @@
 #include "ConfigXML.h"
 #include "KVClock.h"
 #include "SidekeyProcess.h"
-#include "TouchLedger.h"
 #include "WorkCommand.h"
 
 #include <algorithm>
@@ -95,11 +94,13 @@ int BoardRig::Count(const std::string& what) const
     return static_cast<int>(std::count(log.begin(), log.end(), what));
 }
 
-std::string BoardRig::Leftover() const
+th::TouchLedger BoardRig::Ledger(bool withButton) const
 {
     th::TouchLedger ledger;
     for (const std::string& m : mouse->log())
     {
+        if (!withButton)
+            break;
         if (m == "down")
             ledger.ButtonDown();
         else if (m == "up")
@@ -112,7 +113,7 @@ std::string BoardRig::Leftover() const
         else if (c.what == "SendDualValues")
             ledger.SlotPen(c.args[0], c.args[1]);
     }
-    return ledger.Problems();
+    return ledger;
 }
 
 void BoardRig::Unplug()
@@ -282,6 +283,11 @@ TEST_P(BoardRig, ARestartedDualSessionStartsClean)
         Feed(DualDown(1, 12100, 6100));
         ASSERT_TRUE(BoardCommand(STOP_DUAL, 0));
         Idle();
+        EXPECT_EQ(LinkLeftover(), "");
+        // The contacts lift in the common mode, which the local pointer's
+        // touch went on into.
+        Feed(Row().up(1, 12100, 6100));
+        Feed(Row().up(0, 5000, 6000));
         EXPECT_EQ(Leftover(), "");
         ASSERT_TRUE(BoardCommand(command, th::DUAL_LINK_PORT));
         mouse->clear();
@@ -342,9 +348,10 @@ TEST_P(BoardRig, CalibrationKeepsThePointerStill)
 }
 
 // However a touch ends other than by its lift (the device goes, the board
-// stops, the dual mode ends or a new session replaces it, a calibration
-// starts), the button and every pen that went down on the dual link come
-// up, each once, in every mode.
+// stops, a calibration starts), the button and every pen that went down on
+// the dual link come up, each once, in every mode. When the dual mode ends
+// or a new session replaces it, the link's pens come up at once, and the
+// local pointer's touch with the contacts' lifts.
 TEST_P(BoardRig, EveryTouchEndsWhateverEndsIt)
 {
     const std::pair<const char*, Ending> endings[] = {
@@ -375,10 +382,16 @@ TEST_P(BoardRig, EveryTouchEndsWhateverEndsIt)
             Feed(dual ? DualDown(0, 5200, 6100) : Row().down(0, 5200, 6100));
             Feed(dual ? DualDown(1, 12000, 6000) : Row().down(1, 12000, 6000));
             Feed(dual ? DualDown(1, 12100, 6100) : Row().down(1, 12100, 6100));
-            if (End(ending.second))   // a board without dual modes refuses their end
+            if (!End(ending.second))   // a board without dual modes refuses their end
+                continue;
+            if (ending.second == DUAL_MODE_ENDS || ending.second == DUAL_SESSION_REPLACED)
             {
-                EXPECT_EQ(Leftover(), "");
+                EXPECT_EQ(LinkLeftover(), "");
+                const bool dualAfter = dual && ending.second == DUAL_SESSION_REPLACED;
+                Feed(dualAfter ? DualUp(1, 12100, 6100) : Row().up(1, 12100, 6100));
+                Feed(dualAfter ? DualUp(0, 5200, 6100) : Row().up(0, 5200, 6100));
             }
+            EXPECT_EQ(Leftover(), "");
         }
 }
 

@@ -6,6 +6,7 @@
 // services, a recording pointer and a raw / 10 conversion, and is driven one
 // loop pass at a time.
 #include "BoardBench.h"
+#include "TouchLedger.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +82,10 @@ protected:
 
     int Count(const std::string& what) const;
     // What is still down on the pointer and the dual link, and what came up
-    // twice (empty: nothing).
-    std::string Leftover() const;
+    // twice (empty: nothing); LinkLeftover the same of the dual link alone.
+    std::string Leftover() const { return Ledger(true).Problems(); }
+    std::string LinkLeftover() const { return Ledger(false).Problems(); }
+    th::TouchLedger Ledger(bool withButton) const;
     // The device goes: its next read fails as an unplugged node's does.
     void Unplug();
     // The ways a touch ends other than by its lift.

@@ -65,8 +65,12 @@ void CKVBoardWorkFAL::Route()
     m_iKind = ReportKind();
     if (IsTouchKind(m_iKind))
         m_bPenTimed[Pen() == 2 ? 2 : 1] = m_iKind == REPORT_KIND8 || m_iKind == REPORT_KIND9;
-    NextReport();
     const int kind = m_iKind;
+    // Sizes and key codes tell nothing of the touches; nor does a release
+    // of a timed touch, which its watchdog ends.
+    if ((!IsTouchKind(kind) && !IsReleaseKind(kind)) ||
+        (IsReleaseKind(kind) && m_bTimedRelease && !m_bDualSplit.load()))
+        ReportSaysNothing();
     if (m_state.load() != STATE_NORMAL)
     {
         OnOrient();
@@ -153,6 +157,10 @@ bool CKVBoardWorkFAL::CheckSideKey()
         return false;
     const bool hit = SideKeyHit(static_cast<int>(m_dRawX), static_cast<int>(m_dRawY), Pen());
     m_bPenOnKey[Pen() == 2 ? 2 : 1] = hit;
+    // A pen on a key keeps its button as it was: its release report, which
+    // no zone takes, lets it go.
+    if (hit)
+        ReportSaysNothing();
     return hit;
 }
 
@@ -191,9 +199,7 @@ void CKVBoardWorkFAL::OnCommon()
     {
         m_bTimedRelease = true;
         const PointI p = ConvertRaw(m_dRawX, m_dRawY);
-        if (m_pMouse)
-            m_pMouse->MouseEventSmoothed(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
-        Touch(TOUCH_POINTER).is = true;
+        PointerEvent(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
         m_ptTimedRaw = PointD{m_dRawX, m_dRawY};
         m_iTimedPen = Pen();
         m_uArmedAt = KVClock::NowMs();
@@ -210,10 +216,8 @@ void CKVBoardWorkFAL::OnCommon()
         if (m_bTimedRelease)
             break;
         const PointI p = ConvertRaw(m_dRawX, m_dRawY);
-        if (m_pMouse)
-            m_pMouse->MouseEventSmoothed(p.x, p.y, CMouseCtrlBase::ACTION_RELEASE);
+        PointerEvent(p.x, p.y, CMouseCtrlBase::ACTION_RELEASE);
         ClearLatchesOf(Pen());
-        Touch(TOUCH_POINTER).is = false;
         break;
     }
     case REPORT_TOUCH_T:
@@ -221,9 +225,7 @@ void CKVBoardWorkFAL::OnCommon()
     {
         m_bTimedRelease = false;
         const PointI p = ConvertRaw(m_dRawX, m_dRawY);
-        if (m_pMouse)
-            m_pMouse->MouseEventSmoothed(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
-        Touch(TOUCH_POINTER).is = true;
+        PointerEvent(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
         if (m_bWatchdogArmed)
         {
             m_bWatchdogArmed = false;
@@ -246,16 +248,13 @@ void CKVBoardWorkFAL::OnReleaseT()
         return;
     m_bWatchdogArmed = false;
     PointI p = ConvertRaw(m_ptTimedRaw.x, m_ptTimedRaw.y);
-    if (m_pMouse)
-        m_pMouse->MouseEventSmoothed(p.x, p.y, CMouseCtrlBase::ACTION_RELEASE);
+    PointerEvent(p.x, p.y, CMouseCtrlBase::ACTION_RELEASE);
     // A pen that went on onto a key still touches it: its latch waits for
     // the board's silence.
     if (!m_bPenOnKey[m_iTimedPen == 2 ? 2 : 1])
         ClearLatchesOf(m_iTimedPen);
-    Touch(TOUCH_POINTER).is = false;
     p = ConvertRaw(m_ptTimedRaw.x, m_ptTimedRaw.y);
-    if (m_pMouse)
-        m_pMouse->MouseEventSmoothed(p.x, p.y, CMouseCtrlBase::ACTION_MOVE);
+    PointerEvent(p.x, p.y, CMouseCtrlBase::ACTION_MOVE);
 }
 
 void CKVBoardWorkFAL::OnDualSplit()
@@ -267,18 +266,14 @@ void CKVBoardWorkFAL::OnDualSplit()
     case REPORT_KIND8:
     {
         const PointI p = ConvertRaw(m_dRawX, m_dRawY);
-        if (m_pMouse)
-            m_pMouse->MouseEventSmoothed(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
-        Touch(TOUCH_POINTER).is = true;
+        PointerEvent(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
         break;
     }
     case REPORT_TOUCH_S:
     case REPORT_KIND9:
     {
         const PointI p = ConvertRaw(m_dRawX, m_dRawY);
-        if (m_pMouse)
-            m_pMouse->DualMouseEvent(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
-        Touch(TOUCH_PEN2).is = true;
+        Pen2Event(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
         m_ptPen2 = p;
         break;
     }
@@ -286,18 +281,14 @@ void CKVBoardWorkFAL::OnDualSplit()
     {
         ClearLatchesOf(1);
         const PointI p = ConvertRaw(m_dRawX, m_dRawY);
-        if (m_pMouse)
-            m_pMouse->MouseEventSmoothed(p.x, p.y, CMouseCtrlBase::ACTION_RELEASE);
-        Touch(TOUCH_POINTER).is = false;
+        PointerEvent(p.x, p.y, CMouseCtrlBase::ACTION_RELEASE);
         break;
     }
     case REPORT_RELEASE_S:
     {
         ClearLatchesOf(2);
         const PointI p = ConvertRaw(m_dRawX, m_dRawY);
-        if (m_pMouse)
-            m_pMouse->DualMouseEvent(p.x, p.y, CMouseCtrlBase::ACTION_RELEASE);
-        Touch(TOUCH_PEN2).is = false;
+        Pen2Event(p.x, p.y, CMouseCtrlBase::ACTION_RELEASE);
         break;
     }
     default:
@@ -316,6 +307,16 @@ void CKVBoardWorkFAL::HandleSizeReport()
     {
         BoardServices().PostCommand(CBoardServices::CMD_START_WHITEBOARD);
         KVClock::SleepMs(1000);
+    }
+}
+
+void CKVBoardWorkFAL::ForgetTouch(TouchUser user)
+{
+    // The touch the watchdog would end has ended.
+    if (user == TOUCH_POINTER)
+    {
+        m_bTimedRelease = false;
+        m_bWatchdogArmed = false;
     }
 }
 
@@ -341,16 +342,21 @@ bool CKVBoardWorkFAL::OnCommand(int code, int value)
     switch (code)
     {
     case START_DUAL_SPLIT:
-        // A session in place of one that runs: pen 2 comes up over its old link.
-        if (m_bDualSplit)
-            EndTouches();
-        m_bDualSplit = true;
-        BoardServices().CreateDualSock(value);
+    {
+        const bool running = m_bDualSplit.load();
+        if (!StartDual(false, value))
+        {
+            // The board leaves its split mode with the session whose link went.
+            if (running)
+                Write(SPLIT_OFF, FA_REPORT_LEN);
+            return false;
+        }
         Write(SPLIT_ON, FA_REPORT_LEN);
         return true;
+    }
     case STOP_DUAL:
         // Pen 2 is lifted over the link it was drawn on.
-        EndTouches();
+        EndPens();
         BoardServices().DestroyDualSock();
         Write(SPLIT_OFF, FA_REPORT_LEN);
         m_bDualSplit = false;

@@ -38,6 +38,9 @@ public:
     bool SideKeyHit(int x, int y, int user) override;
     bool OnCommand(int code, int value) override;
     void ForgetTouches() override;
+    void ForgetTouch(TouchUser user) override;
+    // The head's pen: 1 for 0xAA, 2 for 0xEE.
+    int ReportPen() const override { return Pen(); }
     void HandleSizeReport();
     bool CheckSideKey();
 

@@ -120,12 +120,7 @@ int CKVBoardWorkNU::LoadConfig()
     return 1;
 }
 
-void CKVBoardWorkNU::Pointer(int action)
-{
-    if (m_pMouse)
-        m_pMouse->MouseEventFiltered(m_iScreenX, m_iScreenY, action);
-    Touch(TOUCH_POINTER).is = action != CMouseCtrlBase::ACTION_RELEASE;
-}
+void CKVBoardWorkNU::Pointer(int action) { PointerEvent(m_iScreenX, m_iScreenY, action); }
 
 void CKVBoardWorkNU::OnTouchT()
 {
@@ -168,13 +163,10 @@ void CKVBoardWorkNU::OnTouchT()
 
 void CKVBoardWorkNU::OnReportB1()
 {
+    // The key takes the touch: this report holds nothing, so a button
+    // still down from before is let go.
     if (SideKeyHit(static_cast<int>(m_dRawX), static_cast<int>(m_dRawY), 1))
-    {
-        // The key takes the touch: a button still down from before is let go.
-        if (Touch(TOUCH_POINTER).is)
-            Pointer(CMouseCtrlBase::ACTION_RELEASE);
         return;
-    }
     if (m_iAutoMode.load() != 0)
     {
         const int count = m_iAutoCount.load();
@@ -209,12 +201,14 @@ void CKVBoardWorkNU::OnReportB2()
         Pointer(CMouseCtrlBase::ACTION_TOUCH);
         return;
     }
-    // The first 0xB2 after a standing touch is dropped.
+    // The first 0xB2 after a standing touch is dropped; the touch goes on.
     if (++s_iB2Count >= 2)
     {
         m_bMoving = true;
         Pointer(CMouseCtrlBase::ACTION_TOUCH);
     }
+    else
+        Hold(TOUCH_POINTER);
 }
 
 void CKVBoardWorkNU::OnReportBx() { Pointer(CMouseCtrlBase::ACTION_TOUCH); }
@@ -224,6 +218,12 @@ void CKVBoardWorkNU::ForgetTouches()
     m_bMoving = false;
     m_bFirstReport = true;
     m_iAutoCount = 0;
+}
+
+void CKVBoardWorkNU::ForgetTouch(TouchUser user)
+{
+    if (user == TOUCH_POINTER)
+        ForgetTouches();
 }
 
 void CKVBoardWorkNU::OnReleaseT()

@@ -41,6 +41,7 @@ public:
     void OnReleaseT() override;
     bool OnCommand(int code, int value) override;
     void ForgetTouches() override;
+    void ForgetTouch(TouchUser user) override;
 
     // The start-up exchange; false when the frame cannot be set up (HID init
     // refused, device gone, stop requested, or no end within the limit).
