@@ -47,7 +47,26 @@ bool CKVBoardWorkNU::Init(CDeviceBase* device)
     if (!CKVBoardWorkBase::Init(device))
         return false;
     LoadConfig();
-    return DataHeadCheck();
+    const bool ok = DataHeadCheck();
+    m_bFrameKept = false;   // no touch before the board runs
+    return ok;
+}
+
+void CKVBoardWorkNU::Route()
+{
+    CKVBoardWorkBase::Route();
+    if (!m_bFrameKept)
+        return;
+    m_bFrameKept = false;
+    // The report that came back is done; the exchange's last touch frame
+    // is the next report.
+    EndUnheldTouches();
+    std::memcpy(m_pData, m_keptFrame, NU_REPORT_LEN);
+    if (Decode())
+    {
+        NextReport();
+        CKVBoardWorkBase::Route();
+    }
 }
 
 bool CKVBoardWorkNU::CheckReport() { return NuCheckByte(m_pData, m_iLen); }
@@ -264,7 +283,15 @@ bool CKVBoardWorkNU::OnCommand(int code, int value)
         ArmAveraging(value);
         return true;
     case HEAD_CHECK:
-        return DataHeadCheck();
+    {
+        const bool ok = DataHeadCheck();
+        // Only the frame's return routes what the exchange saw of a touch
+        // (after the report that came back); a touch asked for from outside
+        // goes on with the frame's next reports.
+        if (m_bConnected)
+            m_bFrameKept = false;
+        return ok;
+    }
     default:
         return CKVBoardWorkBase::OnCommand(code, value);
     }

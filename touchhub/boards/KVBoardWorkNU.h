@@ -40,6 +40,7 @@ public:
     void OnTouchT() override;
     void OnReleaseT() override;
     bool OnCommand(int code, int value) override;
+    void Route() override;
     void ForgetTouches() override;
     void ForgetTouch(TouchUser user) override;
 
@@ -80,5 +81,11 @@ protected:
     bool WriteCommand(unsigned char opcode, int attempts = 3);
     // Mode and window of SIZE_AUTO, on the work thread.
     void ArmAveraging(int mode);
+    // The last touch or release frame the exchange read (it drops them):
+    // when the frame comes back, the touch as it last saw it follows the
+    // report that came back, so a lift in the exchange is not lost.
+    void KeepTouchFrame(const unsigned char* frame);
+    unsigned char m_keptFrame[NU_REPORT_LEN] = {};
+    bool m_bFrameKept = false;
     void Pointer(int action);
 };
