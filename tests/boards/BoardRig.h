@@ -94,6 +94,14 @@ protected:
     bool End(Ending how);
     // One loop pass without a report (what was posted runs).
     void Idle() { Feed(Bytes(static_cast<size_t>(ReportLength()), 0), 0); }
+    // Presses and lifts of each output that had any, as "name downs/ups"
+    // (the button, pen 2, the slot pens of the link).
+    std::vector<std::string> PressesByOutput() const;
+    // Something pressed: the button, pen 2 or a slot pen.
+    bool AnyPress() const;
+    // Reads without a report up to the one at which the board counts as
+    // lost (three times its miss limit).
+    int ReadsToLost() const;
 
     std::unique_ptr<CKVBoardWorkBase> board;   // destroyed first: its teardown writes the file
     th::FakeDevice* dev = nullptr;
