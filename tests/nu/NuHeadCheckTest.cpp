@@ -324,3 +324,26 @@ TEST_F(Board, ALiftDuringTheReturnsExchangeEndsTheTouch)
     Feed(At(0xB1, 8000, 8000));
     EXPECT_EQ(mouse->log(), (Log{"move 800,800", "down"}));
 }
+
+// A frame back that fails its check byte is no report: the exchange's last
+// touch frame stands in its place, so a touch the exchange saw begins and
+// is not routed later, after some other report.
+TEST_F(Board, AFrameBackThatIsNoReportLeavesTheExchangesTouchInItsPlace)
+{
+    Start(Settings(), KIND_COM);
+    for (int i = 0; i < 3 * CKVBoardWorkBase::MissLimit(); ++i)
+        Feed(Bytes(16, 0), 0);
+    Bytes broken = At(0xB1, 5000, 6000);
+    broken[15] ^= 0xFF;
+    dev->script(broken);                 // the first frame back
+    dev->scriptMiss(0);                  // the exchange's drain
+    dev->script(Query());
+    dev->script(At(0xB1, 6000, 6000));
+    dev->script(Done());
+    testing::internal::CaptureStdout();
+    board->ReadStep();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(mouse->log(), (Log{"move 600,600", "down"}));
+    Feed(Release());
+    EXPECT_EQ(mouse->log(), (Log{"move 600,600", "down", "up"}));
+}

@@ -69,6 +69,19 @@ void CKVBoardWorkNU::Route()
     }
 }
 
+bool CKVBoardWorkNU::Decode()
+{
+    if (CKVBoardWorkBase::Decode())
+        return true;
+    // The report that came back is none: the exchange's last touch frame
+    // is the report in its place.
+    if (!m_bFrameKept)
+        return false;
+    m_bFrameKept = false;
+    std::memcpy(m_pData, m_keptFrame, NU_REPORT_LEN);
+    return CKVBoardWorkBase::Decode();
+}
+
 bool CKVBoardWorkNU::CheckReport() { return NuCheckByte(m_pData, m_iLen); }
 
 int CKVBoardWorkNU::ReportKind()

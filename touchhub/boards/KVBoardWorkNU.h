@@ -40,7 +40,6 @@ public:
     void OnTouchT() override;
     void OnReleaseT() override;
     bool OnCommand(int code, int value) override;
-    void Route() override;
     void ForgetTouches() override;
     void ForgetTouch(TouchUser user) override;
 
@@ -75,6 +74,8 @@ public:
     static std::atomic<int> s_iB2Count;
 
 protected:
+    bool Decode() override;
+    void Route() override;
     // A 16-byte command: EE CC opcode b3 b4, zeros, XOR check byte.
     static void BuildCommand(unsigned char* out, unsigned char opcode, unsigned char b3 = 0, unsigned char b4 = 0);
     // Writes one command, at most three attempts; true when one wrote 16 bytes.
