@@ -524,6 +524,27 @@ TEST_F(FaBoard, FalStaleWatchdogEndKeepsTheTouch)
     EXPECT_EQ(Ups(), 1);
 }
 
+// A touch that a 0x51 report began in the split mode is not the watchdog's,
+// even after a timed touch that the watchdog ended: when the split mode ends
+// under it, its release report still lets it go.
+TEST_F(FaBoard, FalSplitTouchGoesOnIntoTheCommonModeAndItsReleaseEndsIt)
+{
+    Start(4);
+    Feed(At(PEN1, TIMED, 500, 600));
+    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS);
+    board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
+    Miss();
+    ASSERT_EQ(Ups(), 1);
+    ASSERT_TRUE(board->OnCommand(START_DUAL_SPLIT, 7000));
+    Miss();
+    mouse->clear();
+    Feed(At(PEN1, TOUCH, 700, 700));
+    ASSERT_TRUE(board->OnCommand(STOP_DUAL, 0));
+    Miss();
+    Feed(At(PEN1, RELEASE, 700, 700));
+    EXPECT_EQ(mouse->log(), (Log{"move 700,700", "down", "up"}));
+}
+
 // In the split mode no watchdog runs.
 TEST_F(FaBoard, FalSplitTimedTouchesStartNoWatchdog)
 {

@@ -260,6 +260,10 @@ void CKVBoardWorkFAL::OnReleaseT()
 void CKVBoardWorkFAL::OnDualSplit()
 {
     const int kind = m_iKind;
+    // A 0x51 touch has release reports: the touch is not the watchdog's,
+    // also when the split mode ends under it.
+    if (kind == REPORT_TOUCH_T || kind == REPORT_TOUCH_S)
+        m_bTimedRelease = false;
     switch (kind)
     {
     case REPORT_TOUCH_T:
