@@ -545,6 +545,24 @@ TEST_F(FaBoard, FalSplitTouchGoesOnIntoTheCommonModeAndItsReleaseEndsIt)
     EXPECT_EQ(mouse->log(), (Log{"move 700,700", "down", "up"}));
 }
 
+// A timed touch of the split mode goes on into the common mode when the
+// split mode ends under it, and the watchdog ends it there.
+TEST_F(FaBoard, FalSplitTimedTouchGoesOnIntoTheCommonModeAndTheWatchdogEndsIt)
+{
+    Start(4);
+    ASSERT_TRUE(board->OnCommand(START_DUAL_SPLIT, 7000));
+    Miss();
+    Feed(At(PEN1, TIMED, 500, 600));
+    ASSERT_TRUE(board->OnCommand(STOP_DUAL, 0));
+    Miss();
+    Feed(At(PEN1, RELEASE, 500, 600));   // a release report of a timed touch is ignored
+    EXPECT_EQ(Ups(), 0);
+    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS);
+    board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
+    Miss();
+    EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down", "up", "move 500,600"}));
+}
+
 // In the split mode no watchdog runs.
 TEST_F(FaBoard, FalSplitTimedTouchesStartNoWatchdog)
 {

@@ -197,17 +197,9 @@ void CKVBoardWorkFAL::OnCommon()
     case REPORT_KIND8:
     case REPORT_KIND9:
     {
-        m_bTimedRelease = true;
         const PointI p = ConvertRaw(m_dRawX, m_dRawY);
         PointerEvent(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
-        m_ptTimedRaw = PointD{m_dRawX, m_dRawY};
-        m_iTimedPen = Pen();
-        m_uArmedAt = KVClock::NowMs();
-        m_bWatchdogArmed = true;
-        m_timers.Arm(CBoardServices::TIMER_RELEASE, m_uArmedAt + WATCHDOG_MS);
-        // Both carried out on the main thread, in this order.
-        services.StopTimer(CBoardServices::TIMER_RELEASE);
-        services.PostCommand(CBoardServices::CMD_START_RELEASE_TIMER);
+        ArmWatchdog(PointD{m_dRawX, m_dRawY}, Pen());
         break;
     }
     case REPORT_RELEASE_T:
@@ -236,6 +228,20 @@ void CKVBoardWorkFAL::OnCommon()
     default:
         break;
     }
+}
+
+void CKVBoardWorkFAL::ArmWatchdog(PointD raw, int pen)
+{
+    m_bTimedRelease = true;
+    m_ptTimedRaw = raw;
+    m_iTimedPen = pen;
+    m_uArmedAt = KVClock::NowMs();
+    m_bWatchdogArmed = true;
+    m_timers.Arm(CBoardServices::TIMER_RELEASE, m_uArmedAt + WATCHDOG_MS);
+    // Both carried out on the main thread, in this order.
+    CBoardServices& services = BoardServices();
+    services.StopTimer(CBoardServices::TIMER_RELEASE);
+    services.PostCommand(CBoardServices::CMD_START_RELEASE_TIMER);
 }
 
 void CKVBoardWorkFAL::OnReleaseT()
@@ -271,6 +277,7 @@ void CKVBoardWorkFAL::OnDualSplit()
     {
         const PointI p = ConvertRaw(m_dRawX, m_dRawY);
         PointerEvent(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
+        m_ptPointerRaw = PointD{m_dRawX, m_dRawY};
         break;
     }
     case REPORT_TOUCH_S:
@@ -364,6 +371,10 @@ bool CKVBoardWorkFAL::OnCommand(int code, int value)
         BoardServices().DestroyDualSock();
         Write(SPLIT_OFF, FA_REPORT_LEN);
         m_bDualSplit = false;
+        // A timed touch of the pointer goes on as the common mode's do: the
+        // watchdog stands for its lift.
+        if (Touch(TOUCH_POINTER).is && m_bPenTimed[1])
+            ArmWatchdog(m_ptPointerRaw, 1);
         return true;
     case SET_SPLIT_MID:
         KVLog::Line("mid = %d", value);
