@@ -563,7 +563,8 @@ TEST_F(FaBoard, FalSplitTimedTouchGoesOnIntoTheCommonModeAndTheWatchdogEndsIt)
     EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down", "up", "move 500,600"}));
 }
 
-// In the split mode no watchdog runs.
+// In the split mode no watchdog runs: the board's silence is the lift of
+// each timed touch, the pointer's and pen 2's on the link.
 TEST_F(FaBoard, FalSplitTimedTouchesStartNoWatchdog)
 {
     Start(4);
@@ -575,6 +576,10 @@ TEST_F(FaBoard, FalSplitTimedTouchesStartNoWatchdog)
     EXPECT_TRUE(rec.callsOf("PostCommand").empty());
     EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"}));
     EXPECT_EQ(rec.callsOf("SendDualPointer").size(), 2u);
+    Feed(At(PEN2, TIMED, 910, 600));
+    Miss();
+    EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down", "up"}));
+    EXPECT_EQ(Dual(), (Log{"1 900,600", "0 900,600", "1 910,600", "2 910,600"}));
 }
 }
 

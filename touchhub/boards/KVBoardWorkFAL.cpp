@@ -52,11 +52,21 @@ void CKVBoardWorkFAL::OnSilence()
         m_pOrient->ResetTouch();
     m_bCalibrationTail = false;
     // So does a timed touch that a side key took (no watchdog ends it).
+    // In the split mode, where no watchdog runs, the silence is the lift of
+    // a timed touch.
+    const bool split = m_bDualSplit.load();
     for (int pen = 1; pen <= 2; ++pen)
         if (m_bPenTimed[pen])
         {
             ClearLatchesOf(pen);
             m_bPenTimed[pen] = false;
+            if (split && pen == 1 && Touch(TOUCH_POINTER).is)
+            {
+                const PointI p = ConvertRaw(m_ptPointerRaw.x, m_ptPointerRaw.y);
+                PointerEvent(p.x, p.y, CMouseCtrlBase::ACTION_RELEASE);
+            }
+            else if (split && pen == 2 && Touch(TOUCH_PEN2).is)
+                Pen2Event(m_ptPen2.x, m_ptPen2.y, CMouseCtrlBase::ACTION_RELEASE);
         }
 }
 
