@@ -105,6 +105,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         rig.dev->Set(report, 8, result);
         board.ReadStep();
     }
+    // The board's own lifts: a release report of each pen, then silence
+    // past the watchdog, which stands for the lift of a timed touch.
+    for (unsigned char head : {0xAA, 0xEE})
+    {
+        unsigned char up[8] = {head, 0x00, 0x61};
+        for (int i = 0; i < 7; ++i)
+            up[7] ^= up[i];
+        rig.dev->Set(up, 8, 8);
+        board.ReadStep();
+    }
+    rig.clock.Advance(CBoardServices::RELEASE_TIMER_MS);
+    board.QueueTimerEvent(CBoardServices::TIMER_RELEASE);
+    board.ReadStep();
+    CheckReportsEndTouches();
     static const std::string s_config = ConfigText();
     RestoreSettings(board, s_config);
     Reset(rig);

@@ -4,6 +4,7 @@
 #include "BoardDoubles.h"
 #include "BoardFactory.h"
 #include "FuzzBoardSupport.h"
+#include "GanDecoder.h"
 #include "KVBoardWorkGanFamily.h"
 
 #include <cstdint>
@@ -99,6 +100,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         rig.dev->Set(report, 64, result);
         board.ReadStep();
     }
+    // The board's own all-up report: no contact down (on GANCWZ a whole
+    // frame of one contact, lifted).
+    unsigned char up[64] = {static_cast<unsigned char>(id)};
+    if (TH_GAN_BOARD_TYPE == 23)
+        up[GANCWZ_FRAME_COUNT_AT] = 1;
+    rig.dev->Set(up, 64, 64);
+    board.ReadStep();
+    CheckReportsEndTouches();
     static const std::string s_config = ConfigText();
     RestoreSettings(board, s_config);
     Reset(rig);

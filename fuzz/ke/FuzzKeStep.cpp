@@ -92,9 +92,9 @@ KeRig& TheRig()
 }
 
 // This board's picks of the control byte's high nibble: the usual ones
-// from 2 on, then its own.
+// from 2 on (the side keys' reload too), then its own.
 enum { RELOAD_PENS = 10, SOFT_STARTED = 11 };
-const int kPicks[16] = {0, 2, 3, 4, 5, 6, 7, 8, RELOAD_PENS, 9, SOFT_STARTED, 0, 0, 0, 0, 0};
+const int kPicks[16] = {0, 2, 3, 4, 5, 6, 7, 8, RELOAD_PENS, 9, SOFT_STARTED, 12, 0, 0, 0, 0};
 
 void Command(CKVBoardWorkKE& board, unsigned char control, int value)
 {
@@ -151,6 +151,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         rig.dev->Set(bytes, sizeof(bytes), result);
         board.ReadStep();
     }
+    // The board's own all-up record: both pens lifted.
+    CameraPenRecord up{};
+    up.s1 = up.s2 = CAM_PEN_LIFTED;
+    rig.dev->Set(reinterpret_cast<const unsigned char*>(&up), sizeof(up), sizeof(up));
+    board.ReadStep();
+    CheckReportsEndTouches();
     // Also when a calibration of another point count was taken.
     static const std::string s_config = ConfigText();
     RestoreSettings(board, s_config, board.m_pConversion->m_DotNum != 9);

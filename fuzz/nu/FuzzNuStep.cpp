@@ -60,6 +60,8 @@ void Command(CKVBoardWorkNU& board, unsigned char control)
     case 7: fuzzboard::Command(board, RELOAD_DRIVERSET, 0); break;
     case 8: board.OnTimerEvent(0); break;
     case 9: board.OnTimerEvent(1); break;
+    case 10: fuzzboard::Command(board, RELOAD_SIDEKEY, 0); break;
+    case 11: board.OnCommand(HEAD_CHECK, 0); break;
     default: break;
     }
 }
@@ -105,6 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Command(board, static_cast<unsigned char>(control));
         board.ReadStep();
     }
+    // The board's own all-up report: a release frame (sealed, read whole).
+    static const unsigned char kRelease[17] = {0x01, 0x5A, 0x01, 0xAA, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x5A ^ 0x01 ^ 0xAA};
+    dev->Feed(kRelease, sizeof(kRelease), false);
+    for (int passes = 0; !dev->Exhausted() && passes < 16; ++passes)
+        board.ReadStep();
+    fuzzboard::CheckReportsEndTouches();
     // A finished calibration saved into the file: put the file and what was read from it back.
     if (fuzzboard::Services().reloads)
     {

@@ -1,6 +1,7 @@
 // Random reports through the loop step of the NUMOW and NUC boards (both
 // families: the first byte picks one of BoardTypes 12 to 15 and 27), with
 // commands between them. Then chunks of 1 control byte and 64 report bytes.
+// Each input begins in the dual full mode (mostly the multi-touch routine).
 #include "BoardFactory.h"
 #include "FuzzBoardSupport.h"
 #include "KVBoardWorkMultiTouch.h"
@@ -74,10 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const unsigned char control = data[at];
         unsigned char report[64] = {};
         std::memcpy(report, data + at + 1, std::min<size_t>(64, size - at - 1));
-        if ((control >> 4) == 6)
+        // Pick 6 sets the contact count; the calibration's start is pick 10.
+        const int pick = control >> 4;
+        const int value = report[20] | (report[21] << 8);
+        if (pick == 6)
             board.SetContactCount(static_cast<int8_t>(report[22]));
-        else if ((control >> 4) <= 5)
-            UsualCommand(board, control >> 4, control, report[20] | (report[21] << 8));
+        else
+            UsualCommand(board, pick == 10 ? 6 : pick, control, value);
         // Control bits 2 and 3 both set: another read count than the board's.
         const int result = (control & 0x0C) == 0x0C ? static_cast<int>(control & 0x3F) - 1 : accepted;
         if (result == NUMOW_REPORT_LEN)
@@ -85,8 +89,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         rig.devs[i]->Set(report, 64, result);
         board.ReadStep();
     }
+    // The board's own all-up report: no contact down.
+    const unsigned char up[64] = {};
+    rig.devs[i]->Set(up, 64, accepted);
+    board.ReadStep();
+    CheckReportsEndTouches();
     board.RunPosted();
     CheckTouchesEnd(board);
-    Services().Clear();
+    board.m_bSizeTest = false;
+    board.m_iSplitMid = -1;
+    ResetBase(board, static_cast<SilentMouse*>(board.m_pMouse), board.m_strWorkType);
     return 0;
 }

@@ -2,6 +2,7 @@
 // them. Input: chunks of 1 control byte and 64 report bytes.
 #include "FuzzBoardSupport.h"
 #include "KVBoardWorkNUK.h"
+#include "NukDecoder.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -85,6 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         rig.dev->Set(report, 64, result);
         board.ReadStep();
     }
+    // The board's own all-up report: no contact down.
+    const unsigned char up[64] = {NUK_REPORT_ID};
+    rig.dev->Set(up, 64, 64);
+    board.ReadStep();
+    CheckReportsEndTouches();
     static const std::string s_config = ConfigText();
     RestoreSettings(board, s_config);
     Reset(rig);

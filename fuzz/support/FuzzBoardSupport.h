@@ -80,8 +80,21 @@ inline th::TouchLedger& Ledger()
     return s_ledger;
 }
 
-// The rule every board keeps, checked after each input as a stop would end
-// it: once the touches have ended, nothing is down and no pen came up twice.
+// The rule every board keeps, checked after each input's last reports, the
+// board's own all-up reports (or its silence past the watchdog), with
+// nothing else ended: nothing is down, no pen went down twice and none came
+// up without going down.
+inline void CheckReportsEndTouches()
+{
+    if (!Ledger().Clean())
+    {
+        std::fprintf(stderr, "touches left after the board's all-up reports: %s\n", Ledger().Problems().c_str());
+        std::abort();
+    }
+}
+
+// The same once more as a stop would end them: once the touches have
+// ended, nothing is down and no pen came up twice.
 inline void CheckTouchesEnd(CKVBoardWorkBase& board)
 {
     board.EndTouches();
@@ -305,8 +318,9 @@ inline void Command(CKVBoardWorkBase& board, int code, int value)
     board.OnCommand(code, value);
 }
 
-// The usual picks of a control byte's high nibble, 1 to 9; value is taken
-// from the input. False for a pick that is not one of them.
+// The usual picks of a control byte's high nibble, 1 to 9 and 12 to 14;
+// value is taken from the input. False for a pick that is not one of them.
+// A board that does not take a command refuses it.
 inline bool UsualCommand(CKVBoardWorkBase& board, int pick, unsigned char control, int value)
 {
     switch (pick)
@@ -320,6 +334,9 @@ inline bool UsualCommand(CKVBoardWorkBase& board, int pick, unsigned char contro
     case 7: Command(board, START_KEY_ORIENT, 4); break;
     case 8: Command(board, END_ORIENT, control & 1); break;
     case 9: Command(board, SIDEKEY_TIMER_END, 0); break;
+    case 12: Command(board, RELOAD_SIDEKEY, 0); break;
+    case 13: Command(board, RELOAD_DRIVERSET, 0); break;
+    case 14: Command(board, RELOAD_PENSET, 0); break;
     default: return false;
     }
     return true;
@@ -348,8 +365,8 @@ void ResetBase(CKVBoardWorkBase& board, Mouse* mouse, Args&&... args)
     board.m_dRawX = board.m_dRawY = 0;
     board.m_iScreenX = board.m_iScreenY = 0;
     board.m_bKeyLatch1 = board.m_bKeyLatch2 = 0;
-    for (int u = 0; u < TOUCH_USERS; ++u)
-        board.Touch(static_cast<TouchUser>(u)) = TouchPair{};
+    for (TouchPair& t : board.m_touch)
+        t = TouchPair{};
     Remake(mouse, std::forward<Args>(args)...);
     if (Costs().calibrated)
         Remake(board.m_pOrient, board.m_strWorkType);

@@ -3,11 +3,13 @@
 #include "BoardFactory.h"
 #include "ConfigXML.h"
 #include "KVClock.h"
+#include "MouseCtrlBase.h"
+#include "RowCommands.h"
 #include "SidekeyProcess.h"
-#include "TouchLedger.h"
 #include "WorkCommand.h"
 
 #include <algorithm>
+#include <map>
 
 namespace rig
 {
@@ -29,6 +31,8 @@ public:
     }
     void SleepMs(int ms) override { m_now += static_cast<std::uint64_t>(ms > 0 ? ms : 0); }
     std::uint64_t NowMs() override { return m_now; }
+    // Time that passes without a pause (a camera's reads do not wait).
+    void Pass(int ms) { m_now += static_cast<std::uint64_t>(ms); }
 
 private:
     bool m_bOn;
@@ -95,11 +99,13 @@ int BoardRig::Count(const std::string& what) const
     return static_cast<int>(std::count(log.begin(), log.end(), what));
 }
 
-std::string BoardRig::Leftover() const
+th::TouchLedger BoardRig::Ledger(bool withButton) const
 {
     th::TouchLedger ledger;
     for (const std::string& m : mouse->log())
     {
+        if (!withButton)
+            break;
         if (m == "down")
             ledger.ButtonDown();
         else if (m == "up")
@@ -112,7 +118,43 @@ std::string BoardRig::Leftover() const
         else if (c.what == "SendDualValues")
             ledger.SlotPen(c.args[0], c.args[1]);
     }
-    return ledger.Problems();
+    return ledger;
+}
+
+std::vector<std::string> BoardRig::PressesByOutput() const
+{
+    std::map<std::string, std::pair<int, int>> counts;
+    counts["button"] = {Count("down"), Count("up")};
+    for (const auto& c : rec.callsOf("SendDualPointer"))
+        if (c.args[0] == CMouseCtrlBase::DUAL_DOWN || c.args[0] == CMouseCtrlBase::DUAL_UP)
+            (c.args[0] == CMouseCtrlBase::DUAL_DOWN ? counts["pen 2"].first : counts["pen 2"].second)++;
+    for (const auto& c : rec.callsOf("SendDualValues"))
+        if (c.args[1] == 0 || c.args[1] == 2)
+        {
+            auto& n = counts["slot " + std::to_string(c.args[0])];
+            (c.args[1] == 0 ? n.first : n.second)++;
+        }
+    std::vector<std::string> out;
+    for (const auto& [name, n] : counts)
+        if (n.first || n.second)
+            out.push_back(name + " " + std::to_string(n.first) + "/" + std::to_string(n.second));
+    return out;
+}
+
+bool BoardRig::AnyPress() const
+{
+    for (const std::string& p : PressesByOutput())
+        if (p.find(" 0/") == std::string::npos)
+            return true;
+    return false;
+}
+
+int BoardRig::ReadsToLost() const
+{
+    const BoardLoopRow& loop = board->Loop();
+    const int ownLimit = 2000 / dev->m_iReadTimeout - 1;
+    const int limit = loop.countsMisses && !loop.ownMissLimit ? CKVBoardWorkBase::MissLimit() : ownLimit;
+    return 3 * std::max(1, limit);
 }
 
 void BoardRig::Unplug()
@@ -282,6 +324,11 @@ TEST_P(BoardRig, ARestartedDualSessionStartsClean)
         Feed(DualDown(1, 12100, 6100));
         ASSERT_TRUE(BoardCommand(STOP_DUAL, 0));
         Idle();
+        EXPECT_EQ(LinkLeftover(), "");
+        // The contacts lift in the common mode, which the local pointer's
+        // touch went on into.
+        Feed(Row().up(1, 12100, 6100));
+        Feed(Row().up(0, 5000, 6000));
         EXPECT_EQ(Leftover(), "");
         ASSERT_TRUE(BoardCommand(command, th::DUAL_LINK_PORT));
         mouse->clear();
@@ -342,9 +389,10 @@ TEST_P(BoardRig, CalibrationKeepsThePointerStill)
 }
 
 // However a touch ends other than by its lift (the device goes, the board
-// stops, the dual mode ends or a new session replaces it, a calibration
-// starts), the button and every pen that went down on the dual link come
-// up, each once, in every mode.
+// stops, a calibration starts), the button and every pen that went down on
+// the dual link come up, each once, in every mode. When the dual mode ends
+// or a new session replaces it, the link's pens come up at once, and the
+// local pointer's touch with the contacts' lifts.
 TEST_P(BoardRig, EveryTouchEndsWhateverEndsIt)
 {
     const std::pair<const char*, Ending> endings[] = {
@@ -375,10 +423,16 @@ TEST_P(BoardRig, EveryTouchEndsWhateverEndsIt)
             Feed(dual ? DualDown(0, 5200, 6100) : Row().down(0, 5200, 6100));
             Feed(dual ? DualDown(1, 12000, 6000) : Row().down(1, 12000, 6000));
             Feed(dual ? DualDown(1, 12100, 6100) : Row().down(1, 12100, 6100));
-            if (End(ending.second))   // a board without dual modes refuses their end
+            if (!End(ending.second))   // a board without dual modes refuses their end
+                continue;
+            if (ending.second == DUAL_MODE_ENDS || ending.second == DUAL_SESSION_REPLACED)
             {
-                EXPECT_EQ(Leftover(), "");
+                EXPECT_EQ(LinkLeftover(), "");
+                const bool dualAfter = dual && ending.second == DUAL_SESSION_REPLACED;
+                Feed(dualAfter ? DualUp(1, 12100, 6100) : Row().up(1, 12100, 6100));
+                Feed(dualAfter ? DualUp(0, 5200, 6100) : Row().up(0, 5200, 6100));
             }
+            EXPECT_EQ(Leftover(), "");
         }
 }
 
@@ -404,6 +458,165 @@ TEST_P(BoardRig, TheTouchAfterADualSessionPresses)
         EXPECT_EQ(mouse->log(), (Log{"move 800,800", "down"}));
         Feed(Row().up(0, 8000, 8000));
         mouse->clear();
+    }
+}
+}
+
+namespace rig
+{
+namespace
+{
+// What happens in the middle of a held stroke, besides its own reports.
+struct MidStroke
+{
+    enum What { COMMAND, SILENCE, READ_ERRORS, LINK_FAILS };
+    std::string name;
+    What what;
+    int code = 0;
+    int value = 0;
+};
+
+// Every command a row takes (with a value it takes), silence and a run of
+// read errors to the board's loss, and a dual start whose link cannot be made.
+std::vector<MidStroke> MidStrokesOf(const BoardClassRow* row)
+{
+    const std::pair<int, int> commands[] = {
+        {END_ORIENT, 0},       {START_ORIENT, 4},       {START_KEY_ORIENT, 4},
+        {RELOAD_SIDEKEY, 0},   {RELOAD_PENSET, 0},      {RELOAD_DRIVERSET, 0},
+        {SIZE_TEST, 1},        {SIZE_AUTO, 1},          {START_DUAL, th::DUAL_LINK_PORT + 1},
+        {START_DUAL_SPLIT, th::DUAL_LINK_PORT + 1},     {STOP_DUAL, 0},
+        {SET_SPLIT_MID, 1},    {SET_SPEED_FIRST, 1},    {PENTRAY_SET, 1},
+        {HEAD_CHECK, 0}};
+    std::vector<MidStroke> out;
+    for (const auto& [code, value] : commands)
+        if (RowAccepts(row, code, value, false))
+            out.push_back({"command " + std::to_string(code), MidStroke::COMMAND, code, value});
+    out.push_back({"silence", MidStroke::SILENCE});
+    out.push_back({"read errors", MidStroke::READ_ERRORS});
+    for (int code : {START_DUAL, START_DUAL_SPLIT})
+        if (RowAccepts(row, code, th::DUAL_LINK_PORT + 1, false))
+            out.push_back({"link fails at " + std::to_string(code), MidStroke::LINK_FAILS, code,
+                           th::DUAL_LINK_PORT + 1});
+    return out;
+}
+}
+
+// A stroke held while something else happens (a command the row takes, the
+// board's silence or a run of read errors to its loss, a dual start whose
+// link cannot be made), in every mode, then the contact's lift, at once or
+// after a next point: every output the stroke drove went down once and came
+// up once, whatever drove it last; nothing is left down; and the next touch
+// presses.
+TEST_P(BoardRig, AHeldStrokeEndsOnceWhateverHappensDuringIt)
+{
+    const BoardClassRow* row = FindBoardClass(Row().boardType);
+    ASSERT_NE(row, nullptr);
+    struct Mode
+    {
+        const char* name;
+        int command;   // 0: the common mode
+    };
+    auto run = [&](const Mode& mode, const MidStroke& mid, bool goesOn) {
+        board.reset();
+        rec.dualConnectResult = true;
+        Start();
+        NoWaitClock clock(true);
+        if (mode.command)
+            ASSERT_TRUE(BoardCommand(mode.command, th::DUAL_LINK_PORT));
+        const bool dual = mode.command != 0;
+        Feed(dual ? DualDown(0, 5000, 6000) : Row().down(0, 5000, 6000));
+        Feed(dual ? DualDown(0, 5200, 6100) : Row().down(0, 5200, 6100));
+        ASSERT_TRUE(AnyPress());
+        bool lost = false;
+        switch (mid.what)
+        {
+        case MidStroke::COMMAND:
+            if (mid.code == HEAD_CHECK && Row().prepare)
+                Row().prepare(*dev);
+            ASSERT_TRUE(BoardCommand(mid.code, mid.value));
+            Idle();
+            break;
+        case MidStroke::SILENCE:
+        case MidStroke::READ_ERRORS:
+        {
+            // A finger held still on a board that reports only on change
+            // keeps its touch until the board counts as lost.
+            // (A camera's is timed, and read errors pause besides.)
+            const bool timed = board->Loop().pauseUs > 0;
+            const int reads = ReadsToLost();
+            for (int i = 0; i < reads; ++i)
+            {
+                if (i == reads - 1 && !(timed && mid.what == MidStroke::READ_ERRORS))
+                    EXPECT_NE(Leftover(), "") << "ended before the board counted as lost";
+                clock.Pass(dev->m_iReadTimeout);
+                Feed(Bytes(static_cast<size_t>(ReportLength()), 0), mid.what == MidStroke::SILENCE ? 0 : -1);
+            }
+            // A camera's silence is timed from its first empty read.
+            if (timed)
+            {
+                clock.Pass(dev->m_iReadTimeout);
+                Idle();
+            }
+            EXPECT_EQ(Leftover(), "") << "the board counts as lost";
+            lost = true;
+            break;
+        }
+        case MidStroke::LINK_FAILS:
+        {
+            const bool before = board->m_bDualFull || board->m_bDualSplit;
+            rec.dualConnectResult = false;
+            testing::internal::CaptureStdout();
+            ASSERT_TRUE(BoardCommand(mid.code, mid.value));
+            Idle();
+            const std::string out = testing::internal::GetCapturedStdout();
+            EXPECT_NE(out.find("could not be made"), std::string::npos) << out;
+            // Not taken: the mode stays as it was, or a running session,
+            // whose link went with the attempt, ends.
+            EXPECT_FALSE(board->m_bDualFull || board->m_bDualSplit) << (before ? "ended" : "taken");
+            EXPECT_EQ(LinkLeftover(), "");
+            rec.dualConnectResult = true;
+            break;
+        }
+        }
+        // The contact goes on, or not, and lifts, in the mode the board
+        // is in now.
+        const bool dualNow = board->m_bDualFull || board->m_bDualSplit;
+        if (goesOn)
+            Feed(dualNow ? DualDown(0, 5400, 6200) : Row().down(0, 5400, 6200));
+        dev->script(dualNow ? DualUp(0, 5400, 6200) : Row().up(0, 5400, 6200));
+        if (lost && board->Loop().headCheckOnReturn && Row().prepare)
+            Row().prepare(*dev);   // the exchange that greets the board's return
+        board->ReadStep();
+        for (const std::string& output : PressesByOutput())
+            EXPECT_TRUE(output.ends_with(" 1/1")) << output << " (downs/ups)";
+        EXPECT_EQ(Leftover(), "");
+        // A calibration or a size test takes the next touch; after its
+        // end, the desktop does.
+        if (CKVBoardWorkBase::Calibrating(board->m_state.load()))
+            ASSERT_TRUE(BoardCommand(END_ORIENT, 0));
+        if (mid.code == SIZE_TEST)
+            ASSERT_TRUE(BoardCommand(SIZE_TEST, 0));
+        mouse->clear();
+        rec.clear();
+        Feed(dualNow ? DualDown(0, 8000, 8000) : Row().down(0, 8000, 8000));
+        EXPECT_TRUE(AnyPress()) << "the next touch presses";
+        Feed(dualNow ? DualUp(0, 8000, 8000) : Row().up(0, 8000, 8000));
+        EXPECT_EQ(Leftover(), "");
+    };
+    const Mode modes[] = {{"common", 0}, {"dual full", START_DUAL}, {"split", START_DUAL_SPLIT}};
+    for (const Mode& mode : modes)
+    {
+        if (mode.command && !RowAccepts(row, mode.command, th::DUAL_LINK_PORT, false))
+            continue;   // the board has no such mode
+        for (const MidStroke& mid : MidStrokesOf(row))
+            for (bool goesOn : {false, true})
+            {
+                // A lost board's touch has ended: a next point is a next touch.
+                if (goesOn && (mid.what == MidStroke::SILENCE || mid.what == MidStroke::READ_ERRORS))
+                    continue;
+                SCOPED_TRACE(std::string(mode.name) + ", " + mid.name + (goesOn ? ", a point, the lift" : ", the lift"));
+                run(mode, mid, goesOn);
+            }
     }
 }
 }

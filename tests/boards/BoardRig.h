@@ -6,6 +6,7 @@
 // services, a recording pointer and a raw / 10 conversion, and is driven one
 // loop pass at a time.
 #include "BoardBench.h"
+#include "TouchLedger.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +82,10 @@ protected:
 
     int Count(const std::string& what) const;
     // What is still down on the pointer and the dual link, and what came up
-    // twice (empty: nothing).
-    std::string Leftover() const;
+    // twice (empty: nothing); LinkLeftover the same of the dual link alone.
+    std::string Leftover() const { return Ledger(true).Problems(); }
+    std::string LinkLeftover() const { return Ledger(false).Problems(); }
+    th::TouchLedger Ledger(bool withButton) const;
     // The device goes: its next read fails as an unplugged node's does.
     void Unplug();
     // The ways a touch ends other than by its lift.
@@ -91,6 +94,14 @@ protected:
     bool End(Ending how);
     // One loop pass without a report (what was posted runs).
     void Idle() { Feed(Bytes(static_cast<size_t>(ReportLength()), 0), 0); }
+    // Presses and lifts of each output that had any, as "name downs/ups"
+    // (the button, pen 2, the slot pens of the link).
+    std::vector<std::string> PressesByOutput() const;
+    // Something pressed: the button, pen 2 or a slot pen.
+    bool AnyPress() const;
+    // Reads without a report up to the one at which the board counts as
+    // lost (three times its miss limit).
+    int ReadsToLost() const;
 
     std::unique_ptr<CKVBoardWorkBase> board;   // destroyed first: its teardown writes the file
     th::FakeDevice* dev = nullptr;

@@ -5,6 +5,7 @@
 #include "ServiceFixture.h"
 
 #include "ConfigXML.h"
+#include "MouseCtrlBase.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,49 @@ TEST_F(EndToEnd, RepeatedStartDualWhileTheSecondPenSends)
     // Common mode again: the service still drives the pointer.
     Mapping map(m_x.Width(), m_x.Height());
     Stroke({{8000, 8000}, {9000, 8500}, {10000, 9000}, {11000, 9500}}, map);
+}
+
+// A stroke begun in the common mode goes on into the dual mode that the
+// whiteboard application starts with its datagram: the same contact still
+// drives the pointer, a second finger is the application's pen, and the
+// lift of both ends each once: button 1 up, the pen's records down to up in
+// order over the link.
+TEST_F(EndToEnd, AStrokeGoesOnIntoTheDualModeAndItsLiftEndsBothPens)
+{
+    ASSERT_TRUE(m_udp.WaitFor("#KV@IsStart")) << m_service->Tail();
+    DualPeer dual;
+    ASSERT_GT(dual.port(), 0);
+    Mapping map(m_x.Width(), m_x.Height());
+    PressWithoutLift({{8000, 8000}, {9000, 8500}, {10000, 9000}}, map);
+
+    m_udp.Send("#KV@StartDual@" + std::to_string(dual.port()));
+    ASSERT_TRUE(dual.WaitConnections(1)) << m_service->Tail();
+    // The work thread reads the next report once the mode is on.
+    const std::vector<Raw> pointer = {{11000, 9500}, {12000, 10000}, {13000, 10500}};
+    const std::vector<Raw> pen = {{24000, 9000}, {25000, 9500}, {26000, 10000}};
+    for (size_t i = 0; i < pointer.size(); ++i)
+        Write(NukReport({7, 1, pointer[i].x, pointer[i].y, 30, 30}, {7, 2, pen[i].x, pen[i].y, 30, 30}));
+    const PointI last = map.Convert(pointer.back().x, pointer.back().y);
+    PointerProbe::State seen;
+    ASSERT_TRUE(m_x.WaitAt(last, true, &seen)) << "saw " << seen.x << "," << seen.y << "\n" << m_service->Tail();
+    Write(NukReport({0, 1, pointer.back().x, pointer.back().y}, {0, 2, pen.back().x, pen.back().y}));
+    EXPECT_TRUE(m_x.WaitAt(last, false, &seen)) << "saw " << seen.x << "," << seen.y
+                                                << (seen.button1 ? " down" : " up") << "\n" << m_service->Tail();
+
+    // The pen: to its first point, down, along its points, up at the last.
+    std::vector<DualPeer::Record> want;
+    auto record = [&](int cmd, const Raw& r) {
+        const PointI p = map.Convert(r.x, r.y);
+        want.push_back({-1, -1, cmd, p.x, p.y});
+    };
+    record(CMouseCtrlBase::DUAL_MOVE, pen[0]);
+    record(CMouseCtrlBase::DUAL_DOWN, pen[0]);
+    for (size_t i = 1; i < pen.size(); ++i)
+        record(CMouseCtrlBase::DUAL_MOVE, pen[i]);
+    record(CMouseCtrlBase::DUAL_UP, pen.back());
+    ASSERT_TRUE(dual.WaitRecords(static_cast<int>(want.size()))) << m_service->Tail();
+    EXPECT_EQ(dual.RecordList(), want);
+    EXPECT_TRUE(m_service->Running());
 }
 
 // An unplugged board whose removal the hot-plug thread has not seen: every

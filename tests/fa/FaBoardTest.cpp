@@ -524,7 +524,47 @@ TEST_F(FaBoard, FalStaleWatchdogEndKeepsTheTouch)
     EXPECT_EQ(Ups(), 1);
 }
 
-// In the split mode no watchdog runs.
+// A touch that a 0x51 report began in the split mode is not the watchdog's,
+// even after a timed touch that the watchdog ended: when the split mode ends
+// under it, its release report still lets it go.
+TEST_F(FaBoard, FalSplitTouchGoesOnIntoTheCommonModeAndItsReleaseEndsIt)
+{
+    Start(4);
+    Feed(At(PEN1, TIMED, 500, 600));
+    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS);
+    board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
+    Miss();
+    ASSERT_EQ(Ups(), 1);
+    ASSERT_TRUE(board->OnCommand(START_DUAL_SPLIT, 7000));
+    Miss();
+    mouse->clear();
+    Feed(At(PEN1, TOUCH, 700, 700));
+    ASSERT_TRUE(board->OnCommand(STOP_DUAL, 0));
+    Miss();
+    Feed(At(PEN1, RELEASE, 700, 700));
+    EXPECT_EQ(mouse->log(), (Log{"move 700,700", "down", "up"}));
+}
+
+// A timed touch of the split mode goes on into the common mode when the
+// split mode ends under it, and the watchdog ends it there.
+TEST_F(FaBoard, FalSplitTimedTouchGoesOnIntoTheCommonModeAndTheWatchdogEndsIt)
+{
+    Start(4);
+    ASSERT_TRUE(board->OnCommand(START_DUAL_SPLIT, 7000));
+    Miss();
+    Feed(At(PEN1, TIMED, 500, 600));
+    ASSERT_TRUE(board->OnCommand(STOP_DUAL, 0));
+    Miss();
+    Feed(At(PEN1, RELEASE, 500, 600));   // a release report of a timed touch is ignored
+    EXPECT_EQ(Ups(), 0);
+    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS);
+    board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
+    Miss();
+    EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down", "up", "move 500,600"}));
+}
+
+// In the split mode no watchdog runs: the board's silence is the lift of
+// each timed touch, the pointer's and pen 2's on the link.
 TEST_F(FaBoard, FalSplitTimedTouchesStartNoWatchdog)
 {
     Start(4);
@@ -536,6 +576,10 @@ TEST_F(FaBoard, FalSplitTimedTouchesStartNoWatchdog)
     EXPECT_TRUE(rec.callsOf("PostCommand").empty());
     EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"}));
     EXPECT_EQ(rec.callsOf("SendDualPointer").size(), 2u);
+    Feed(At(PEN2, TIMED, 910, 600));
+    Miss();
+    EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down", "up"}));
+    EXPECT_EQ(Dual(), (Log{"1 900,600", "0 900,600", "1 910,600", "2 910,600"}));
 }
 }
 

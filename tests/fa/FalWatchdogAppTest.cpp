@@ -82,6 +82,10 @@ protected:
         folder = std::make_unique<th::ConfigFolder>(fa::ConfigText("KVBoardWorkFAL", th::BoardSettings()));
         hooks = std::make_unique<app::ScopedHooks>(MakeFal, nullptr, nullptr);
         dev = new th::FakeDevice;
+        // Its silence takes the time a serial board's does, so that the
+        // watchdog, not the board's loss, ends a timed touch.
+        dev->m_iReadTimeout = 50;
+        dev->waitOnTimeout(true);
         info = dev->m_info;
     }
     void TearDown() override

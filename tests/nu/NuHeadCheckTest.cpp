@@ -301,3 +301,49 @@ TEST_F(Board, FrameBackAfterASilenceRunsTheExchangeFirst)
     EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"})) << "the frame that came back is still a touch";
 }
 }
+
+// A lift that comes while the exchange runs after the frame's return is not
+// lost with the exchange's frames: the touch that came back ends, and the
+// next touch presses.
+TEST_F(Board, ALiftDuringTheReturnsExchangeEndsTheTouch)
+{
+    Start(Settings(), KIND_COM);
+    for (int i = 0; i < 3 * CKVBoardWorkBase::MissLimit(); ++i)
+        Feed(Bytes(16, 0), 0);
+    dev->script(At(0xB1, 5000, 6000));   // the first frame back
+    dev->scriptMiss(0);                  // the exchange's drain
+    dev->script(Query());
+    dev->script(At(0xB2, 5100, 6000));
+    dev->script(Release());
+    dev->script(Done());
+    testing::internal::CaptureStdout();
+    board->ReadStep();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down", "up"}));
+    mouse->clear();
+    Feed(At(0xB1, 8000, 8000));
+    EXPECT_EQ(mouse->log(), (Log{"move 800,800", "down"}));
+}
+
+// A frame back that fails its check byte is no report: the exchange's last
+// touch frame stands in its place, so a touch the exchange saw begins and
+// is not routed later, after some other report.
+TEST_F(Board, AFrameBackThatIsNoReportLeavesTheExchangesTouchInItsPlace)
+{
+    Start(Settings(), KIND_COM);
+    for (int i = 0; i < 3 * CKVBoardWorkBase::MissLimit(); ++i)
+        Feed(Bytes(16, 0), 0);
+    Bytes broken = At(0xB1, 5000, 6000);
+    broken[15] ^= 0xFF;
+    dev->script(broken);                 // the first frame back
+    dev->scriptMiss(0);                  // the exchange's drain
+    dev->script(Query());
+    dev->script(At(0xB1, 6000, 6000));
+    dev->script(Done());
+    testing::internal::CaptureStdout();
+    board->ReadStep();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(mouse->log(), (Log{"move 600,600", "down"}));
+    Feed(Release());
+    EXPECT_EQ(mouse->log(), (Log{"move 600,600", "down", "up"}));
+}

@@ -104,6 +104,44 @@ TEST_F(Board, ReleaseLetsGoAtTheLastTouch)
     EXPECT_EQ(board->m_dRawX, 0.0);
 }
 
+// However a still touch ended (its release, or the board's loss), the next
+// stroke is filtered as on a fresh board, not in the still mode the last
+// touch ended in.
+TEST_F(Board, AStrokeAfterAStillTouchIsFilteredAfresh)
+{
+    // What the pointer does with a stroke to the right.
+    auto stroke = [this] {
+        mouse->clear();
+        for (int i = 0; i < 16; ++i)
+            Feed(At(0xB1, 5000 + 300 * i, 6000));
+        Feed(Release());
+        return mouse->log();
+    };
+    Start();
+    const Log fresh = stroke();
+    for (const char* ending : {"release", "board lost"})
+    {
+        SCOPED_TRACE(ending);
+        Start();
+        for (int i = 0; i < 14; ++i)
+            Feed(At(0xB1, 5000, 6000));
+        if (std::string(ending) == "release")
+            Feed(Release());
+        else
+        {
+            for (int i = 0; i < 3 * CKVBoardWorkBase::MissLimit(); ++i)
+                Feed(Bytes(16, 0), 0);
+            // The first frame back, then the exchange that greets it.
+            dev->script(Release());
+            ScriptShortExchange(*dev);
+            testing::internal::CaptureStdout();
+            board->ReadStep();
+            testing::internal::GetCapturedStdout();
+        }
+        EXPECT_EQ(stroke(), fresh);
+    }
+}
+
 // A status outside 0xB0..0xBF and 0xAA has no slot.
 TEST_F(Board, OtherStatusesDoNothing)
 {

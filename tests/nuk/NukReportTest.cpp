@@ -385,8 +385,8 @@ TEST_F(Board, DualFullWinsOverSplitUntilStopClearsBoth)
     // Sent as the link sends it: the stop is carried out at the work
     // thread's next pass, before that pass's report.
     EXPECT_TRUE(board->Command(STOP_DUAL, 0));
-    // Common mode again: the mode's touches ended with it, so both down is
-    // a new touch at the midpoint.
+    // Common mode again: pen 2 came up over its link, and contact 1, which
+    // drives the local pointer in both modes, goes on at the midpoint.
     mouse->clear();
     Feed(Report().c1(7, 1, 1000, 1000).c2(7, 2, 2000, 1000));
     EXPECT_FALSE(board->m_bDualFull.load());
@@ -396,7 +396,8 @@ TEST_F(Board, DualFullWinsOverSplitUntilStopClearsBoth)
         ports.push_back(c.args[0]);
     EXPECT_EQ(ports, (std::vector<int>{7001, 7002}));
     EXPECT_EQ(rec.callsOf("DestroyDualSock").size(), 1u);
-    EXPECT_EQ(mouse->log(), (Log{"up", "move 150,100", "down"}));
+    EXPECT_EQ(Dual(), (Log{"1 200,100", "0 200,100", "2 200,100"}));
+    EXPECT_EQ(mouse->log(), (Log{"move 150,100"}));
 }
 
 // The dual mode ends with pen 2 on the board: pen 2 is lifted over its link

@@ -1,7 +1,9 @@
 #include "FakeDevice.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace th
 {
@@ -64,7 +66,7 @@ void FakeDevice::Close()
 
 int FakeDevice::next(unsigned char* buffer, int length)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     ++m_reads;
     Answer a;
     if (!m_script.empty())
@@ -75,7 +77,15 @@ int FakeDevice::next(unsigned char* buffer, int length)
     else if (!m_idle.empty())
         a = {m_idle, static_cast<int>(m_idle.size())};
     else
+    {
         a = {{}, 0};
+        if (m_bWaitOnTimeout)
+        {
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_iReadTimeout));
+            lock.lock();
+        }
+    }
     if (a.gone)
         m_bGone = 1;
     if (buffer && length > 0 && !a.bytes.empty())

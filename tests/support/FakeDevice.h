@@ -38,6 +38,9 @@ public:
     void scriptGone();
     // When nothing is scripted: repeat this answer forever (empty: time-out).
     void setIdle(std::vector<unsigned char> bytes);
+    // A read that finds nothing scripted waits m_iReadTimeout first, as a
+    // board's device does (for tests of what the board's silence ends).
+    void waitOnTimeout(bool on) { m_bWaitOnTimeout = on; }
     size_t pending() const;
 
     bool Open() override;
@@ -72,5 +75,6 @@ private:
     std::vector<std::vector<unsigned char>> m_features;
     int m_closes = 0;
     int m_reads = 0;
+    std::atomic<bool> m_bWaitOnTimeout{false};
 };
 }

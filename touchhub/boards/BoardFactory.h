@@ -36,6 +36,22 @@ constexpr BoardLoopRow UsualLoop()
     return r;
 }
 
+// How a board's report tells what its contacts hold (the touch rule: each
+// output the report speaks of that none of its contacts holds is ended).
+enum ReportShape
+{
+    REPORTS_WHOLE,     // every report tells every contact: what it does not hold is up
+    REPORTS_PER_PEN,   // a report tells of its own pen only (serial pen boards)
+};
+
+// Which of the pointer control's paths the board's local pointer takes.
+enum PointerPath
+{
+    POINTER_PLAIN,      // MouseEvent
+    POINTER_SMOOTHED,   // MouseEventSmoothed
+    POINTER_FILTERED,   // MouseEventFiltered
+};
+
 // One row of the board table: everything a BoardType's board is besides
 // its code. The class that decodes it (create is null while the class is not
 // built: the factory then returns no object), the work type (configuration
@@ -56,6 +72,8 @@ struct BoardClassRow
     int startHeadLen = 0;                // 0: the board uses the device's start query
     int contactSlots = 1;                // contact records one report carries
     double sizeFactor = 0.0;             // measured size x factor meets VALUE1_T / VALUE2_T
+    ReportShape reports = REPORTS_WHOLE;
+    PointerPath pointer = POINTER_PLAIN;
 
     BoardLoopRow loop = UsualLoop();
 

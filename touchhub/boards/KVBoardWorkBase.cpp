@@ -19,6 +19,7 @@
 #include "WorkCommand.h"
 #include "WorkTypeTraits.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -62,10 +63,8 @@ void CKVBoardWorkBase::EndLoop()
 void CKVBoardWorkBase::EndTouches()
 {
     if (m_pMouse)
-        m_pMouse->CancelTouches();
-    for (int slot = 0; slot < MAX_SLOT_PENS; ++slot)
-        if (m_slotPens[slot].down)
-            SendPenRecord(slot, 2, m_slotPens[slot].x, m_slotPens[slot].y);
+        m_pMouse->CancelPointer();
+    EndPens();
     for (TouchPair& t : m_touch)
         t = TouchPair{};   // the latches with them
     if (m_pOrient)
@@ -73,10 +72,114 @@ void CKVBoardWorkBase::EndTouches()
     ForgetTouches();
 }
 
+void CKVBoardWorkBase::EndPens()
+{
+    if (m_pMouse)
+        m_pMouse->CancelPen2();
+    for (int slot = 0; slot < MAX_SLOT_PENS; ++slot)
+        if (SlotTouch(slot).down)
+            SendPenRecord(slot, 2, SlotTouch(slot).x, SlotTouch(slot).y);
+    Touch(TOUCH_PEN2) = TouchPair{};
+    for (int slot = 0; slot < MAX_SLOT_PENS; ++slot)
+        SlotTouch(slot) = TouchPair{};
+    ForgetPens();
+}
+
+bool CKVBoardWorkBase::Pressed(int touch) const
+{
+    if (touch == TOUCH_POINTER)
+        return m_pMouse && m_pMouse->m_bPressed;
+    if (touch == TOUCH_PEN2)
+        return m_pMouse && m_pMouse->m_bPressed2;
+    return m_touch[touch].down;
+}
+
+void CKVBoardWorkBase::NextReport()
+{
+    for (TouchPair& t : m_touch)
+        t.Next();
+    m_iReportPen = m_pRow && m_pRow->reports == REPORTS_PER_PEN ? ReportPen() : 0;
+    m_iSpokenPen = m_iReportPen;
+}
+
+void CKVBoardWorkBase::EndUnheldTouches()
+{
+    for (int i = 0; i < TOUCHES; ++i)
+    {
+        TouchPair& t = m_touch[i];
+        const bool spoken = m_iSpokenPen == SPEAKS_OF_ALL || (m_iSpokenPen > 0 && t.pen == m_iSpokenPen);
+        if (t.said != TouchPair::UNSAID || !spoken)
+        {
+            if (t.said == TouchPair::UNSAID || t.said == TouchPair::LEFT)
+                t.is = t.was;
+            continue;
+        }
+        t.is = false;
+        if (!t.was && !Pressed(i))
+            continue;
+        // No contact of this report holds it: it ends here, on its own link.
+        if (i == TOUCH_POINTER)
+        {
+            if (m_pMouse)
+                m_pMouse->CancelPointer();
+            ForgetTouch(TOUCH_POINTER);
+        }
+        else if (i == TOUCH_PEN2)
+        {
+            if (m_pMouse)
+                m_pMouse->CancelPen2();
+            ForgetTouch(TOUCH_PEN2);
+        }
+        else
+        {
+            const int slot = i - TOUCH_USERS;
+            if (t.down)
+                SendPenRecord(slot, 2, t.x, t.y);
+            t.is = false;
+            ForgetPen(slot);
+        }
+    }
+}
+
+void CKVBoardWorkBase::PointerEvent(int x, int y, int action)
+{
+    if (action == CMouseCtrlBase::ACTION_TOUCH)
+        Touch(TOUCH_POINTER).Held(m_iReportPen);
+    else if (action == CMouseCtrlBase::ACTION_RELEASE)
+        Touch(TOUCH_POINTER).LetGo();
+    if (!m_pMouse)
+        return;
+    switch (m_pRow ? m_pRow->pointer : POINTER_PLAIN)
+    {
+    case POINTER_SMOOTHED: m_pMouse->MouseEventSmoothed(x, y, action); break;
+    case POINTER_FILTERED: m_pMouse->MouseEventFiltered(x, y, action); break;
+    default: m_pMouse->MouseEvent(x, y, action); break;
+    }
+}
+
+void CKVBoardWorkBase::Pen2Event(int x, int y, int action)
+{
+    if (action == CMouseCtrlBase::ACTION_TOUCH)
+        Touch(TOUCH_PEN2).Held(m_iReportPen);
+    else if (action == CMouseCtrlBase::ACTION_RELEASE)
+        Touch(TOUCH_PEN2).LetGo();
+    if (m_pMouse)
+        m_pMouse->DualMouseEvent(x, y, action);
+}
+
 void CKVBoardWorkBase::SendPenRecord(int slot, int record, int x, int y)
 {
     if (slot >= 0 && slot < MAX_SLOT_PENS)
-        m_slotPens[slot] = SlotPen{record != 2, x, y};
+    {
+        TouchPair& t = SlotTouch(slot);
+        t.down = record != 2;
+        t.x = x;
+        t.y = y;
+        if (record == 2)
+            t.LetGo();
+        else
+            t.Held(m_iReportPen);
+    }
     BoardServices().SendDualValues(slot, record, x, y);
 }
 
@@ -84,7 +187,7 @@ namespace
 {
 constexpr BoardLoopRow s_usualLoop = UsualLoop();
 
-// A device without a time-out is counted as the usual 500 ms (no division by zero).
+// A device without a time-out would divide by zero: count it as the usual 500 ms.
 int ReadTimeoutOf(const CDeviceBase* device)
 {
     return device && device->m_iReadTimeout > 0 ? device->m_iReadTimeout : 500;
@@ -149,6 +252,8 @@ void CKVBoardWorkBase::ReadStep()
     {
         if (loop.countsMisses)
             CountMiss(loop);
+        else
+            CountSilence(loop);
         OnSilence();
     }
     else if (got == ReadOutcome::DROPPED)
@@ -163,7 +268,11 @@ void CKVBoardWorkBase::ReadStep()
                 KVLog::Line("%s", "");
         }
         if (Decode())
+        {
+            NextReport();
             Route();
+            EndUnheldTouches();
+        }
     }
     if (loop.pauseUs > 0)
         KVClock::PauseUs(loop.pauseUs);
@@ -179,6 +288,8 @@ void CKVBoardWorkBase::SignOfLife(const BoardLoopRow& loop)
         m_bConnected = true;
     }
     m_iMisses = 0;
+    m_iSilentReads = 0;
+    m_bSilenceEnded = false;
 }
 
 void CKVBoardWorkBase::CountMiss(const BoardLoopRow& loop)
@@ -196,7 +307,31 @@ void CKVBoardWorkBase::CountMiss(const BoardLoopRow& loop)
             KVLog::Line("TIME_LIMIT");
         g_bSoftStarted = false;
         m_bConnected = false;
+        // No lift will come from a board that is gone.
+        EndTouches();
     }
+}
+
+void CKVBoardWorkBase::CountSilence(const BoardLoopRow& loop)
+{
+    if (m_iSilentReads < INT_MAX)
+        ++m_iSilentReads;
+    if (m_iSilentReads == 1)
+        m_uSilentSinceMs = KVClock::NowMs();
+    if (m_bSilenceEnded)
+        return;
+    // The point where a counting row reports its board lost: three times
+    // the limit of reads that each wait out the device's time-out, or, on a
+    // device whose reads do not wait (the camera), that long by the clock.
+    const int lostAt = 3 * std::max(1, MissLimitOf(m_pDev));
+    const bool lost = loop.pauseUs > 0
+                          ? KVClock::NowMs() - m_uSilentSinceMs >=
+                                static_cast<std::uint64_t>(lostAt) * static_cast<std::uint64_t>(ReadTimeoutOf(m_pDev))
+                          : m_iSilentReads >= lostAt;
+    if (!lost)
+        return;
+    m_bSilenceEnded = true;
+    EndTouches();
 }
 
 bool CKVBoardWorkBase::Decode() { return CheckReport() && ParseReport(); }
@@ -206,6 +341,9 @@ void CKVBoardWorkBase::Route()
     const int kind = ReportKind();
     const bool touch = kind == REPORT_TOUCH_T || kind == REPORT_TOUCH_S;
     const bool release = kind == REPORT_RELEASE_T || kind == REPORT_RELEASE_S;
+    // Keys, sizes and codes tell nothing of the touches.
+    if (!touch && !release && kind != REPORT_BY_STATE)
+        ReportSaysNothing();
     // Keys are not part of the touch that ended a calibration.
     if (!((touch || release) && DropCalibrationTail(touch)))
         Dispatch(kind);
@@ -306,23 +444,33 @@ bool CKVBoardWorkBase::DropCalibrationTail(bool contactDown)
         return false;
     if (!contactDown)
         m_bCalibrationTail = false;
+    // Not input: it tells nothing of the touches either.
+    ReportSaysNothing();
     return true;
 }
 
-void CKVBoardWorkBase::NextReport()
+bool CKVBoardWorkBase::StartDual(bool full, int port)
 {
-    for (TouchPair& t : m_touch)
-        t.Next();
-}
-
-void CKVBoardWorkBase::StartDual(bool full, int port)
-{
-    // A new link in place of a running session's: its touches end first, so
-    // its pens come up over the link they were drawn on.
-    if (m_bDualFull || m_bDualSplit)
-        EndTouches();
+    // A new link in place of a running session's: its pens come up first,
+    // over the link they were drawn on.
+    const bool running = m_bDualFull || m_bDualSplit;
+    if (running)
+        EndPens();
+    if (!BoardServices().CreateDualSock(port))
+    {
+        // The old link went with the attempt: a running session ends with it.
+        KVLog::Tagged("the dual link to port %d could not be made: %s", port,
+                      running ? "the dual mode ends" : "the mode stays as it was");
+        if (running)
+        {
+            m_bDualSplit = false;
+            m_bDualFull = false;
+            BoardServices().DestroyDualSock();
+        }
+        return false;
+    }
     (full ? m_bDualFull : m_bDualSplit) = true;
-    BoardServices().CreateDualSock(port);
+    return true;
 }
 
 void CKVBoardWorkBase::StopDual()
@@ -330,17 +478,8 @@ void CKVBoardWorkBase::StopDual()
     m_bDualSplit = false;
     m_bDualFull = false;
     // Over the link they were drawn on, so the next session starts with presses.
-    EndTouches();
+    EndPens();
     BoardServices().DestroyDualSock();
-}
-
-void CKVBoardWorkBase::LiftPointerForKey()
-{
-    if (!Touch(TOUCH_POINTER).is)
-        return;
-    if (m_pMouse)
-        m_pMouse->MouseEvent(m_iScreenX, m_iScreenY, CMouseCtrlBase::ACTION_RELEASE);
-    Touch(TOUCH_POINTER).is = false;
 }
 
 void CKVBoardWorkBase::SetContactCount(int) {}

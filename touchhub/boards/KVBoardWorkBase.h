@@ -10,6 +10,7 @@
 #include <wx/thread.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -121,8 +122,8 @@ public:
     // Work thread: every touch in progress ends, each once: the pointer's
     // button, pen 2 and the slot pens of the dual link are let go, the key
     // latches clear and the board forgets its contacts, so that the next
-    // contact starts a new touch. For the device gone, the stop, the end of
-    // a dual mode and a calibration's start and end.
+    // contact starts a new touch. Only where no report will end them: the
+    // device gone, the stop, the board lost, a calibration's start and end.
     void EndTouches();
     // Runs the operation of a report kind (the usual routing).
     void Dispatch(int kind);
@@ -160,8 +161,12 @@ public:
 
     // The board's row in the board table; null for a base without a class.
     const BoardClassRow* Row() const { return m_pRow; }
-    // Was / is down of the local pointer's and the second pen's touch.
+    // The touch of the local pointer or the second pen.
     TouchPair& Touch(TouchUser user) { return m_touch[user]; }
+    // The touch of a slot pen of the dual link (0 .. MAX_SLOT_PENS - 1).
+    TouchPair& SlotTouch(int slot) { return m_touch[TOUCH_USERS + slot]; }
+    static constexpr int MAX_SLOT_PENS = 16;
+    static constexpr int TOUCHES = TOUCH_USERS + MAX_SLOT_PENS;
 
     CMouseCtrlBase* m_pMouse = nullptr;
     CDeviceBase* m_pDev = nullptr;
@@ -175,8 +180,10 @@ public:
     int m_iScreenY = 0;
     unsigned char* m_pData = nullptr;
     int m_iLen = 8;
-    // Each touch the base drives, by user: was / is down and its key latch.
-    TouchPair m_touch[TOUCH_USERS];
+    // Every touch the base drives: the pointer, pen 2, then the slot pens.
+    // The one place a touch's state lives; its press is the pointer
+    // control's (m_bPressed, m_bPressed2) or, for a slot pen, its own.
+    TouchPair m_touch[TOUCHES];
     // The key latches of users 1 and 2, kept in their touches.
     int& m_bKeyLatch1 = m_touch[TOUCH_POINTER].keyLatch;
     int& m_bKeyLatch2 = m_touch[TOUCH_PEN2].keyLatch;
@@ -197,23 +204,46 @@ protected:
     // Contacts 1 and 2 of a decoded report into the fields above.
     void TakeContacts(const BoardFrame& frame);
     void TakeContacts(const Contact& c1, const Contact& c2);
-    // Every touch's was becomes its is: the start of a report's routing.
+    // The touch rule, run by the read loop around each decoded report's
+    // Route: NextReport begins the report (every touch's was becomes its
+    // is, and the report speaks of what the row's shape says); when the
+    // routing is done, EndUnheldTouches ends, once and on its own link,
+    // every touch the report spoke of that none of its contacts held.
     void NextReport();
-    // The dual modes of the boards with a second pen. A start sets its own
-    // flag and opens the link on port.
-    void StartDual(bool full, int port);
-    // Both flags off, every touch ends (pens over the link they were drawn
-    // on), and the link goes.
-    void StopDual();
-    // A side key takes the local pointer's touch: its button is let go at the
-    // last screen point, so that it does not stay down while the key fires.
-    void LiftPointerForKey();
-    // A record of a slot pen on the dual link (0 down, 1 move, 2 up); the
-    // base keeps which pens are down, so that EndTouches lifts them.
+    void EndUnheldTouches();
+    // The board's outputs, for the current report. A touch or move holds
+    // the output, a release lets it go; the pointer takes the row's path.
+    void PointerEvent(int x, int y, int action);
+    void Pen2Event(int x, int y, int action);
+    // A record of a slot pen on the dual link (0 down, 1 move, 2 up).
     void SendPenRecord(int slot, int record, int x, int y);
+    // A contact of this report drives the output without an event (a point
+    // held back, or off the screen).
+    void Hold(TouchUser user) { Touch(user).Held(m_iReportPen); }
+    // This report tells nothing of the output, or of any: it stays as it was.
+    void LeaveAlone(TouchUser user) { Touch(user).Leave(); }
+    void ReportSaysNothing() { m_iSpokenPen = SPEAKS_OF_NONE; }
+    // The pen a report of a REPORTS_PER_PEN board tells of.
+    virtual int ReportPen() const { return 1; }
+    // The dual modes of the boards with a second pen. A start sets its own
+    // flag and opens the link on port; one whose link cannot be made is not
+    // taken (false, a line; a running session whose link it replaced ends).
+    bool StartDual(bool full, int port);
+    // Both flags off, the pens of the link end over it, and the link goes.
+    // The local pointer's touch goes on where a contact still holds it.
+    void StopDual();
+    // Pen 2 and the slot pens end over the link they were drawn on, and the
+    // board forgets them (ForgetPens): the link goes or is replaced.
+    void EndPens();
     // The board's own state of the touches EndTouches ended (tracked
     // contacts, pen ids, held points, frames in progress).
     virtual void ForgetTouches() {}
+    // The board's own state of the link's pens (pen ids, tracked contacts).
+    virtual void ForgetPens() {}
+    // The board's own state of one touch the base ended because no contact
+    // held it any more (held points, a size decision, a pen slot).
+    virtual void ForgetTouch(TouchUser) {}
+    virtual void ForgetPen(int) {}
     // Hooks of the read loop. OnLoopBegin: the board's part of BeginLoop,
     // after the start. Decode: the report just read into the board's frame
     // and fields; false drops it. Route: a decoded report to its handlers
@@ -229,6 +259,9 @@ protected:
     // A full report, or bytes that its check dropped: the board is there.
     // Announced back after a loss; the misses start again from 0.
     void SignOfLife(const BoardLoopRow& loop);
+    // For a row that never reports its board lost: its touches end at the
+    // same point of silence.
+    void CountSilence(const BoardLoopRow& loop);
     // The latch of user 2, or else of user 1.
     int& KeyLatch(int user) { return user == 2 ? m_bKeyLatch2 : m_bKeyLatch1; }
     // Presses zone for user unless a key fired during this touch already;
@@ -244,6 +277,8 @@ protected:
     // A key takes the touches named: their release handlers run, and the
     // latches stay as they were, so that the key still fires once.
     void ReleaseForKey(bool pointer, bool pen2);
+    // The press of a touch: the pointer control's button or pen 2, a slot's own.
+    bool Pressed(int touch) const;
 
     const BoardClassRow* m_pRow = nullptr;
     // The HID boards that read and write raw reports: Read and Write are the
@@ -259,15 +294,14 @@ protected:
     CReadSorter m_reads;
     // Ends of the timers this board started, by the clock; reads wait no longer.
     CBoardTimers m_timers;
-    // The slot pens down on the dual link and where their last record was.
-    struct SlotPen
-    {
-        bool down = false;
-        int x = 0;
-        int y = 0;
-    };
-    static constexpr int MAX_SLOT_PENS = 16;
-    SlotPen m_slotPens[MAX_SLOT_PENS];
+    // What the current report speaks of: every touch, a pen's, or none.
+    enum { SPEAKS_OF_ALL = 0, SPEAKS_OF_NONE = -1 };
+    int m_iSpokenPen = SPEAKS_OF_ALL;
+    int m_iReportPen = 0;      // the pen of the current report (REPORTS_PER_PEN), else 0
+    // Silence of a row that never reports its board lost.
+    int m_iSilentReads = 0;
+    std::uint64_t m_uSilentSinceMs = 0;
+    bool m_bSilenceEnded = false;
     // Set by CompleteCalibration, cleared by the tail's release (work thread only).
     bool m_bCalibrationTail = false;
 

@@ -84,12 +84,15 @@ void CKVBoardWorkFA::OnTouchT()
     const int state = m_state.load();
     if (state == STATE_NORMAL)
     {
+        // A pen on a key keeps its button as it was: its release report,
+        // which no zone takes, lets it go.
         if (SideKeyHit(static_cast<int>(m_dRawX), static_cast<int>(m_dRawY), 1))
+        {
+            LeaveAlone(TOUCH_POINTER);
             return;
+        }
         const PointI p = ConvertRaw();
-        if (m_pMouse)
-            m_pMouse->MouseEvent(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
-        Touch(TOUCH_POINTER).is = true;
+        PointerEvent(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
         return;
     }
     // The mode as it was when the sample came: a command may change m_state meanwhile.
@@ -103,9 +106,7 @@ void CKVBoardWorkFA::OnReleaseT()
     if (m_pOrient)
         m_pOrient->ResetTouch();
     m_bKeyLatch1 = 0;
-    if (m_pMouse)
-        m_pMouse->MouseEvent(m_iScreenX, m_iScreenY, CMouseCtrlBase::ACTION_RELEASE);
-    Touch(TOUCH_POINTER).is = false;
+    PointerEvent(m_iScreenX, m_iScreenY, CMouseCtrlBase::ACTION_RELEASE);
 }
 
 void CKVBoardWorkFA::OnSizeReport()

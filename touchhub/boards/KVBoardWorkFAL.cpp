@@ -52,11 +52,21 @@ void CKVBoardWorkFAL::OnSilence()
         m_pOrient->ResetTouch();
     m_bCalibrationTail = false;
     // So does a timed touch that a side key took (no watchdog ends it).
+    // In the split mode, where no watchdog runs, the silence is the lift of
+    // a timed touch.
+    const bool split = m_bDualSplit.load();
     for (int pen = 1; pen <= 2; ++pen)
         if (m_bPenTimed[pen])
         {
             ClearLatchesOf(pen);
             m_bPenTimed[pen] = false;
+            if (split && pen == 1 && Touch(TOUCH_POINTER).is)
+            {
+                const PointI p = ConvertRaw(m_ptPointerRaw.x, m_ptPointerRaw.y);
+                PointerEvent(p.x, p.y, CMouseCtrlBase::ACTION_RELEASE);
+            }
+            else if (split && pen == 2 && Touch(TOUCH_PEN2).is)
+                Pen2Event(m_ptPen2.x, m_ptPen2.y, CMouseCtrlBase::ACTION_RELEASE);
         }
 }
 
@@ -65,8 +75,12 @@ void CKVBoardWorkFAL::Route()
     m_iKind = ReportKind();
     if (IsTouchKind(m_iKind))
         m_bPenTimed[Pen() == 2 ? 2 : 1] = m_iKind == REPORT_KIND8 || m_iKind == REPORT_KIND9;
-    NextReport();
     const int kind = m_iKind;
+    // Sizes and key codes tell nothing of the touches; nor does a release
+    // of a timed touch, which its watchdog ends.
+    if ((!IsTouchKind(kind) && !IsReleaseKind(kind)) ||
+        (IsReleaseKind(kind) && m_bTimedRelease && !m_bDualSplit.load()))
+        ReportSaysNothing();
     if (m_state.load() != STATE_NORMAL)
     {
         OnOrient();
@@ -153,6 +167,10 @@ bool CKVBoardWorkFAL::CheckSideKey()
         return false;
     const bool hit = SideKeyHit(static_cast<int>(m_dRawX), static_cast<int>(m_dRawY), Pen());
     m_bPenOnKey[Pen() == 2 ? 2 : 1] = hit;
+    // A pen on a key keeps its button as it was: its release report, which
+    // no zone takes, lets it go.
+    if (hit)
+        ReportSaysNothing();
     return hit;
 }
 
@@ -189,19 +207,9 @@ void CKVBoardWorkFAL::OnCommon()
     case REPORT_KIND8:
     case REPORT_KIND9:
     {
-        m_bTimedRelease = true;
         const PointI p = ConvertRaw(m_dRawX, m_dRawY);
-        if (m_pMouse)
-            m_pMouse->MouseEventSmoothed(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
-        Touch(TOUCH_POINTER).is = true;
-        m_ptTimedRaw = PointD{m_dRawX, m_dRawY};
-        m_iTimedPen = Pen();
-        m_uArmedAt = KVClock::NowMs();
-        m_bWatchdogArmed = true;
-        m_timers.Arm(CBoardServices::TIMER_RELEASE, m_uArmedAt + WATCHDOG_MS);
-        // Both carried out on the main thread, in this order.
-        services.StopTimer(CBoardServices::TIMER_RELEASE);
-        services.PostCommand(CBoardServices::CMD_START_RELEASE_TIMER);
+        PointerEvent(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
+        ArmWatchdog(PointD{m_dRawX, m_dRawY}, Pen());
         break;
     }
     case REPORT_RELEASE_T:
@@ -210,10 +218,8 @@ void CKVBoardWorkFAL::OnCommon()
         if (m_bTimedRelease)
             break;
         const PointI p = ConvertRaw(m_dRawX, m_dRawY);
-        if (m_pMouse)
-            m_pMouse->MouseEventSmoothed(p.x, p.y, CMouseCtrlBase::ACTION_RELEASE);
+        PointerEvent(p.x, p.y, CMouseCtrlBase::ACTION_RELEASE);
         ClearLatchesOf(Pen());
-        Touch(TOUCH_POINTER).is = false;
         break;
     }
     case REPORT_TOUCH_T:
@@ -221,9 +227,7 @@ void CKVBoardWorkFAL::OnCommon()
     {
         m_bTimedRelease = false;
         const PointI p = ConvertRaw(m_dRawX, m_dRawY);
-        if (m_pMouse)
-            m_pMouse->MouseEventSmoothed(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
-        Touch(TOUCH_POINTER).is = true;
+        PointerEvent(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
         if (m_bWatchdogArmed)
         {
             m_bWatchdogArmed = false;
@@ -236,6 +240,20 @@ void CKVBoardWorkFAL::OnCommon()
     }
 }
 
+void CKVBoardWorkFAL::ArmWatchdog(PointD raw, int pen)
+{
+    m_bTimedRelease = true;
+    m_ptTimedRaw = raw;
+    m_iTimedPen = pen;
+    m_uArmedAt = KVClock::NowMs();
+    m_bWatchdogArmed = true;
+    m_timers.Arm(CBoardServices::TIMER_RELEASE, m_uArmedAt + WATCHDOG_MS);
+    // Both carried out on the main thread, in this order.
+    CBoardServices& services = BoardServices();
+    services.StopTimer(CBoardServices::TIMER_RELEASE);
+    services.PostCommand(CBoardServices::CMD_START_RELEASE_TIMER);
+}
+
 void CKVBoardWorkFAL::OnReleaseT()
 {
     // Runs on the work thread (the application hands timer ends over), so
@@ -246,39 +264,37 @@ void CKVBoardWorkFAL::OnReleaseT()
         return;
     m_bWatchdogArmed = false;
     PointI p = ConvertRaw(m_ptTimedRaw.x, m_ptTimedRaw.y);
-    if (m_pMouse)
-        m_pMouse->MouseEventSmoothed(p.x, p.y, CMouseCtrlBase::ACTION_RELEASE);
+    PointerEvent(p.x, p.y, CMouseCtrlBase::ACTION_RELEASE);
     // A pen that went on onto a key still touches it: its latch waits for
     // the board's silence.
     if (!m_bPenOnKey[m_iTimedPen == 2 ? 2 : 1])
         ClearLatchesOf(m_iTimedPen);
-    Touch(TOUCH_POINTER).is = false;
     p = ConvertRaw(m_ptTimedRaw.x, m_ptTimedRaw.y);
-    if (m_pMouse)
-        m_pMouse->MouseEventSmoothed(p.x, p.y, CMouseCtrlBase::ACTION_MOVE);
+    PointerEvent(p.x, p.y, CMouseCtrlBase::ACTION_MOVE);
 }
 
 void CKVBoardWorkFAL::OnDualSplit()
 {
     const int kind = m_iKind;
+    // A 0x51 touch has release reports: the touch is not the watchdog's,
+    // also when the split mode ends under it.
+    if (kind == REPORT_TOUCH_T || kind == REPORT_TOUCH_S)
+        m_bTimedRelease = false;
     switch (kind)
     {
     case REPORT_TOUCH_T:
     case REPORT_KIND8:
     {
         const PointI p = ConvertRaw(m_dRawX, m_dRawY);
-        if (m_pMouse)
-            m_pMouse->MouseEventSmoothed(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
-        Touch(TOUCH_POINTER).is = true;
+        PointerEvent(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
+        m_ptPointerRaw = PointD{m_dRawX, m_dRawY};
         break;
     }
     case REPORT_TOUCH_S:
     case REPORT_KIND9:
     {
         const PointI p = ConvertRaw(m_dRawX, m_dRawY);
-        if (m_pMouse)
-            m_pMouse->DualMouseEvent(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
-        Touch(TOUCH_PEN2).is = true;
+        Pen2Event(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
         m_ptPen2 = p;
         break;
     }
@@ -286,18 +302,14 @@ void CKVBoardWorkFAL::OnDualSplit()
     {
         ClearLatchesOf(1);
         const PointI p = ConvertRaw(m_dRawX, m_dRawY);
-        if (m_pMouse)
-            m_pMouse->MouseEventSmoothed(p.x, p.y, CMouseCtrlBase::ACTION_RELEASE);
-        Touch(TOUCH_POINTER).is = false;
+        PointerEvent(p.x, p.y, CMouseCtrlBase::ACTION_RELEASE);
         break;
     }
     case REPORT_RELEASE_S:
     {
         ClearLatchesOf(2);
         const PointI p = ConvertRaw(m_dRawX, m_dRawY);
-        if (m_pMouse)
-            m_pMouse->DualMouseEvent(p.x, p.y, CMouseCtrlBase::ACTION_RELEASE);
-        Touch(TOUCH_PEN2).is = false;
+        Pen2Event(p.x, p.y, CMouseCtrlBase::ACTION_RELEASE);
         break;
     }
     default:
@@ -316,6 +328,16 @@ void CKVBoardWorkFAL::HandleSizeReport()
     {
         BoardServices().PostCommand(CBoardServices::CMD_START_WHITEBOARD);
         KVClock::SleepMs(1000);
+    }
+}
+
+void CKVBoardWorkFAL::ForgetTouch(TouchUser user)
+{
+    // The touch the watchdog would end has ended.
+    if (user == TOUCH_POINTER)
+    {
+        m_bTimedRelease = false;
+        m_bWatchdogArmed = false;
     }
 }
 
@@ -341,19 +363,28 @@ bool CKVBoardWorkFAL::OnCommand(int code, int value)
     switch (code)
     {
     case START_DUAL_SPLIT:
-        // A session in place of one that runs: pen 2 comes up over its old link.
-        if (m_bDualSplit)
-            EndTouches();
-        m_bDualSplit = true;
-        BoardServices().CreateDualSock(value);
+    {
+        const bool running = m_bDualSplit.load();
+        if (!StartDual(false, value))
+        {
+            // The board leaves its split mode with the session whose link went.
+            if (running)
+                Write(SPLIT_OFF, FA_REPORT_LEN);
+            return false;
+        }
         Write(SPLIT_ON, FA_REPORT_LEN);
         return true;
+    }
     case STOP_DUAL:
         // Pen 2 is lifted over the link it was drawn on.
-        EndTouches();
+        EndPens();
         BoardServices().DestroyDualSock();
         Write(SPLIT_OFF, FA_REPORT_LEN);
         m_bDualSplit = false;
+        // A timed touch of the pointer goes on as the common mode's do: the
+        // watchdog stands for its lift.
+        if (Touch(TOUCH_POINTER).is && m_bPenTimed[1])
+            ArmWatchdog(m_ptPointerRaw, 1);
         return true;
     case SET_SPLIT_MID:
         KVLog::Line("mid = %d", value);

@@ -38,6 +38,9 @@ public:
     bool SideKeyHit(int x, int y, int user) override;
     bool OnCommand(int code, int value) override;
     void ForgetTouches() override;
+    void ForgetTouch(TouchUser user) override;
+    // The head's pen: 1 for 0xAA, 2 for 0xEE.
+    int ReportPen() const override { return Pen(); }
     void HandleSizeReport();
     bool CheckSideKey();
 
@@ -57,6 +60,9 @@ protected:
     PointI ConvertRaw(double x, double y);
     // A pen lifts: the side-key latches its own touch set are cleared.
     void ClearLatchesOf(int pen);
+    // A timed touch of pen at raw: release reports are ignored and the
+    // watchdog, from now, stands for its lift.
+    void ArmWatchdog(PointD raw, int pen);
     void Route() override;
     void OnSilence() override;
 
@@ -71,5 +77,7 @@ protected:
     std::uint64_t m_uArmedAt = 0;
     PointD m_ptTimedRaw;
     int m_iTimedPen = 1;
+    // The raw point of the split mode's last pointer touch.
+    PointD m_ptPointerRaw;
     PointI m_ptPen2;   // screen point of pen 2's last touch on the dual link
 };

@@ -105,7 +105,12 @@ void CKVBoardWorkGanFamily::Route()
         OnOrient();
         return;
     }
-    if (state != STATE_NORMAL || DropTail())
+    if (state != STATE_NORMAL)
+    {
+        ReportSaysNothing();
+        return;
+    }
+    if (DropTail())
         return;
     if (m_gan.sideKeysFirst && HandleSideKeys())
         return;
@@ -192,12 +197,6 @@ PointI CKVBoardWorkGanFamily::ConvertRaw(double x, double y)
     return m_pConversion ? m_pConversion->Convert(x, y) : PointI{};
 }
 
-void CKVBoardWorkGanFamily::Pointer(int x, int y, int action)
-{
-    if (m_pMouse)
-        m_pMouse->MouseEvent(x, y, action);
-}
-
 bool CKVBoardWorkGanFamily::OnScreen(const PointI& p, bool inclusive) const
 {
     if (inclusive)
@@ -212,12 +211,13 @@ void CKVBoardWorkGanFamily::OnTouchT()
     const PointI p = ConvertRaw(m_dRawX, m_dRawY);
     m_iScreenX = p.x;
     m_iScreenY = p.y;
+    // A point off the screen moves nothing; the touch goes on.
+    Hold(TOUCH_POINTER);
     if (m_gan.touchBounds && !OnScreen(p, false))
         return;
-    Touch(TOUCH_POINTER).is = true;
     if (!SizeRecognitionOn(m_bSizeTest.load(), m_bGesture.load()))
     {
-        Pointer(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
+        PointerEvent(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
         return;
     }
     HeldPoint out[3];
@@ -231,7 +231,7 @@ void CKVBoardWorkGanFamily::OnTouchT()
         m_bNewTouch = false;
     }
     for (int i = 0; i < count; ++i)
-        Pointer(out[i].x, out[i].y, CMouseCtrlBase::ACTION_TOUCH);
+        PointerEvent(out[i].x, out[i].y, CMouseCtrlBase::ACTION_TOUCH);
 }
 
 void CKVBoardWorkGanFamily::OnReleaseT()
@@ -239,10 +239,9 @@ void CKVBoardWorkGanFamily::OnReleaseT()
     if (m_pOrient)
         m_pOrient->ResetTouch();
     m_bKeyLatch1 = 0;
-    Pointer(m_iScreenX, m_iScreenY, CMouseCtrlBase::ACTION_RELEASE);
+    PointerEvent(m_iScreenX, m_iScreenY, CMouseCtrlBase::ACTION_RELEASE);
     m_holdBack.Reset();
     m_bNewTouch = true;
-    Touch(TOUCH_POINTER).is = false;
 }
 
 bool CKVBoardWorkGanFamily::SideKeyHit(int x, int y, int) { return KeyTakes(x, y, TOUCH_POINTER); }
@@ -367,11 +366,27 @@ void CKVBoardWorkGanFamily::TrackContact(const Contact& c)
 void CKVBoardWorkGanFamily::ForgetTouches()
 {
     m_holdBack.Reset();
+    m_bNewTouch = true;
+    ForgetPens();
+}
+
+void CKVBoardWorkGanFamily::ForgetPens()
+{
     m_tracker.Reset();
     m_pens.Reset();
-    m_bNewTouch = true;
     m_vecPoints.clear();
 }
+
+void CKVBoardWorkGanFamily::ForgetTouch(TouchUser user)
+{
+    if (user != TOUCH_POINTER)
+        return;
+    m_holdBack.Reset();
+    m_bNewTouch = true;
+    m_pens.SetPointerId(PenSlots::NONE);
+}
+
+void CKVBoardWorkGanFamily::ForgetPen(int slot) { m_pens.Free(slot); }
 
 void CKVBoardWorkGanFamily::DispatchTracked()
 {
@@ -383,8 +398,7 @@ void CKVBoardWorkGanFamily::DispatchTracked()
         {
             b.m_iScreenX = x;
             b.m_iScreenY = y;
-            b.Touch(TOUCH_POINTER).is = true;
-            b.Pointer(x, y, CMouseCtrlBase::ACTION_TOUCH);
+            b.PointerEvent(x, y, CMouseCtrlBase::ACTION_TOUCH);
         }
         void PointerLift(int x, int y) override
         {
@@ -425,11 +439,9 @@ bool CKVBoardWorkGanFamily::OnCommand(int code, int value)
         }
         return false;
     case START_DUAL:
-        StartDual(true, value);
-        return true;
+        return StartDual(true, value);
     case START_DUAL_SPLIT:
-        StartDual(false, value);
-        return true;
+        return StartDual(false, value);
     case STOP_DUAL:
         StopDual();
         return true;
@@ -455,6 +467,7 @@ void CKVBoardWorkGAN::OnDualFull()
     KVLog::Line("OnDualFull");
     if (DropTail())
         return;
+    // A contact of neither status tells nothing of its touch.
     if (m_iStatus1 == CONTACT_UP || m_iStatus1 == CONTACT_DOWN)
     {
         m_dRawX = m_iX1;
@@ -464,6 +477,8 @@ void CKVBoardWorkGAN::OnDualFull()
         else
             OnTouchT();
     }
+    else
+        LeaveAlone(TOUCH_POINTER);
     if (m_iStatus2 == CONTACT_UP || m_iStatus2 == CONTACT_DOWN)
     {
         m_ptRaw2 = PointD{double(m_iX2), double(m_iY2)};
@@ -472,6 +487,8 @@ void CKVBoardWorkGAN::OnDualFull()
         else
             OnTouchS();
     }
+    else
+        LeaveAlone(TOUCH_PEN2);
 }
 
 void CKVBoardWorkGAN::OnDualSplit()
@@ -516,6 +533,9 @@ void CKVBoardWorkGAN::OnDualSplit()
         m_iSide1 = plan.side1;
         m_iSide2 = plan.side2;
     }
+    // A user the plan does not name is left as it was.
+    LeaveAlone(TOUCH_POINTER);
+    LeaveAlone(TOUCH_PEN2);
 }
 
 void CKVBoardWorkGAN::OnTouchS()
@@ -523,19 +543,17 @@ void CKVBoardWorkGAN::OnTouchS()
     m_ptScreen2 = ConvertRaw(m_ptRaw2.x, m_ptRaw2.y);
     if (KeyTakes(static_cast<int>(m_ptRaw2.x), static_cast<int>(m_ptRaw2.y), TOUCH_PEN2))
         return;
+    // A point off the screen moves nothing; the touch goes on.
+    Hold(TOUCH_PEN2);
     if (!OnScreen(m_ptScreen2, true))
         return;
-    Touch(TOUCH_PEN2).is = true;
-    if (m_pMouse)
-        m_pMouse->DualMouseEvent(m_ptScreen2.x, m_ptScreen2.y, CMouseCtrlBase::ACTION_TOUCH);
+    Pen2Event(m_ptScreen2.x, m_ptScreen2.y, CMouseCtrlBase::ACTION_TOUCH);
 }
 
 void CKVBoardWorkGAN::OnReleaseS()
 {
-    if (m_pMouse)
-        m_pMouse->DualMouseEvent(m_ptScreen2.x, m_ptScreen2.y, CMouseCtrlBase::ACTION_RELEASE);
+    Pen2Event(m_ptScreen2.x, m_ptScreen2.y, CMouseCtrlBase::ACTION_RELEASE);
     m_bKeyLatch2 = 0;
-    Touch(TOUCH_PEN2).is = false;
 }
 
 bool CKVBoardWorkGAN::OnCommand(int code, int value)
@@ -543,10 +561,12 @@ bool CKVBoardWorkGAN::OnCommand(int code, int value)
     switch (code)
     {
     case START_DUAL_SPLIT:
-        CKVBoardWorkGanFamily::OnCommand(code, value);
+    {
+        const bool taken = CKVBoardWorkGanFamily::OnCommand(code, value);
         m_iSide1 = GAN_SIDE_NONE;
         m_iSide2 = GAN_SIDE_NONE;
-        return true;
+        return taken;
+    }
     case STOP_DUAL:
         StopDual();
         m_iSide1 = GAN_SIDE_NONE;
@@ -615,9 +635,14 @@ void CKVBoardWorkGANCWZ::Route()
         return;
     }
     if (state != STATE_NORMAL)
+    {
+        ReportSaysNothing();
         return;
+    }
     if (key)
     {
+        // A key report tells nothing of the touches.
+        ReportSaysNothing();
         if (m_bKeyTail)
             m_bKeyTail = m_frame.keyState != KEY_RELEASED;
         else
@@ -638,9 +663,14 @@ void CKVBoardWorkGANCWZ::Route()
 void CKVBoardWorkGANCWZ::ForgetTouches()
 {
     CKVBoardWorkGanFamily::ForgetTouches();
+    m_bKeyTail = false;
+}
+
+void CKVBoardWorkGANCWZ::ForgetPens()
+{
+    CKVBoardWorkGanFamily::ForgetPens();
     // A frame begun before the touches ended is not continued after.
     m_iFrameCount = -1;
-    m_bKeyTail = false;
 }
 
 bool CKVBoardWorkGANCWZ::HandleKeyReport()
@@ -673,6 +703,7 @@ void CKVBoardWorkGANCWZ::OnMultiTouch()
             // Not a count the board sends: the frame and its continuation are dropped.
             m_iFrameCount = -1;
             KVLog::Line("frame of %d contacts dropped", announced);
+            ReportSaysNothing();
             return;
         }
         m_iFrameCount = announced;
@@ -682,15 +713,21 @@ void CKVBoardWorkGANCWZ::OnMultiTouch()
     else
     {
         if (m_iFrameCount < 0)
+        {
+            ReportSaysNothing();
             return;
+        }
         n = std::min(m_iFrameCount - GANCWZ_TOUCH_RECORDS, static_cast<int>(GANCWZ_TOUCH_RECORDS));
     }
     for (int i = 0; i < n; ++i)
         TrackContact(m_frame.contacts[i]);
-    // A frame of six or more waits for its continuation.
+    // A frame of six or more waits for its continuation: no statement yet.
     const bool decides = first && announced <= GANCWZ_TOUCH_RECORDS;
     if (first && !decides)
+    {
+        ReportSaysNothing();
         return;
+    }
     m_tracker.Track(m_vecPoints);
     m_pens.ChoosePointer(m_vecPoints);
     if (decides && down)

@@ -39,6 +39,9 @@ public:
     bool SideKeyHit(int x, int y, int user) override;
     bool OnCommand(int code, int value) override;
     void ForgetTouches() override;
+    void ForgetPens() override;
+    void ForgetTouch(TouchUser user) override;
+    void ForgetPen(int slot) override;
 
     // True when the report was used by a soft side key (contact 1 on a zone).
     bool HandleSideKeys();
@@ -83,7 +86,6 @@ protected:
     // The multi-touch routine's output for the tracked points.
     void DispatchTracked();
     PointI ConvertRaw(double x, double y);
-    void Pointer(int x, int y, int action);
     bool OnScreen(const PointI& p, bool inclusive) const;
     // A zone's key for contact 1's key state: released clears the user's
     // latch, pressed fires the key once per touch.
@@ -148,6 +150,7 @@ public:
     // Key reports: true when the report hit a key zone.
     bool HandleKeyReport();
     void ForgetTouches() override;
+    void ForgetPens() override;
 
     // Contacts of the frame last announced; -1 until one is.
     int m_iFrameCount = -1;

@@ -26,13 +26,17 @@ CKVBoardWorkKE::CKVBoardWorkKE(const BoardClassRow& row) : CKVBoardWorkBase(&row
 
 CKVBoardWorkKE::~CKVBoardWorkKE() { KVLog::Line("$########in CKVBoardWorkKE::~CKVBoardWorkKE()"); }
 
-void CKVBoardWorkKE::ForgetTouches()
+void CKVBoardWorkKE::ForgetTouches() { ForgetPens(); }
+
+void CKVBoardWorkKE::ForgetPens()
 {
     m_tracker.Reset();
     m_vecPoints.clear();
     m_iPenIdA = -1;
     m_iPenIdB = -1;
 }
+
+void CKVBoardWorkKE::ForgetTouch(TouchUser user) { (user == TOUCH_POINTER ? m_iPenIdA : m_iPenIdB) = -1; }
 
 void CKVBoardWorkKE::OnLoopBegin()
 {
@@ -58,7 +62,14 @@ void CKVBoardWorkKE::Route()
         return;
     }
     if (state != STATE_NORMAL)
+    {
+        ReportSaysNothing();
         return;
+    }
+    // A pen key's record tells nothing of the touches.
+    if (m_rec.s1 == CAM_PEN_FRONT_KEY || m_rec.s2 == CAM_PEN_FRONT_KEY || m_rec.s1 == CAM_PEN_BACK_KEY ||
+        m_rec.s2 == CAM_PEN_BACK_KEY)
+        ReportSaysNothing();
     if (m_rec.s1 == CAM_PEN_FRONT_KEY || m_rec.s2 == CAM_PEN_FRONT_KEY)
     {
         OnFrontKey();
@@ -72,7 +83,6 @@ void CKVBoardWorkKE::Route()
         return;
     }
     KVLog::Line("(%d, %d)", m_rec.s1, m_rec.s2);
-    NextReport();
     if (DropCalibrationTail(Down(m_rec.s1) || Down(m_rec.s2)))
         return;
     if (SideKeyTest())
@@ -140,12 +150,10 @@ bool CKVBoardWorkKE::SideKeyTest()
         if (zone < 0)
             continue;
         const int user = m_bDualSplit.load() && zone >= CSidekeyProcess::KEY_COUNT ? 2 : 1;
-        // The key takes the touch: a button it holds down is let go first
-        // (in the split mode the right column's key takes pen 2's).
-        if (user == 2 && Touch(TOUCH_PEN2).is)
-            ReleaseForKey(false, true);
-        else if (user == 1)
-            LiftPointerForKey();
+        // The key takes the touch of its user (in the split mode the right
+        // column's key takes pen 2's), which this record does not hold and
+        // so ends; it tells nothing of the other.
+        LeaveAlone(user == 2 ? TOUCH_POINTER : TOUCH_PEN2);
         ZoneKeyReport(zone, user, pen.s == CAM_PEN_LIFTED, true);
         return true;
     }
@@ -176,6 +184,8 @@ void CKVBoardWorkKE::OnCommon()
 
 void CKVBoardWorkKE::OnTouchT()
 {
+    // A point off the screen moves nothing; the touch goes on.
+    Hold(TOUCH_POINTER);
     PointI p;
     if (!m_pConversion || !m_pConversion->TryConvert(m_dRawX, m_dRawY, p))
         return;
@@ -183,20 +193,17 @@ void CKVBoardWorkKE::OnTouchT()
     // front key's click happen where the pen was last seen on it.
     m_iScreenX = p.x;
     m_iScreenY = p.y;
-    Touch(TOUCH_POINTER).is = true;
-    if (m_pMouse)
-        m_pMouse->MouseEvent(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
+    PointerEvent(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
 }
 
 void CKVBoardWorkKE::OnTouchS()
 {
+    Hold(TOUCH_PEN2);
     PointI p;
     if (!m_pConversion || !m_pConversion->TryConvert(m_ptRaw2.x, m_ptRaw2.y, p))
         return;
     m_ptScreen2 = p;
-    Touch(TOUCH_PEN2).is = true;
-    if (m_pMouse)
-        m_pMouse->DualMouseEvent(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
+    Pen2Event(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
 }
 
 void CKVBoardWorkKE::OnReleaseT()
@@ -204,17 +211,13 @@ void CKVBoardWorkKE::OnReleaseT()
     if (m_pOrient)
         m_pOrient->ResetTouch();
     m_bKeyLatch1 = 0;
-    if (m_pMouse)
-        m_pMouse->MouseEvent(m_iScreenX, m_iScreenY, CMouseCtrlBase::ACTION_RELEASE);
-    Touch(TOUCH_POINTER).is = false;
+    PointerEvent(m_iScreenX, m_iScreenY, CMouseCtrlBase::ACTION_RELEASE);
 }
 
 void CKVBoardWorkKE::OnReleaseS()
 {
-    if (m_pMouse)
-        m_pMouse->DualMouseEvent(m_ptScreen2.x, m_ptScreen2.y, CMouseCtrlBase::ACTION_RELEASE);
+    Pen2Event(m_ptScreen2.x, m_ptScreen2.y, CMouseCtrlBase::ACTION_RELEASE);
     m_bKeyLatch2 = 0;
-    Touch(TOUCH_PEN2).is = false;
 }
 
 void CKVBoardWorkKE::OnDualFull()
@@ -266,11 +269,7 @@ void CKVBoardWorkKE::OnDualFull()
             m_iScreenX = p.x;
             m_iScreenY = p.y;
             if (t.m_iState == 1)
-            {
-                Touch(TOUCH_POINTER).is = true;
-                if (m_pMouse)
-                    m_pMouse->MouseEvent(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
-            }
+                PointerEvent(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
             else
             {
                 OnReleaseT();
@@ -281,11 +280,7 @@ void CKVBoardWorkKE::OnDualFull()
         {
             m_ptScreen2 = p;
             if (t.m_iState == 1)
-            {
-                Touch(TOUCH_PEN2).is = true;
-                if (m_pMouse)
-                    m_pMouse->DualMouseEvent(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
-            }
+                Pen2Event(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
             else
             {
                 OnReleaseS();
@@ -323,6 +318,9 @@ void CKVBoardWorkKE::OnDualSplit()
         else
             OnReleaseS();
     }
+    // A user the plan does not name is left as it was.
+    LeaveAlone(TOUCH_POINTER);
+    LeaveAlone(TOUCH_PEN2);
 }
 
 void CKVBoardWorkKE::OnOrient()
@@ -397,11 +395,9 @@ bool CKVBoardWorkKE::OnCommand(int code, int value)
         LoadPenKeys();
         return true;
     case START_DUAL:
-        StartDual(true, value);
-        return true;
+        return StartDual(true, value);
     case START_DUAL_SPLIT:
-        StartDual(false, value);
-        return true;
+        return StartDual(false, value);
     case STOP_DUAL:
         m_iSplitMid = -1;
         StopDual();

@@ -39,6 +39,8 @@ public:
     // True when a pen on a soft side key took the record.
     bool SideKeyTest();
     void ForgetTouches() override;
+    void ForgetPens() override;
+    void ForgetTouch(TouchUser user) override;
 
     PointTracker m_tracker;
     std::vector<TrackPoint> m_vecPoints;

@@ -114,12 +114,13 @@ void CKVBoardWorkMultiTouch::OnTouchT()
     const PointI p = ConvertRaw(m_dRawX, m_dRawY);
     m_iScreenX = p.x;
     m_iScreenY = p.y;
+    // A point off the open screen moves nothing; the touch goes on.
+    Hold(TOUCH_POINTER);
     if (m_row.touchOpenBounds && !(p.x > 0 && p.x < m_iScreenW && p.y > 0 && p.y < m_iScreenH))
         return;
-    Touch(TOUCH_POINTER).is = true;
     if (!SizeRecognitionOn(m_bSizeTest.load(), m_bGesture.load()))
     {
-        Pointer(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
+        PointerEvent(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
         return;
     }
     HeldPoint out[3];
@@ -130,7 +131,7 @@ void CKVBoardWorkMultiTouch::OnTouchT()
         m_bNewTouch = false;
     }
     for (int i = 0; i < count; ++i)
-        Pointer(out[i].x, out[i].y, CMouseCtrlBase::ACTION_TOUCH);
+        PointerEvent(out[i].x, out[i].y, CMouseCtrlBase::ACTION_TOUCH);
 }
 
 void CKVBoardWorkMultiTouch::DecideTouchSize()
@@ -260,7 +261,11 @@ void CKVBoardWorkMultiTouch::OnMultiTouch()
         m_pens.SetSlotsInUse(m_iContactCount.load() - 1);
     int size = 0;
     if (!CollectSlots(size))
+    {
+        // A frame to be continued, or dropped: no statement of the contacts.
+        ReportSaysNothing();
         return;
+    }
     m_tracker.Track(m_vecPoints);
     if (m_row.multiSize && down)
         DecideSize(size);
@@ -272,19 +277,34 @@ void CKVBoardWorkMultiTouch::OnMultiTouch()
 void CKVBoardWorkMultiTouch::ForgetTouches()
 {
     CKVBoardWorkNUK::ForgetTouches();
+    m_bNewTouch = true;
+}
+
+void CKVBoardWorkMultiTouch::ForgetPens()
+{
+    CKVBoardWorkNUK::ForgetPens();
     m_tracker.Reset();
     m_pens.Reset();
-    m_bNewTouch = true;
     m_iChunksLeft = -1;
     m_vecPoints.clear();
 }
+
+void CKVBoardWorkMultiTouch::ForgetTouch(TouchUser user)
+{
+    CKVBoardWorkNUK::ForgetTouch(user);
+    if (user != TOUCH_POINTER)
+        return;
+    m_bNewTouch = true;
+    m_pens.SetPointerId(PenSlots::NONE);
+}
+
+void CKVBoardWorkMultiTouch::ForgetPen(int slot) { m_pens.Free(slot); }
 
 void CKVBoardWorkMultiTouch::PointerMove(int x, int y)
 {
     m_iScreenX = x;
     m_iScreenY = y;
-    Touch(TOUCH_POINTER).is = true;
-    Pointer(x, y, CMouseCtrlBase::ACTION_TOUCH);
+    PointerEvent(x, y, CMouseCtrlBase::ACTION_TOUCH);
 }
 
 void CKVBoardWorkMultiTouch::PointerLift(int x, int y)

@@ -28,6 +28,9 @@ public:
     void OnDualFull() override { OnMultiTouch(); }
     void OnDualSplit() override;
     void ForgetTouches() override;
+    void ForgetPens() override;
+    void ForgetTouch(TouchUser user) override;
+    void ForgetPen(int slot) override;
 
     void OnMultiTouch();
 

@@ -47,7 +47,39 @@ bool CKVBoardWorkNU::Init(CDeviceBase* device)
     if (!CKVBoardWorkBase::Init(device))
         return false;
     LoadConfig();
-    return DataHeadCheck();
+    const bool ok = DataHeadCheck();
+    m_bFrameKept = false;   // no touch before the board runs
+    return ok;
+}
+
+void CKVBoardWorkNU::Route()
+{
+    CKVBoardWorkBase::Route();
+    if (!m_bFrameKept)
+        return;
+    m_bFrameKept = false;
+    // The report that came back is done; the exchange's last touch frame
+    // is the next report.
+    EndUnheldTouches();
+    std::memcpy(m_pData, m_keptFrame, NU_REPORT_LEN);
+    if (Decode())
+    {
+        NextReport();
+        CKVBoardWorkBase::Route();
+    }
+}
+
+bool CKVBoardWorkNU::Decode()
+{
+    if (CKVBoardWorkBase::Decode())
+        return true;
+    // The report that came back is none: the exchange's last touch frame
+    // is the report in its place.
+    if (!m_bFrameKept)
+        return false;
+    m_bFrameKept = false;
+    std::memcpy(m_pData, m_keptFrame, NU_REPORT_LEN);
+    return CKVBoardWorkBase::Decode();
 }
 
 bool CKVBoardWorkNU::CheckReport() { return NuCheckByte(m_pData, m_iLen); }
@@ -120,12 +152,7 @@ int CKVBoardWorkNU::LoadConfig()
     return 1;
 }
 
-void CKVBoardWorkNU::Pointer(int action)
-{
-    if (m_pMouse)
-        m_pMouse->MouseEventFiltered(m_iScreenX, m_iScreenY, action);
-    Touch(TOUCH_POINTER).is = action != CMouseCtrlBase::ACTION_RELEASE;
-}
+void CKVBoardWorkNU::Pointer(int action) { PointerEvent(m_iScreenX, m_iScreenY, action); }
 
 void CKVBoardWorkNU::OnTouchT()
 {
@@ -168,13 +195,10 @@ void CKVBoardWorkNU::OnTouchT()
 
 void CKVBoardWorkNU::OnReportB1()
 {
+    // The key takes the touch: this report holds nothing, so a button
+    // still down from before is let go.
     if (SideKeyHit(static_cast<int>(m_dRawX), static_cast<int>(m_dRawY), 1))
-    {
-        // The key takes the touch: a button still down from before is let go.
-        if (Touch(TOUCH_POINTER).is)
-            Pointer(CMouseCtrlBase::ACTION_RELEASE);
         return;
-    }
     if (m_iAutoMode.load() != 0)
     {
         const int count = m_iAutoCount.load();
@@ -209,12 +233,14 @@ void CKVBoardWorkNU::OnReportB2()
         Pointer(CMouseCtrlBase::ACTION_TOUCH);
         return;
     }
-    // The first 0xB2 after a standing touch is dropped.
+    // The first 0xB2 after a standing touch is dropped; the touch goes on.
     if (++s_iB2Count >= 2)
     {
         m_bMoving = true;
         Pointer(CMouseCtrlBase::ACTION_TOUCH);
     }
+    else
+        Hold(TOUCH_POINTER);
 }
 
 void CKVBoardWorkNU::OnReportBx() { Pointer(CMouseCtrlBase::ACTION_TOUCH); }
@@ -224,6 +250,12 @@ void CKVBoardWorkNU::ForgetTouches()
     m_bMoving = false;
     m_bFirstReport = true;
     m_iAutoCount = 0;
+}
+
+void CKVBoardWorkNU::ForgetTouch(TouchUser user)
+{
+    if (user == TOUCH_POINTER)
+        ForgetTouches();
 }
 
 void CKVBoardWorkNU::OnReleaseT()
@@ -264,7 +296,15 @@ bool CKVBoardWorkNU::OnCommand(int code, int value)
         ArmAveraging(value);
         return true;
     case HEAD_CHECK:
-        return DataHeadCheck();
+    {
+        const bool ok = DataHeadCheck();
+        // Only the frame's return routes what the exchange saw of a touch
+        // (after the report that came back); a touch asked for from outside
+        // goes on with the frame's next reports.
+        if (m_bConnected)
+            m_bFrameKept = false;
+        return ok;
+    }
     default:
         return CKVBoardWorkBase::OnCommand(code, value);
     }

@@ -41,6 +41,7 @@ public:
     void OnReleaseT() override;
     bool OnCommand(int code, int value) override;
     void ForgetTouches() override;
+    void ForgetTouch(TouchUser user) override;
 
     // The start-up exchange; false when the frame cannot be set up (HID init
     // refused, device gone, stop requested, or no end within the limit).
@@ -73,11 +74,19 @@ public:
     static std::atomic<int> s_iB2Count;
 
 protected:
+    bool Decode() override;
+    void Route() override;
     // A 16-byte command: EE CC opcode b3 b4, zeros, XOR check byte.
     static void BuildCommand(unsigned char* out, unsigned char opcode, unsigned char b3 = 0, unsigned char b4 = 0);
     // Writes one command, at most three attempts; true when one wrote 16 bytes.
     bool WriteCommand(unsigned char opcode, int attempts = 3);
     // Mode and window of SIZE_AUTO, on the work thread.
     void ArmAveraging(int mode);
+    // The last touch or release frame the exchange read (it drops them):
+    // when the frame comes back, the touch as it last saw it follows the
+    // report that came back, so a lift in the exchange is not lost.
+    void KeepTouchFrame(const unsigned char* frame);
+    unsigned char m_keptFrame[NU_REPORT_LEN] = {};
+    bool m_bFrameKept = false;
     void Pointer(int action);
 };

@@ -30,7 +30,6 @@ CKVBoardWorkNUK::~CKVBoardWorkNUK() = default;
 
 void CKVBoardWorkNUK::Route()
 {
-    NextReport();
     if (Calibrating(m_state.load()))
     {
         OnOrient();
@@ -107,6 +106,8 @@ bool CKVBoardWorkNUK::HandlePenTray()
         return false;
     if (m_pSidekey)
         m_pSidekey->SendKeyCommand(word, true);
+    // A key of the tray, not a statement of the contacts.
+    ReportSaysNothing();
     return true;
 }
 
@@ -144,42 +145,45 @@ bool CKVBoardWorkNUK::HandleSideKeys()
 
 void CKVBoardWorkNUK::ReleaseTakenTouch(int user, int contact)
 {
-    bool pointer = false;
-    bool pen2 = false;
+    // The report holds nothing: the touch the key's contact drove ends. It
+    // tells nothing of the other's, which stays as it was.
     if (m_bDualFull.load())
     {
         // Pens follow contact ids in this mode.
         const int contactId = m_frame.contacts[contact].id;
-        pen2 = contactId == m_iPenIdB && Touch(TOUCH_PEN2).is;
-        pointer = !pen2 && contactId == m_iPenIdA && Touch(TOUCH_POINTER).is;
+        const bool pen2 = contactId == m_iPenIdB && Touch(TOUCH_PEN2).is;
+        const bool pointer = !pen2 && contactId == m_iPenIdA && Touch(TOUCH_POINTER).is;
+        if (!pointer)
+            LeaveAlone(TOUCH_POINTER);
+        if (!pen2)
+            LeaveAlone(TOUCH_PEN2);
     }
     else if (m_bDualSplit.load())
-    {
-        pointer = user == 1 && Touch(TOUCH_POINTER).is;
-        pen2 = user == 2 && Touch(TOUCH_PEN2).is;
-    }
-    else
-        pointer = Touch(TOUCH_POINTER).is;
-    ReleaseForKey(pointer, pen2);
+        LeaveAlone(user == 1 ? TOUCH_PEN2 : TOUCH_POINTER);
 }
 
 void CKVBoardWorkNUK::ForgetTouches()
 {
     m_holdBack.Reset();
+    m_iContact2Latch = 0;
+    ForgetPens();
+}
+
+void CKVBoardWorkNUK::ForgetPens()
+{
     m_iPenIdA = 0;
     m_iPenIdB = 0;
-    m_iContact2Latch = 0;
+}
+
+void CKVBoardWorkNUK::ForgetTouch(TouchUser user)
+{
+    if (user == TOUCH_POINTER)
+        m_holdBack.Reset();
 }
 
 PointI CKVBoardWorkNUK::ConvertRaw(double x, double y)
 {
     return m_pConversion ? m_pConversion->Convert(x, y) : PointI{};
-}
-
-void CKVBoardWorkNUK::Pointer(int x, int y, int action)
-{
-    if (m_pMouse)
-        m_pMouse->MouseEvent(x, y, action);
 }
 
 void CKVBoardWorkNUK::OnCommon()
@@ -205,10 +209,11 @@ void CKVBoardWorkNUK::OnTouchT()
     const PointI p = ConvertRaw(m_dRawX, m_dRawY);
     m_iScreenX = p.x;
     m_iScreenY = p.y;
-    Touch(TOUCH_POINTER).is = true;
+    // Also while its first points are held back.
+    Hold(TOUCH_POINTER);
     if (m_bDualSplit.load() || m_bDualFull.load() || !SizeRecognitionOn(m_bSizeTest.load(), m_bGesture.load()))
     {
-        Pointer(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
+        PointerEvent(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
         return;
     }
     HeldPoint out[3];
@@ -216,7 +221,7 @@ void CKVBoardWorkNUK::OnTouchT()
     if (m_holdBack.Add(p.x, p.y, out, count) == CHoldBack::HOLD_DECIDE)
         DecideSize();
     for (int i = 0; i < count; ++i)
-        Pointer(out[i].x, out[i].y, CMouseCtrlBase::ACTION_TOUCH);
+        PointerEvent(out[i].x, out[i].y, CMouseCtrlBase::ACTION_TOUCH);
 }
 
 void CKVBoardWorkNUK::DecideSize()
@@ -229,9 +234,7 @@ void CKVBoardWorkNUK::DecideSize()
 void CKVBoardWorkNUK::OnTouchS()
 {
     m_ptScreen2 = ConvertRaw(m_ptRaw2.x, m_ptRaw2.y);
-    Touch(TOUCH_PEN2).is = true;
-    if (m_pMouse)
-        m_pMouse->DualMouseEvent(m_ptScreen2.x, m_ptScreen2.y, CMouseCtrlBase::ACTION_TOUCH);
+    Pen2Event(m_ptScreen2.x, m_ptScreen2.y, CMouseCtrlBase::ACTION_TOUCH);
 }
 
 void CKVBoardWorkNUK::OnReleaseT()
@@ -241,19 +244,16 @@ void CKVBoardWorkNUK::OnReleaseT()
     if (m_pOrient)
         m_pOrient->ResetTouch();
     m_bKeyLatch1 = 0;
-    Pointer(m_iScreenX, m_iScreenY, CMouseCtrlBase::ACTION_RELEASE);
+    PointerEvent(m_iScreenX, m_iScreenY, CMouseCtrlBase::ACTION_RELEASE);
     m_holdBack.Reset();
-    Touch(TOUCH_POINTER).is = false;
 }
 
 void CKVBoardWorkNUK::OnReleaseS()
 {
     if (Nuk().releaseLines)
         KVLog::Line("OnReleaseS");
-    if (m_pMouse)
-        m_pMouse->DualMouseEvent(m_ptScreen2.x, m_ptScreen2.y, CMouseCtrlBase::ACTION_RELEASE);
+    Pen2Event(m_ptScreen2.x, m_ptScreen2.y, CMouseCtrlBase::ACTION_RELEASE);
     m_bKeyLatch2 = 0;
-    Touch(TOUCH_PEN2).is = false;
 }
 
 void CKVBoardWorkNUK::OnDualFull()
@@ -284,6 +284,8 @@ void CKVBoardWorkNUK::OnDualFull()
         m_iPenIdA = penA.id;
         m_iPenIdB = penB.id;
     }
+    // A pen down at a zero coordinate still holds its touch; one of
+    // neither status tells nothing of it.
     if (penA.status == CONTACT_DOWN)
     {
         if (penA.x != 0 && penA.y != 0)
@@ -292,9 +294,13 @@ void CKVBoardWorkNUK::OnDualFull()
             m_dRawY = penA.y;
             OnTouchT();
         }
+        else
+            Hold(TOUCH_POINTER);
     }
     else if (penA.status == CONTACT_UP)
         OnReleaseT();
+    else
+        LeaveAlone(TOUCH_POINTER);
     if (penB.status == CONTACT_DOWN)
     {
         if (penB.x != 0 && penB.y != 0)
@@ -303,9 +309,13 @@ void CKVBoardWorkNUK::OnDualFull()
             m_ptRaw2.y = penB.y;
             OnTouchS();
         }
+        else
+            Hold(TOUCH_PEN2);
     }
     else if (penB.status == CONTACT_UP)
         OnReleaseS();
+    else
+        LeaveAlone(TOUCH_PEN2);
 }
 
 void CKVBoardWorkNUK::OnDualSplit()
@@ -343,6 +353,9 @@ void CKVBoardWorkNUK::OnDualSplit()
             break;
         }
     }
+    // A user the plan does not name is left as it was.
+    LeaveAlone(TOUCH_POINTER);
+    LeaveAlone(TOUCH_PEN2);
 }
 
 void CKVBoardWorkNUK::OnOrient()
@@ -389,11 +402,9 @@ bool CKVBoardWorkNUK::OnCommand(int code, int value)
         }
         return false;
     case START_DUAL:
-        StartDual(true, value);
-        return true;
+        return StartDual(true, value);
     case START_DUAL_SPLIT:
-        StartDual(false, value);
-        return true;
+        return StartDual(false, value);
     case STOP_DUAL:
         StopDual();
         return true;

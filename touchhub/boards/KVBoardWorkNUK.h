@@ -35,6 +35,8 @@ public:
     void OnReleaseS() override;
     bool OnCommand(int code, int value) override;
     void ForgetTouches() override;
+    void ForgetPens() override;
+    void ForgetTouch(TouchUser user) override;
 
     // True when the report was used by a soft side key.
     bool HandleSideKeys();
@@ -73,10 +75,9 @@ protected:
     bool HandlePenTray();
     void DecideSize();
     PointI ConvertRaw(double x, double y);
-    void Pointer(int x, int y, int action);
     // A side key takes the report: the touch of contact (0 or 1 of the
-    // report) ends first, so its button does not stay down. The side-key
-    // latches are kept.
+    // report) ends, so its button does not stay down while the key fires.
+    // The side-key latches are kept.
     virtual void ReleaseTakenTouch(int user, int contact);
     // The latch of a common-mode contact 2 on a key zone.
     int m_iContact2Latch = 0;

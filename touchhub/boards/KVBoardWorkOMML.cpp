@@ -80,12 +80,11 @@ void CKVBoardWorkOMML::OnTouchT()
         const PointI p = ConvertRaw();
         m_iScreenX = p.x;
         m_iScreenY = p.y;
-        // The screen's edges are where a lost pen lands: they move nothing.
-        if (p.x > 0 && p.x < m_iScreenWidth && p.y > 0 && p.y < m_iScreenHeight && m_pMouse)
-        {
-            Touch(TOUCH_POINTER).is = true;
-            m_pMouse->MouseEvent(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
-        }
+        // The screen's edges are where a lost pen lands: they move nothing,
+        // and the touch goes on.
+        Hold(TOUCH_POINTER);
+        if (p.x > 0 && p.x < m_iScreenWidth && p.y > 0 && p.y < m_iScreenHeight)
+            PointerEvent(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
     }
     else if (Calibrating(state))
     {
@@ -105,9 +104,7 @@ void CKVBoardWorkOMML::OnTouchS()
     m_ptScreen2 = p;
     if (SideKeyHit(static_cast<int>(m_dRawX), static_cast<int>(m_dRawY), 2))
         return;
-    Touch(TOUCH_PEN2).is = true;
-    if (m_pMouse)
-        m_pMouse->DualMouseEvent(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
+    Pen2Event(p.x, p.y, CMouseCtrlBase::ACTION_TOUCH);
 }
 
 void CKVBoardWorkOMML::OnReleaseT()
@@ -115,9 +112,7 @@ void CKVBoardWorkOMML::OnReleaseT()
     if (m_pOrient)
         m_pOrient->ResetTouch();
     m_bKeyLatch1 = 0;
-    if (m_pMouse)
-        m_pMouse->MouseEvent(m_iScreenX, m_iScreenY, CMouseCtrlBase::ACTION_RELEASE);
-    Touch(TOUCH_POINTER).is = false;
+    PointerEvent(m_iScreenX, m_iScreenY, CMouseCtrlBase::ACTION_RELEASE);
     // The OM board lifts where its release report says.
     if (m_packing == OM_PACKING_OM && m_pData && m_pData[2] == OM_RELEASE && m_state.load() == STATE_NORMAL)
     {
@@ -138,14 +133,7 @@ void CKVBoardWorkOMML::OnReleaseS()
     }
     m_bKeyLatch2 = 0;
     m_ptScreen2 = ConvertRaw();
-    LiftPen2();
-}
-
-void CKVBoardWorkOMML::LiftPen2()
-{
-    if (m_pMouse)
-        m_pMouse->DualMouseEvent(m_ptScreen2.x, m_ptScreen2.y, CMouseCtrlBase::ACTION_RELEASE);
-    Touch(TOUCH_PEN2).is = false;
+    Pen2Event(m_ptScreen2.x, m_ptScreen2.y, CMouseCtrlBase::ACTION_RELEASE);
 }
 
 void CKVBoardWorkOMML::OnFrontKey()
@@ -180,11 +168,8 @@ bool CKVBoardWorkOMML::SideKeyHit(int x, int y, int user)
     const int zone = m_pSidekey->HitTest(x, y);
     if (zone < 0)
         return false;
-    // The key takes the pen: a button it holds down is let go first.
-    if (user == 2 && Touch(TOUCH_PEN2).is)
-        LiftPen2();
-    else if (user != 2)
-        LiftPointerForKey();
+    // The key takes the pen: its report holds nothing, so a button the pen
+    // holds down is let go.
     // In dual full mode each pen has its own zones; a zone of the other pen
     // does nothing. Otherwise every zone is user 1's, but in a dual mode the
     // latch is the pen's that pressed it: only that pen's release clears it.
@@ -211,11 +196,9 @@ bool CKVBoardWorkOMML::OnCommand(int code, int value)
         return true;
     case START_DUAL:
         KVLog::Line("type == START_DUAL");
-        StartDual(true, value);
-        return true;
+        return StartDual(true, value);
     case START_DUAL_SPLIT:
-        StartDual(false, value);
-        return true;
+        return StartDual(false, value);
     case STOP_DUAL:
         StopDual();
         return true;

@@ -28,6 +28,8 @@ public:
     void OnBackKey() override;
     bool SideKeyHit(int x, int y, int user) override;
     bool OnCommand(int code, int value) override;
+    // The head's pen: 1 for 0xEE, 2 for 0xAA.
+    int ReportPen() const override { return m_frame.contacts[0].id; }
 
     wxString m_strFront;
     wxString m_strBack;
@@ -39,8 +41,6 @@ protected:
 
     PointI ConvertRaw();
     bool DualMode() const { return m_bDualFull.load() || m_bDualSplit.load(); }
-    // Pen 2 up on the dual link at its last point.
-    void LiftPen2();
 
     const OmPacking m_packing;
     BoardFrame m_frame;

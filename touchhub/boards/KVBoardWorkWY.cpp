@@ -81,14 +81,11 @@ void CKVBoardWorkWY::OnTouchT()
             m_pMouse->m_fRC1 = k;
             m_pMouse->m_fRC2 = 1.0f - k;
         }
+        // The key takes the pen: this report holds nothing, so the button
+        // is let go.
         if (SideKeyHit(static_cast<int>(m_dRawX), static_cast<int>(m_dRawY), 1))
-        {
-            LiftPointerForKey();
             return;
-        }
-        Touch(TOUCH_POINTER).is = true;
-        if (m_pMouse)
-            m_pMouse->MouseEvent(m_iScreenX, m_iScreenY, CMouseCtrlBase::ACTION_TOUCH);
+        PointerEvent(m_iScreenX, m_iScreenY, CMouseCtrlBase::ACTION_TOUCH);
     }
     else if (Calibrating(state))
     {
@@ -102,9 +99,7 @@ void CKVBoardWorkWY::OnReleaseT()
     if (m_pOrient)
         m_pOrient->ResetTouch();
     m_bKeyLatch1 = 0;
-    if (m_pMouse)
-        m_pMouse->MouseEvent(m_iScreenX, m_iScreenY, CMouseCtrlBase::ACTION_RELEASE);
-    Touch(TOUCH_POINTER).is = false;
+    PointerEvent(m_iScreenX, m_iScreenY, CMouseCtrlBase::ACTION_RELEASE);
 }
 
 bool CKVBoardWorkWY::BeginPenKey()

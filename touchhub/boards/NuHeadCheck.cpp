@@ -22,6 +22,17 @@ enum : unsigned char
 };
 }
 
+void CKVBoardWorkNU::KeepTouchFrame(const unsigned char* frame)
+{
+    if (!NuCheckByte(frame, NU_REPORT_LEN))
+        return;
+    const unsigned char status = frame[2];
+    if ((status & 0xF0) != 0xB0 && status != NU_STATUS_RELEASE)
+        return;
+    std::memcpy(m_keptFrame, frame, NU_REPORT_LEN);
+    m_bFrameKept = true;
+}
+
 bool CKVBoardWorkNU::DataHeadCheck()
 {
     // A frame that stops answering must not hold the caller (the hot-plug
@@ -42,6 +53,7 @@ bool CKVBoardWorkNU::DataHeadCheck()
     CReadSorter reads;
     // Its own buffer: a report the read loop holds is still handled after.
     unsigned char frame[NU_REPORT_LEN];
+    m_bFrameKept = false;
 
     // What the frame sent before we asked is of no use.
     for (;;)
@@ -57,6 +69,7 @@ bool CKVBoardWorkNU::DataHeadCheck()
             return giveUp("the device is gone");
         if (got != ReadOutcome::REPORT)
             break;
+        KeepTouchFrame(frame);
     }
 
     if (m_pDev && m_pDev->m_info.kind == KIND_HID)
@@ -107,6 +120,7 @@ bool CKVBoardWorkNU::DataHeadCheck()
         empty = 0;
         if (!valid)
             continue;
+        KeepTouchFrame(frame);
         const unsigned char* f = frame;
         switch (f[2])
         {

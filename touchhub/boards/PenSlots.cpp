@@ -16,6 +16,14 @@ void PenSlots::Reset()
     std::fill(std::begin(m_bPenDown), std::end(m_bPenDown), false);
 }
 
+void PenSlots::Free(int slot)
+{
+    if (slot < 1 || slot > MAX_SLOTS)
+        return;
+    m_iPenId[slot] = NONE;
+    m_bPenDown[slot] = false;
+}
+
 void PenSlots::SetSlotsInUse(int n) { m_iSlots = std::clamp(n, 0, m_iCapacity); }
 
 bool PenSlots::HeldByPen(int id) const

@@ -69,6 +69,8 @@ public:
 
     // No pointer and every slot free (their touches were ended elsewhere).
     void Reset();
+    // The slot free (its pen was ended elsewhere).
+    void Free(int slot);
 
     int PointerId() const { return m_iPointerId; }
     void SetPointerId(int id) { m_iPointerId = id; }

@@ -327,6 +327,8 @@ void CMouseCtrlBase::MouseEventFiltered(int x, int y, int action)
         m_iPassCount = 0;
         m_iPhase = 0;
         m_iReportCount = 0;
+        // The next touch is filtered afresh, not in the still mode this one ended in.
+        m_bStillMode = 0;
         break;
     case ACTION_TOUCH:
         if (!m_bPressed)
@@ -412,7 +414,7 @@ void CMouseCtrlBase::DualMouseEvent(int x, int y, int action)
     }
 }
 
-void CMouseCtrlBase::CancelTouches()
+void CMouseCtrlBase::CancelPointer()
 {
     if (m_bPressed)
     {
@@ -428,6 +430,11 @@ void CMouseCtrlBase::CancelTouches()
     m_iPassCount = 0;
     m_iPhase = 0;
     m_iReportCount = 0;
+    m_bStillMode = 0;
+}
+
+void CMouseCtrlBase::CancelPen2()
+{
     if (m_bPressed2)
         BoardServices().SendDualPointer(DUAL_UP, m_ptLast2.x, m_ptLast2.y);
     m_bPressed2 = false;

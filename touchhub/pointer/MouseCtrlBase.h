@@ -38,10 +38,12 @@ public:
     void MouseEventSmoothed(int x, int y, int action);
     void MouseEventFiltered(int x, int y, int action);
     void DualMouseEvent(int x, int y, int action);
-    // The touches were cut off, not lifted (device gone, stop, mode change):
-    // the button and pen 2 are let go where they are, without a click, a
-    // tap or a long press, and the next touch starts afresh.
-    void CancelTouches();
+    // The touches were cut off, not lifted (device gone, stop, no contact
+    // holds them any more): the button and pen 2 are let go where they are,
+    // without a click, a tap or a long press, and the next touch starts
+    // afresh.
+    void CancelPointer();
+    void CancelPen2();
 
     // Jitter filter
     int m_iPassCount = 0;
