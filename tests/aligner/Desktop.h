@@ -19,7 +19,8 @@ public:
 
     // Starts the server and the window manager and waits until the manager
     // has announced itself on the root window and takes windows into its
-    // frames; false (and why, on stderr) when either did not come.
+    // frames; false (and why, on stderr) when either did not come. Both end
+    // with the test program, however it ends.
     bool Start();
     void Stop();
     const std::string& display() const { return m_display; }

@@ -125,7 +125,9 @@ pid_t SpawnDesktopProgram(const std::vector<std::string>& argv, const std::strin
     for (std::string& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> argCopy = argv;
+    // Through the wrapper that ties the program's life to this thread's.
+    std::vector<std::string> argCopy = {TH_WITH_PARENT_PROGRAM, std::to_string(::getpid())};
+    argCopy.insert(argCopy.end(), argv.begin(), argv.end());
     for (std::string& a : argCopy)
         args.push_back(a.data());
     args.push_back(nullptr);
@@ -157,7 +159,7 @@ pid_t SpawnDesktopProgram(const std::vector<std::string>& argv, const std::strin
     }
     posix_spawnattr_setflags(&attr, flags);
     pid_t pid = -1;
-    const int rc = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), envp.data());
+    const int rc = ::posix_spawn(&pid, args[0], &actions, &attr, args.data(), envp.data());
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -1;

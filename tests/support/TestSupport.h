@@ -69,7 +69,9 @@ int OpenFdCount();                 // descriptors open in this process
 // fork without exec in that program, and it hung the window manager's own
 // spawns. Input from /dev/null, output and errors to log (/dev/null when
 // empty), closeFd closed in the child, a process group of its own when
-// asked. The pid, or -1 when it could not start.
+// asked. The program is killed when the calling thread ends, so the test
+// program's end however it comes (a crash, SIGKILL) ends it too: call it
+// from the main thread. The pid, or -1 when it could not start.
 pid_t SpawnDesktopProgram(const std::vector<std::string>& argv, const std::string& log = "", bool ownGroup = false,
                           int closeFd = -1);
 
