@@ -360,6 +360,8 @@ TEST_F(ProcessTest, StartsOnADamagedSettingsFileServesToolsAndLeavesItAsItWas)
         th::WriteFile(path, f.text);
         Child service(m_folder.path(), {});
         ASSERT_TRUE(service.WaitFor("**KVLog**DriverIPCPortNum>> 4869\n")) << service.Output().substr(0, 3000);
+        // The port is told before the server listens on it.
+        ASSERT_TRUE(th::WaitTcpListening(4869)) << service.Output().substr(0, 3000);
         EXPECT_NE(service.Output().find("config Config/config.xml is "), std::string::npos)
             << service.Output().substr(0, 3000);
 
