@@ -136,7 +136,8 @@ public:
     CKVMorvaneIPC* m_pIPCServer = nullptr;
     CKVBoardNotifyBase* m_pNotify = nullptr;
     CKVBoardWorkBase* m_pWork = nullptr;       // guarded by m_workMutex
-    CKVBoardIPCSock* m_pIPCSocket = nullptr;
+    // Set by whichever thread opens the link (a board's send may), read by others.
+    std::atomic<CKVBoardIPCSock*> m_pIPCSocket{nullptr};
     CKVBoardDualSock* m_pDualSock = nullptr;
     std::atomic<bool> m_bRunning{false};
     wxLocale* m_pLocale = nullptr;
