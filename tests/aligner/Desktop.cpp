@@ -1,6 +1,7 @@
 #include "Desktop.h"
 
 #include "TestSupport.h"
+#include "XErrors.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -55,12 +56,50 @@ bool ManagerThere(Display* d)
         XFree(data);
     return there;
 }
+
+// The manager sets its check window a moment before it takes windows, and a
+// window mapped in between stays unmapped for good: it is up once it has
+// taken a window of ours into a frame. Mapped again now and then until then.
+class Probe
+{
+public:
+    explicit Probe(Display* d) : m_d(d), m_w(XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0)) {}
+    ~Probe()
+    {
+        XDestroyWindow(m_d, m_w);
+        XSync(m_d, False);
+    }
+    Probe(const Probe&) = delete;
+    Probe& operator=(const Probe&) = delete;
+
+    bool Taken()
+    {
+        Window root, parent, *children = nullptr;
+        unsigned int n = 0;
+        const bool framed = XQueryTree(m_d, m_w, &root, &parent, &children, &n) && parent != root;
+        if (children)
+            XFree(children);
+        if (!framed && Clock::now() - m_mapped > std::chrono::milliseconds(200))
+        {
+            XMapWindow(m_d, m_w);
+            XSync(m_d, False);
+            m_mapped = Clock::now();
+        }
+        return framed;
+    }
+
+private:
+    Display* m_d;
+    Window m_w;
+    Clock::time_point m_mapped{};
+};
 }
 
 Desktop::~Desktop() { Stop(); }
 
 bool Desktop::Start()
 {
+    th::TolerateVanishedWindows();
     int pid = -1;
     m_display = th::StartXvfb(1920, 1080, &pid);
     m_server = pid;
@@ -88,10 +127,14 @@ bool Desktop::Start()
         bool ready = false;
         int status = 0;
         bool ended = false;
-        const auto end = Clock::now() + std::chrono::seconds(60);
-        while (d && !(ready = ManagerThere(d)) && Clock::now() < end &&
-               !(ended = ::waitpid(m_manager, &status, WNOHANG) == m_manager))
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (d)
+        {
+            Probe probe(d);
+            const auto end = Clock::now() + std::chrono::seconds(60);
+            while (!(ready = ManagerThere(d) && probe.Taken()) && Clock::now() < end &&
+                   !(ended = ::waitpid(m_manager, &status, WNOHANG) == m_manager))
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         if (d)
             XCloseDisplay(d);
         if (ready)
@@ -120,6 +163,8 @@ void Desktop::Stop()
 
 bool CloseFromManager(unsigned long window)
 {
+    // The window may be gone already: the message then goes nowhere.
+    th::TolerateVanishedWindows();
     Display* d = XOpenDisplay(nullptr);
     if (!d)
         return false;

@@ -18,8 +18,9 @@ public:
     Desktop& operator=(const Desktop&) = delete;
 
     // Starts the server and the window manager and waits until the manager
-    // has announced itself on the root window; false (and why, on stderr)
-    // when either did not come.
+    // has announced itself on the root window and takes windows into its
+    // frames; false (and why, on stderr) when either did not come. Both end
+    // with the test program, however it ends.
     bool Start();
     void Stop();
     const std::string& display() const { return m_display; }

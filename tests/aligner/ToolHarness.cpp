@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "IPCWire.h"
+#include "XErrors.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -242,23 +243,11 @@ void FakeServer::Loop()
 
 // ---- Screen -------------------------------------------------------------
 
-namespace
-{
-// Windows of other clients on the shared display may vanish while a test
-// walks the tree: that is no error of the test. The handler is per process.
-XErrorHandler g_defaultXErrors = nullptr;
-int IgnoreVanishedWindows(Display* d, XErrorEvent* e)
-{
-    if (e->error_code == BadWindow)
-        return 0;
-    return g_defaultXErrors ? g_defaultXErrors(d, e) : 0;
-}
-}
-
 Screen::Screen()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { g_defaultXErrors = XSetErrorHandler(IgnoreVanishedWindows); });
+    // Windows of other clients, and the tool's own, may vanish between the
+    // tree walk and the next query: each query then fails and is asked again.
+    th::TolerateVanishedWindows();
     m_display = XOpenDisplay(nullptr);
     if (m_display)
     {
@@ -372,11 +361,7 @@ bool Screen::WaitGone(XID window, int ms)
     while (Clock::now() < end)
     {
         XWindowAttributes a;
-        XSync(m_display, False);
-        int (*old)(Display*, XErrorEvent*) = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         const bool there = XGetWindowAttributes(m_display, window, &a) && a.map_state == IsViewable;
-        XSync(m_display, False);
-        XSetErrorHandler(old);
         if (!there)
             return true;
         usleep(20000);

@@ -473,4 +473,19 @@ TEST_F(AppTest, ExitDuringABoardsStartLeavesNoLinkOpen)
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(Destroyed(), 1);
 }
+
+// A word sent once the exit has closed the link (a board's last report, a
+// side key), from the main thread or a board's: it is dropped and opens no
+// link again, which nothing would close.
+TEST_F(AppTest, AWordAfterTheExitOpensNoLink)
+{
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(App().OnExit(), 0);
+    App().OnSend("pend", 4);
+    std::thread([] { App().OnSend("moue", 4); }).join();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(App().m_pIPCSocket, nullptr);
+    EXPECT_EQ(out.find("SoftIPCSocket is ok"), std::string::npos) << out;
+    EXPECT_NE(out.find("message dropped"), std::string::npos) << out;
+}
 }

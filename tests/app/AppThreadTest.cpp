@@ -119,7 +119,7 @@ TEST(AppThreads, SideKeysWhileTheLinkComesBack)
                 std::this_thread::yield();
         }
     }
-    // Left without a link, the main thread makes it again.
+    // Left without a link, it is made again (by a side key's send or the main thread).
     EXPECT_TRUE(app::PumpUntil([] { return App().m_pIPCSocket != nullptr; }));
     EXPECT_TRUE(App().DestoryWorkThread(info));
     app::ProcessPending();

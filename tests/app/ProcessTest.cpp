@@ -1,6 +1,7 @@
 // The service program itself under the suite's X server: start-up lines, the
 // single-instance box of a second copy, and a clean end on SIGTERM.
 #include "TestSupport.h"
+#include "XErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -163,16 +164,6 @@ std::vector<unsigned long> Property32(Display* d, Window w, const char* name, At
     return out;
 }
 
-// Windows of the other clients on the suite's display may vanish while the
-// tree is walked: that is no error of the test.
-XErrorHandler g_defaultXErrors = nullptr;
-int IgnoreVanishedWindows(Display* d, XErrorEvent* e)
-{
-    if (e->error_code == BadWindow)
-        return 0;
-    return g_defaultXErrors ? g_defaultXErrors(d, e) : 0;
-}
-
 // The viewable dialog window of a process, or 0. (GTK leaves the title of a
 // box whose caption is wx's default "Message" empty, so the pid tells it.)
 Window FindDialogOf(Display* d, Window parent, pid_t pid)
@@ -250,7 +241,9 @@ TEST_F(ProcessTest, StartsOnceAnswersASecondCopyAndEndsOnSigterm)
 
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
-    g_defaultXErrors = XSetErrorHandler(IgnoreVanishedWindows);
+    // Windows of the other clients on the suite's display may vanish while
+    // the tree is walked: that is no error of the test.
+    th::TolerateVanishedWindows();
     Child second(m_folder.path(), {});
     Window box = 0;
     auto end = Clock::now() + kPatience;
@@ -367,6 +360,8 @@ TEST_F(ProcessTest, StartsOnADamagedSettingsFileServesToolsAndLeavesItAsItWas)
         th::WriteFile(path, f.text);
         Child service(m_folder.path(), {});
         ASSERT_TRUE(service.WaitFor("**KVLog**DriverIPCPortNum>> 4869\n")) << service.Output().substr(0, 3000);
+        // The port is told before the server listens on it.
+        ASSERT_TRUE(th::WaitTcpListening(4869)) << service.Output().substr(0, 3000);
         EXPECT_NE(service.Output().find("config Config/config.xml is "), std::string::npos)
             << service.Output().substr(0, 3000);
 

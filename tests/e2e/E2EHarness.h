@@ -63,7 +63,8 @@ private:
 };
 
 // A child process (the current folder and environment are inherited) whose
-// standard output and error are collected.
+// standard output and error are collected. It is killed when the thread that
+// started it ends: start it from the test's main thread.
 class Process
 {
 public:

@@ -1,8 +1,11 @@
 #include "IPCHarness.h"
 
+#include "TestSupport.h"
+
 #include <wx/app.h>
 #include <wx/evtloop.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
@@ -98,30 +101,9 @@ std::string NonLoopbackAddress()
 
 bool ListensOnLoopbackOnly(int port, bool& listening)
 {
-    listening = false;
-    bool onlyLoopback = true;
-    char portHex[8];
-    std::snprintf(portHex, sizeof portHex, "%04X", port);
-    for (const char* file : {"/proc/self/net/tcp", "/proc/self/net/tcp6"})
-    {
-        std::ifstream in(file);
-        std::string line;
-        std::getline(in, line);
-        while (std::getline(in, line))
-        {
-            std::istringstream s(line);
-            std::string slot, local, remote, state;
-            s >> slot >> local >> remote >> state;
-            const size_t colon = local.rfind(':');
-            if (state != "0A" || colon == std::string::npos || local.substr(colon + 1) != portHex)
-                continue;
-            if (local.substr(0, colon) == "0100007F")
-                listening = true;
-            else
-                onlyLoopback = false;
-        }
-    }
-    return listening && onlyLoopback;
+    const std::vector<std::string> at = th::TcpListeners(port);
+    listening = std::find(at.begin(), at.end(), "0100007F") != at.end();
+    return listening && std::all_of(at.begin(), at.end(), [](const std::string& a) { return a == "0100007F"; });
 }
 
 std::uint64_t CFakeSleep::NowMs() { return SteadyMs(); }

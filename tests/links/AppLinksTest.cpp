@@ -226,6 +226,28 @@ public:
     }
 };
 
+// A word board's start in a folder of its own, with the read loop's short
+// pauses real and idle reports between the scripted ones; run is the
+// thread's run step (wx's by default).
+struct WordBoardStart
+{
+    explicit WordBoardStart(CKVBoardApp::WorkStep run = nullptr)
+    {
+        CConfigXML::SetLoadPause(0);
+        App().SetWorkHooks(MakeWordBoard, nullptr, run);
+        dev->setIdle(Report(99));
+    }
+    ~WordBoardStart() { App().SetWorkHooks(nullptr, nullptr, nullptr); }
+    WordBoardStart(const WordBoardStart&) = delete;
+    WordBoardStart& operator=(const WordBoardStart&) = delete;
+
+    PausingClock clock;
+    th::TempDir dir;
+    th::ScopedCwd cwd{dir.path()};
+    th::FakeDevice* dev = new th::FakeDevice;   // the work's, once started
+    const DeviceInfo info = dev->m_info;
+};
+
 // A board starts while 9999 is busy: its words are dropped at once, without
 // a pause on its thread, and once the port is free the main thread makes the
 // link, announces the board, and the board's words arrive.
@@ -234,39 +256,65 @@ TEST_F(AppLinks, BusyPortNeverStallsTheBoard)
     int blocker = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in a = links::Ipv4("127.0.0.1", 9999);
     ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
-    PausingClock clock;
-    th::TempDir dir;
-    th::ScopedCwd cwd(dir.path());
-    CConfigXML::SetLoadPause(0);
-    App().SetWorkHooks(MakeWordBoard, nullptr, nullptr);
-    auto* dev = new th::FakeDevice;
-    const DeviceInfo info = dev->m_info;
+    WordBoardStart start;
     const std::vector<unsigned char> touch = Report(0);
-    dev->setIdle(Report(99));
     for (int i = 0; i < 20; ++i)
-        dev->script(touch);
+        start.dev->script(touch);
 
     ::testing::internal::CaptureStdout();
-    const bool runs = App().CreateWorkThread(11, dev);
+    const bool runs = App().CreateWorkThread(11, start.dev);
     auto* board = static_cast<WordBoard*>(App().m_pWork);
     const bool handled = runs && Pump([board] { return board->words == 20; });
     const std::string out = ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(handled);
-    EXPECT_TRUE(clock.sleeps.empty()) << clock.sleeps.size() << " pauses for the link";
+    EXPECT_TRUE(start.clock.sleeps.empty()) << start.clock.sleeps.size() << " pauses for the link";
     EXPECT_EQ(App().m_pIPCSocket, nullptr);
     EXPECT_NE(out.find("no link to the whiteboard application: message dropped"), std::string::npos);
 
     ::close(blocker);
     ::testing::internal::CaptureStdout();
     const bool linked = Pump([] { return App().m_pIPCSocket != nullptr; });
-    dev->script(touch);
+    start.dev->script(touch);
     const std::vector<std::string> got = peer.RecvUntil("pend");
-    const bool stopped = App().DestoryWorkThread(info);
-    App().SetWorkHooks(nullptr, nullptr, nullptr);
+    const bool stopped = App().DestoryWorkThread(start.info);
     ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(linked);
     // Announced with the running board's style.
     EXPECT_EQ(got, (std::vector<std::string>{"#KV@Connect@StyleNUKLJ", "#KV@IsStart"}));
+    EXPECT_TRUE(stopped);
+}
+
+// The board's thread runs before its start has opened the link; a touch at
+// once sends its word in that gap. The run step here lets the word go first.
+bool RunUntilFirstWord(CKVBoardWorkBase* work)
+{
+    if (work->Run() != wxTHREAD_NO_ERROR)
+        return false;
+    const auto* board = static_cast<WordBoard*>(work);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (board->words == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
+// That word opens the link itself and goes out, and the start then finds
+// the link there and announces the board on it.
+TEST_F(AppLinks, ABoardsWordBeforeItsStartOpenedTheLinkGoesOut)
+{
+    WordBoardStart start(RunUntilFirstWord);
+    start.dev->script(Report(0));
+
+    ::testing::internal::CaptureStdout();
+    const bool runs = App().CreateWorkThread(11, start.dev);
+    const int words = runs ? static_cast<WordBoard*>(App().m_pWork)->words.load() : 0;
+    const std::vector<std::string> got = peer.RecvUntil("#KV@IsStart");
+    const bool stopped = App().DestoryWorkThread(start.info);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(runs);
+    EXPECT_EQ(words, 1);
+    EXPECT_EQ(got, (std::vector<std::string>{"pend", "#KV@Connect@StyleNUKLJ"}));
+    EXPECT_EQ(out.find("message dropped"), std::string::npos) << out;
+    EXPECT_EQ(App().IPCSocketTimes.load(), 1) << "one link";
     EXPECT_TRUE(stopped);
 }
 

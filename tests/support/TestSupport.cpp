@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <fcntl.h>
 #include <csignal>
 #include <spawn.h>
@@ -125,7 +127,9 @@ pid_t SpawnDesktopProgram(const std::vector<std::string>& argv, const std::strin
     for (std::string& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> argCopy = argv;
+    // Through the wrapper that ties the program's life to this thread's.
+    std::vector<std::string> argCopy = {TH_WITH_PARENT_PROGRAM, std::to_string(::getpid())};
+    argCopy.insert(argCopy.end(), argv.begin(), argv.end());
     for (std::string& a : argCopy)
         args.push_back(a.data());
     args.push_back(nullptr);
@@ -157,10 +161,45 @@ pid_t SpawnDesktopProgram(const std::vector<std::string>& argv, const std::strin
     }
     posix_spawnattr_setflags(&attr, flags);
     pid_t pid = -1;
-    const int rc = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), envp.data());
+    const int rc = ::posix_spawn(&pid, args[0], &actions, &attr, args.data(), envp.data());
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -1;
+}
+
+std::vector<std::string> TcpListeners(int port)
+{
+    char portHex[8];
+    std::snprintf(portHex, sizeof portHex, "%04X", port);
+    std::vector<std::string> out;
+    for (const char* file : {"/proc/self/net/tcp", "/proc/self/net/tcp6"})
+    {
+        std::ifstream in(file);
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line))
+        {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            fields >> slot >> local >> remote >> state;
+            const size_t colon = local.rfind(':');
+            if (state == "0A" && colon != std::string::npos && local.substr(colon + 1) == portHex)
+                out.push_back(local.substr(0, colon));
+        }
+    }
+    return out;
+}
+
+bool WaitTcpListening(int port, int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (TcpListeners(port).empty())
+    {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 std::string StartXvfb(int width, int height, int* pid)

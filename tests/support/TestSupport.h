@@ -69,9 +69,19 @@ int OpenFdCount();                 // descriptors open in this process
 // fork without exec in that program, and it hung the window manager's own
 // spawns. Input from /dev/null, output and errors to log (/dev/null when
 // empty), closeFd closed in the child, a process group of its own when
-// asked. The pid, or -1 when it could not start.
+// asked. The program is killed when the calling thread ends, so the test
+// program's end however it comes (a crash, SIGKILL) ends it too: call it
+// from the main thread. The pid, or -1 when it could not start.
 pid_t SpawnDesktopProgram(const std::vector<std::string>& argv, const std::string& log = "", bool ownGroup = false,
                           int closeFd = -1);
+
+// The local addresses at which a TCP socket of this network namespace (the
+// test's own, under th_isolate) listens on port, as /proc/net/tcp and tcp6
+// write them ("0100007F" is 127.0.0.1); empty when none listens.
+std::vector<std::string> TcpListeners(int port);
+// Waits until some socket listens on TCP port: a service started by the test
+// prints its port before it listens. False after ms.
+bool WaitTcpListening(int port, int ms = 40000);
 
 // Starts Xvfb with one screen of width x height x 24 on a free display
 // number (the server picks and tells it); its pid in *pid (-1 when it did

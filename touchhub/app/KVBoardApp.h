@@ -101,8 +101,9 @@ public:
     // UDP link (KVBoardAppLinks.cpp).
     bool ConnectSoftIPC();
     // Creates the UDP link in m_pIPCSocket (an existing one is reused) and
-    // opens it; false, with no link left, when Open fails. Called from the
-    // hot-plug thread inside CreateWorkThread.
+    // opens it; false, with no link left, when Open fails or the exit has
+    // begun. Called from the hot-plug thread inside CreateWorkThread, and
+    // from any thread's send that finds no link.
     bool OpenSoftLink();
     // As above; created tells whether this call made the link.
     bool OpenSoftLink(bool& created);
@@ -135,7 +136,8 @@ public:
     CKVMorvaneIPC* m_pIPCServer = nullptr;
     CKVBoardNotifyBase* m_pNotify = nullptr;
     CKVBoardWorkBase* m_pWork = nullptr;       // guarded by m_workMutex
-    CKVBoardIPCSock* m_pIPCSocket = nullptr;
+    // Set by whichever thread opens the link (a board's send may), read by others.
+    std::atomic<CKVBoardIPCSock*> m_pIPCSocket{nullptr};
     CKVBoardDualSock* m_pDualSock = nullptr;
     std::atomic<bool> m_bRunning{false};
     wxLocale* m_pLocale = nullptr;

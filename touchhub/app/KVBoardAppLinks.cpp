@@ -56,6 +56,10 @@ bool CKVBoardApp::OpenSoftLink(bool& created)
     created = false;
     if (s_link)
         return true;
+    // Checked under the lock that the exit's close takes: a link opened
+    // after that close would never be closed.
+    if (m_bExiting)
+        return false;
     auto link = std::make_shared<CKVBoardIPCSock>(this, ID_SOFT_SOCKET);
     if (!link->Open())
         return false;
@@ -117,8 +121,10 @@ void CKVBoardApp::OnSend(const char* bytes, int length)
     if (!bytes || length < 0)
         return;
     std::shared_ptr<CKVBoardIPCSock> link = CurrentLink();
-    // Only the main thread binds the link; a board's thread never waits for it.
-    if (!link && wxIsMainThread() && ConnectSoftIPC())
+    // A board's first word can come before its start has opened the link:
+    // the word opens it, from whichever thread. One try, no pause: a board's
+    // thread never waits for the link, the main thread tries it again.
+    if (!link && ConnectSoftIPC())
         link = CurrentLink();
     if (!link)
     {
