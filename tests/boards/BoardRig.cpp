@@ -2,7 +2,6 @@
 
 #include "BoardFactory.h"
 #include "ConfigXML.h"
-#include "KVClock.h"
 #include "MouseCtrlBase.h"
 #include "RowCommands.h"
 #include "SidekeyProcess.h"
@@ -13,33 +12,6 @@
 
 namespace rig
 {
-namespace
-{
-// Pauses that take no time, while it lives (when asked for).
-class NoWaitClock : public KVClock::Source
-{
-public:
-    explicit NoWaitClock(bool on) : m_bOn(on)
-    {
-        if (m_bOn)
-            KVClock::SetSource(this);
-    }
-    ~NoWaitClock() override
-    {
-        if (m_bOn)
-            KVClock::SetSource(nullptr);
-    }
-    void SleepMs(int ms) override { m_now += static_cast<std::uint64_t>(ms > 0 ? ms : 0); }
-    std::uint64_t NowMs() override { return m_now; }
-    // Time that passes without a pause (a camera's reads do not wait).
-    void Pass(int ms) { m_now += static_cast<std::uint64_t>(ms); }
-
-private:
-    bool m_bOn;
-    std::uint64_t m_now = 1000000;
-};
-}
-
 // As the board sends them (a board may ask for more than it sends).
 int BoardRig::ReportLength() const { return static_cast<int>(Row().down(0, 0, 0).size()); }
 
@@ -59,14 +31,9 @@ void BoardRig::Start(const th::BoardSettings& s)
     DeviceInfo info = th::FakeDevice::DefaultInfo();
     info.type = Row().boardType;
     dev = new th::FakeDevice(info);
-    bool ok = false;
-    {
-        NoWaitClock clock(Row().prepare != nullptr);
-        if (Row().prepare)
-            Row().prepare(*dev);
-        ok = Begin(*board, dev);
-    }
-    ASSERT_TRUE(ok) << startOutput;
+    if (Row().prepare)
+        Row().prepare(*dev);
+    ASSERT_TRUE(Begin(*board, dev)) << startOutput;
     Instrument(*board, row->workType, 10.0 / Row().rawDivisor);
 }
 
@@ -520,7 +487,6 @@ TEST_P(BoardRig, AHeldStrokeEndsOnceWhateverHappensDuringIt)
         board.reset();
         rec.dualConnectResult = true;
         Start();
-        NoWaitClock clock(true);
         if (mode.command)
             ASSERT_TRUE(BoardCommand(mode.command, th::DUAL_LINK_PORT));
         const bool dual = mode.command != 0;

@@ -4,8 +4,9 @@
 // and the shared behaviours run once for each row. The board is made by the
 // factory from the row's BoardType, gets a scripted device, the recording
 // services, a recording pointer and a raw / 10 conversion, and is driven one
-// loop pass at a time.
+// loop pass at a time on the test clock.
 #include "BoardBench.h"
+#include "HookClock.h"
 #include "TouchLedger.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,7 @@ protected:
     // lost (three times its miss limit).
     int ReadsToLost() const;
 
+    th::HookClock clock;   // pauses take no time
     std::unique_ptr<CKVBoardWorkBase> board;   // destroyed first: its teardown writes the file
     th::FakeDevice* dev = nullptr;
     int m_iLoadPause = -1;   // as it was before Start

@@ -314,7 +314,7 @@ TEST_P(LoopRow, FailingReadsAreMissesThatCostATimeOutAtMost)
     ASSERT_NO_FATAL_FAILURE(Start(GetParam().boardType));
     const size_t queriesBefore = m_dev->queriesAt.size();
     ASSERT_TRUE(m_fault->Break());
-    clock.sleeps.clear();
+    clock.ClearSleeps();
     const std::uint64_t start = clock.now;
     testing::internal::CaptureStdout();
     int lostAt = 0;
@@ -328,7 +328,7 @@ TEST_P(LoopRow, FailingReadsAreMissesThatCostATimeOutAtMost)
             lostAfterMs = clock.now - start;
         }
     }
-    const std::vector<int> pauses = clock.sleeps;
+    const std::vector<int> pauses = clock.Sleeps();
     ASSERT_TRUE(m_fault->Mend());
     Send(GetParam().touch);
     const std::uint64_t mended = clock.now;

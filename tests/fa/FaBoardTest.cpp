@@ -299,7 +299,7 @@ TEST_F(FaBoard, FalWatchdogDuringAKeyTouchKeepsItsLatch)
     Feed(At(PEN1, TIMED, 500, 600));
     Feed(At(PEN1, TIMED, ZoneX(5), ZoneY(5)));
     EndKeyWindow();
-    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS);
+    clock.Pass(CKVBoardWorkFAL::WATCHDOG_MS);
     board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
     Feed(At(PEN1, TIMED, ZoneX(5), ZoneY(5)));   // the watchdog's end runs before it
     EXPECT_EQ(Ups(), 1);
@@ -462,7 +462,7 @@ TEST_F(FaBoard, FalWatchdogReleasesTimedTouches)
     Feed(At(PEN1, TIMED, 510, 610));
     EXPECT_EQ(Outside(), (Log{"post 2", "post 2"}));
     EXPECT_EQ(rec.callsOf("StopTimer").size(), 2u);
-    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS);
+    clock.Pass(CKVBoardWorkFAL::WATCHDOG_MS);
     board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
     Miss();
     const Log log = mouse->log();
@@ -486,13 +486,13 @@ TEST_F(FaBoard, FalWatchdogEndBeforeItsTimeKeepsTheTouch)
 {
     Start(4);
     Feed(At(PEN1, TIMED, 500, 600));
-    clock.Advance(40);
+    clock.Pass(40);
     Feed(At(PEN1, TIMED, 510, 600));
-    clock.Advance(60);
+    clock.Pass(60);
     board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
     Miss();
     EXPECT_EQ(Ups(), 0);
-    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS - 60);
+    clock.Pass(CKVBoardWorkFAL::WATCHDOG_MS - 60);
     Miss();
     EXPECT_EQ(Ups(), 1) << "due by the clock, with no timer end handed over";
 }
@@ -504,12 +504,12 @@ TEST_F(FaBoard, FalStaleWatchdogEndKeepsTheTouch)
     Start(4);
     Feed(At(PEN1, TIMED, 500, 600));
     // Just inside the watchdog's time: at its time the clock alone releases.
-    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS - 1);
+    clock.Pass(CKVBoardWorkFAL::WATCHDOG_MS - 1);
     Feed(At(PEN1, TIMED, 520, 600));   // the timer ended while this one was read
     board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
     Miss();
     EXPECT_EQ(Ups(), 0);
-    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS);
+    clock.Pass(CKVBoardWorkFAL::WATCHDOG_MS);
     board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
     Miss();
     EXPECT_EQ(Ups(), 1);
@@ -518,7 +518,7 @@ TEST_F(FaBoard, FalStaleWatchdogEndKeepsTheTouch)
     Miss();
     Feed(At(PEN1, TIMED, 500, 600));
     Feed(At(PEN1, TOUCH, 530, 600));
-    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS);
+    clock.Pass(CKVBoardWorkFAL::WATCHDOG_MS);
     board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
     Miss();
     EXPECT_EQ(Ups(), 1);
@@ -531,7 +531,7 @@ TEST_F(FaBoard, FalSplitTouchGoesOnIntoTheCommonModeAndItsReleaseEndsIt)
 {
     Start(4);
     Feed(At(PEN1, TIMED, 500, 600));
-    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS);
+    clock.Pass(CKVBoardWorkFAL::WATCHDOG_MS);
     board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
     Miss();
     ASSERT_EQ(Ups(), 1);
@@ -557,7 +557,7 @@ TEST_F(FaBoard, FalSplitTimedTouchGoesOnIntoTheCommonModeAndTheWatchdogEndsIt)
     Miss();
     Feed(At(PEN1, RELEASE, 500, 600));   // a release report of a timed touch is ignored
     EXPECT_EQ(Ups(), 0);
-    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS);
+    clock.Pass(CKVBoardWorkFAL::WATCHDOG_MS);
     board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
     Miss();
     EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down", "up", "move 500,600"}));
@@ -647,7 +647,7 @@ TEST_F(FaBoard, RecordedTimedTouches)
     for (const Bytes& r : reports)
         Feed(r);
     EXPECT_EQ(Outside(), Log(reports.size(), "post 2")) << "each re-arms the watchdog";
-    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS);
+    clock.Pass(CKVBoardWorkFAL::WATCHDOG_MS);
     board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
     Miss();
     // The pointer follows smoothed; after the lift it is moved to the last point.

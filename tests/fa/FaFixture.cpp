@@ -24,7 +24,6 @@ void FaBoard::Start(int boardType, const th::BoardSettings& s, bool hardKeys)
 {
     board.reset();
     m_iType = boardType;
-    KVClock::SetSource(&clock);
     g_bSoftStarted = false;
     EnterFolder(ConfigText(WorkType(), s));
     board.reset(Make(boardType));
@@ -41,7 +40,6 @@ void FaBoard::Start(int boardType, const th::BoardSettings& s, bool hardKeys)
 void FaBoard::TearDown()
 {
     board.reset();
-    KVClock::SetSource(nullptr);
     g_bSoftStarted = false;
 }
 

@@ -7,15 +7,13 @@
 #include "BoardBench.h"
 #include "BoardFactory.h"
 #include "ContactRecord.h"
+#include "HookClock.h"
 #include "KVBoardWorkGanFamily.h"
-#include "KVClock.h"
 #include "KVGlobals.h"
 #include "SidekeyProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,26 +24,6 @@ namespace gan
 using Bytes = std::vector<unsigned char>;
 using Log = std::vector<std::string>;
 using th::BoardSettings;
-
-class CountingClock : public KVClock::Source
-{
-public:
-    void SleepMs(int ms) override
-    {
-        ++sleeps;
-        slept += ms;
-        if (onSleep)
-            onSleep();
-        m_now += static_cast<std::uint64_t>(ms > 0 ? ms : 0);
-    }
-    std::uint64_t NowMs() override { return m_now; }
-    std::atomic<int> sleeps{0};
-    std::atomic<int> slept{0};
-    std::function<void()> onSleep;
-
-private:
-    std::atomic<std::uint64_t> m_now{100000};
-};
 
 // One report as the board sends it: 64 bytes (or 16 for a GANCWZ key report).
 struct Report
@@ -87,11 +65,9 @@ inline Report Up(int type, int x = 0, int y = 0)
 class GanTest : public ::testing::Test, protected th::BoardBench
 {
 protected:
-    void SetUp() override { KVClock::SetSource(&clock); }
     void TearDown() override
     {
         board.reset();
-        KVClock::SetSource(nullptr);
         g_bSoftStarted = false;
     }
 
@@ -182,7 +158,7 @@ protected:
         return v;
     }
 
-    CountingClock clock;
+    th::HookClock clock{100000};
     std::string printed;
     std::unique_ptr<CKVBoardWorkGanFamily> board;   // destroyed first: its teardown writes the file
     th::FakeDevice* dev = nullptr;

@@ -71,11 +71,11 @@ TEST_F(GanTest, SilentGanBoardIsReportedLostAndBack)
         }
         SCOPED_TRACE(r.miss);
         const int starts = Starts();
-        const int sleeps = clock.sleeps;
+        const int sleeps = clock.SleepCount();
         const int lost = Calls("SendConnectToSoft");
         Miss();
         ++miss;
-        EXPECT_EQ(clock.sleeps - sleeps, 1);
+        EXPECT_EQ(clock.SleepCount() - sleeps, 1);
         EXPECT_EQ(Starts() - starts, r.start ? 1 : 0);
         EXPECT_EQ(Calls("SendConnectToSoft") - lost, r.lost ? 1 : 0);
         EXPECT_EQ(g_bSoftStarted.load(), r.miss < 9);
@@ -130,12 +130,12 @@ TEST_F(GanTest, OtherClassesDoNotCountMisses)
         SCOPED_TRACE(type);
         Start(type);
         const int starts = Starts();
-        const int sleeps = clock.sleeps;
+        const int sleeps = clock.SleepCount();
         for (int i = 0; i < 12; ++i)
             Miss();
         Feed(Dn(5000, 6000));
         EXPECT_EQ(Starts(), starts);
-        EXPECT_EQ(clock.sleeps, sleeps);
+        EXPECT_EQ(clock.SleepCount(), sleeps);
         EXPECT_EQ(Calls("SendConnectToSoft"), 0);
         EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"}));
         board.reset();
@@ -194,12 +194,12 @@ TEST_F(GanTest, InitRetriesTheStartReportABoundedNumberOfTimes)
             th::ConfigFolder folder(th::BoardConfigText(type <= 21 ? "KVBoardWorkGAN" : "KVBoardWorkGANC", {}));
             std::unique_ptr<CKVBoardWorkBase> work(CKVBoardWorkBase::CreateWorkThread(type));
             auto* refusing = new RefusingDevice(1000);
-            const int sleeps = clock.sleeps;
+            const int sleeps = clock.SleepCount();
             testing::internal::CaptureStdout();
             EXPECT_FALSE(work->Init(refusing));
             const std::string printed = testing::internal::GetCapturedStdout();
             EXPECT_EQ(refusing->attempts, CKVBoardWorkGanFamily::INIT_START_ATTEMPTS);
-            EXPECT_EQ(clock.sleeps - sleeps, CKVBoardWorkGanFamily::INIT_START_ATTEMPTS - 1);
+            EXPECT_EQ(clock.SleepCount() - sleeps, CKVBoardWorkGanFamily::INIT_START_ATTEMPTS - 1);
             EXPECT_NE(printed.find("did not take the start report"), std::string::npos);
         }
         auto* late = new RefusingDevice(2);
@@ -571,8 +571,8 @@ TEST_F(GanTest, CalibrationCompletesAfterThePausesAndDropsItsTail)
         Start(type);
         ASSERT_TRUE(board->OnCommand(START_ORIENT, 4));
         bool ended = false;
-        clock.onSleep = [&] {
-            if (!ended && clock.slept >= 1000)
+        clock.onSleep = [&](int) {
+            if (!ended && clock.Slept() >= 1000)
             {
                 ended = true;
                 board->OnCommand(END_ORIENT, 0);
@@ -593,7 +593,7 @@ TEST_F(GanTest, CalibrationCompletesAfterThePausesAndDropsItsTail)
         Feed(Dn(5000, 6000));
         EXPECT_EQ(Last(), "down");
         board.reset();
-        clock.slept = 0;
+        clock.ClearSleeps();
     }
 }
 }

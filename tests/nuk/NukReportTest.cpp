@@ -67,19 +67,19 @@ TEST_F(Board, RepeatedReadErrorsLeaveTheLoopSleepingUntilTheStop)
     Feed(Down(5000, 6000).bytes, -1);
     Feed(Down(5000, 6000));
     EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"})) << "errors are no loss";
-    EXPECT_EQ(clock.sleeps, (std::vector<int>{CReadSorter::FIRST_PAUSE_MS, 2 * CReadSorter::FIRST_PAUSE_MS}));
-    clock.sleeps.clear();
+    EXPECT_EQ(clock.Sleeps(), (std::vector<int>{CReadSorter::FIRST_PAUSE_MS, 2 * CReadSorter::FIRST_PAUSE_MS}));
+    clock.ClearSleeps();
     testing::internal::CaptureStdout();
     Feed(Down(5000, 6000).bytes, -1);
     dev->scriptGone();
     board->ReadStep();
-    clock.sleeps.clear();
+    clock.ClearSleeps();
     const int reads = dev->reads();
     for (int i = 0; i < 5; ++i)
         Feed(Down(7000, 6000));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(dev->reads(), reads) << "no read once the device is gone";
-    EXPECT_EQ(clock.sleeps, (std::vector<int>(5, CKVBoardWorkBase::GONE_PAUSE_MS)));
+    EXPECT_EQ(clock.Sleeps(), (std::vector<int>(5, CKVBoardWorkBase::GONE_PAUSE_MS)));
     EXPECT_EQ(out, "**KVLog**KVBoardWorkNUK: device reads fail, reading again after pauses\n"
                    "**KVLog**KVBoardWorkNUK: the device is gone, waiting for the stop\n");
     EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down", "up"}));
@@ -666,7 +666,7 @@ TEST_F(NukOrient, ScreenCalibrationReloadsEvenWhenTheToolLeftDuringTheWaits)
     EXPECT_EQ(conv->updates, 0);
     TouchPoint(31000, 31000);
     std::vector<int> waits;   // the collector's own short pause is not the board's
-    for (int ms : clock.sleeps)
+    for (int ms : clock.Sleeps())
         if (ms >= 1000)
             waits.push_back(ms);
     EXPECT_EQ(waits, (std::vector<int>{1000, 2000}));

@@ -202,7 +202,7 @@ TEST_F(OmmlBoard, FrontKeyAndTheBoardFrameExchange)
         Start(1);
         g_bSoftStarted = row.started;
         g_bInBoardFrame = true;   // from an earlier answer: the key clears it
-        clock.sleeps.clear();
+        clock.ClearSleeps();
         clock.onSleep = [&](int ms) {
             if (ms == 20 && row.answers)
                 g_bInBoardFrame = true;
@@ -210,7 +210,7 @@ TEST_F(OmmlBoard, FrontKeyAndTheBoardFrameExchange)
         Feed(Omml(PEN1, FRONT, 5000, 6000));
         EXPECT_EQ(mouse->log(), row.log);
         EXPECT_EQ(Words(), row.words);
-        EXPECT_EQ(clock.sleeps, row.started ? std::vector<int>{20} : std::vector<int>{});
+        EXPECT_EQ(clock.Sleeps(), row.started ? std::vector<int>{20} : std::vector<int>{});
         EXPECT_EQ(board->m_pSidekey->Pending(), "front") << "the front-key action";
         EXPECT_EQ(board->m_iScreenX, 500);
         // Once per touch: the latch holds until pen 1 lifts.
@@ -242,7 +242,7 @@ TEST_F(OmmlBoard, PenKeysOnlyFromPenOne)
     Feed(Omml(PEN1, BACK, 5000, 6000));
     board->OnTimerEvent(CBoardServices::TIMER_SIDEKEY);
     EXPECT_EQ(Words(), (std::vector<std::string>{"bard", "prev"}));
-    EXPECT_EQ(clock.sleeps.back(), 20);
+    EXPECT_EQ(clock.Sleeps().back(), 20);
 }
 
 TEST_F(OmmlBoard, HardKeyCodesOnlyOnBoardsWithHardKeys)

@@ -199,7 +199,7 @@ TEST_F(WyBoard, FrontKeyWithoutTheApplication)
     EXPECT_EQ(Words(), (std::vector<std::string>{"save"}));
     EXPECT_EQ(mouse->log(), (Log{"move 70,70", "down", "up"}));
     EXPECT_FALSE(g_bInBoardFrame.load());
-    EXPECT_TRUE(clock.sleeps.empty());
+    EXPECT_TRUE(clock.Sleeps().empty());
     // Once until the release.
     Feed(Wy(1000, 0, FRONT));
     EXPECT_EQ(Words().size(), 1u);
@@ -242,7 +242,7 @@ TEST_F(WyBoard, BackKeyGoesToTheSideKeyProcessor)
     Feed(Wy(1000, 0, BACK));
     EXPECT_EQ(Words(), (std::vector<std::string>{"bard"}));
     EXPECT_EQ(mouse->log(), (Log{"move 70,70"}));
-    EXPECT_EQ(clock.sleeps, std::vector<int>{20});
+    EXPECT_EQ(clock.Sleeps(), std::vector<int>{20});
     EXPECT_EQ(board->m_pSidekey->Pending(), "back");
     board->OnTimerEvent(CBoardServices::TIMER_SIDEKEY);
     EXPECT_EQ(Words(), (std::vector<std::string>{"bard", "prev"}));
@@ -287,12 +287,12 @@ TEST_F(WyBoard, FailingReadsLeaveTheLoopSleeping)
         Feed(Bytes(8, 0), -1);
     dev->scriptGone();
     board->ReadStep();
-    clock.sleeps.clear();
+    clock.ClearSleeps();
     const int reads = dev->reads();
     for (int i = 0; i < 5; ++i)
         board->ReadStep();
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(clock.sleeps, std::vector<int>(5, CKVBoardWorkBase::GONE_PAUSE_MS));
+    EXPECT_EQ(clock.Sleeps(), std::vector<int>(5, CKVBoardWorkBase::GONE_PAUSE_MS));
     EXPECT_EQ(dev->reads(), reads);
     EXPECT_NE(out.find("KVBoardWorkWY: the device is gone, waiting for the stop"), std::string::npos) << out;
     EXPECT_EQ(out.find("TIME_LIMIT"), std::string::npos);
