@@ -20,21 +20,18 @@ void BoardRig::Start(const th::BoardSettings& s)
     const BoardClassRow* row = FindBoardClass(Row().boardType);
     ASSERT_NE(row, nullptr);
     ASSERT_NE(row->create, nullptr) << row->className << " is not built";
-    board.reset();
-    EnterFolder(th::BoardConfigText(row->workType, s));
     // A board's start reads the settings many times: no pause after each
     // (the pause as the test found it comes back at its end).
     if (m_iLoadPause < 0)
         m_iLoadPause = CConfigXML::LoadPause();
     CConfigXML::SetLoadPause(0);
-    board.reset(Make(Row().boardType));
-    DeviceInfo info = th::FakeDevice::DefaultInfo();
-    info.type = Row().boardType;
-    dev = new th::FakeDevice(info);
+    dev = new th::FakeDevice(InfoOf(Row().boardType));
     if (Row().prepare)
         Row().prepare(*dev);
-    ASSERT_TRUE(Begin(*board, dev)) << startOutput;
-    Instrument(*board, row->workType, 10.0 / Row().rawDivisor);
+    th::BoardStart how;
+    how.device = dev;
+    how.divisor = 10.0 / Row().rawDivisor;
+    StartBoard(board, Row().boardType, th::BoardConfigText(row->workType, s), how);
 }
 
 void BoardRig::TearDown()

@@ -65,14 +65,14 @@ protected:
         ASSERT_FALSE(m_usb->AddHidBoard(0x3F2A, 0x1103).empty());
         m_ptm = m_usb->DevFd("/dev/hidraw0");
         ASSERT_GE(m_ptm, 0);
-        EnterFolder(ConfigText(Settings()));
         m_dev = new FlakyDevice(new CDeviceHid(th::FakeDevice::DefaultInfo()));
         const bool open = m_dev->Open() && m_dev->Init();
         m_dev->m_iReadTimeout = 100;   // a quiet board ends a pass soon
-        m_board = std::make_unique<CKVBoardWorkNUK>();
-        const bool ok = open && Begin(*m_board, m_dev, false);
-        ASSERT_TRUE(ok) << startOutput;
-        Instrument(*m_board, "KVBoardWorkNUK");
+        ASSERT_TRUE(open);
+        th::BoardStart how;
+        how.device = m_dev;
+        how.beginLoop = false;
+        StartBoard(m_board, CKVBoardWorkNUK::BOARD_TYPE, ConfigText(Settings()), how);
     }
     void TearDown() override
     {

@@ -3,7 +3,7 @@
 // A GAN-family board made by the factory from its BoardType, driven one loop
 // pass at a time with a scripted device, the recording services, a pointer
 // control that records its primitives, a raw / 10 conversion and a clock
-// that never waits.
+// that never waits; what each pass prints is kept.
 #include "BoardBench.h"
 #include "BoardFactory.h"
 #include "ContactRecord.h"
@@ -74,26 +74,16 @@ protected:
     void Start(int type, const BoardSettings& s = BoardSettings(), th::FakeDevice* device = nullptr)
     {
         m_type = type;
+        keepPrinted = true;
         printed.clear();
-        board.reset();
-        EnterFolder(th::BoardConfigText(type <= 21 ? "KVBoardWorkGAN" : "KVBoardWorkGANC", s));
-        board.reset(static_cast<CKVBoardWorkGanFamily*>(Make(type)));
-        dev = device ? device : new th::FakeDevice;
-        const bool ok = board && Begin(*board, dev);
-        out = startOutput;
-        ASSERT_TRUE(ok) << out;
-        Instrument(*board, board->m_strWorkType);
+        th::BoardStart how;
+        how.device = device ? device : new th::FakeDevice;
+        StartBoard(board, type, th::BoardConfigText(type <= 21 ? "KVBoardWorkGAN" : "KVBoardWorkGANC", s), how);
+        dev = Device();
+        lastPrinted = startOutput;
     }
 
-    // One loop pass with this answer of the device; its console output is kept in out.
-    void Feed(const Bytes& bytes, int result)
-    {
-        dev->script(bytes, result);
-        testing::internal::CaptureStdout();
-        board->ReadStep();
-        out = testing::internal::GetCapturedStdout();
-        printed += out;
-    }
+    using BoardBench::Feed;
     void Feed(const Report& r) { Feed(r.bytes, static_cast<int>(r.bytes.size())); }
     void Feed(const std::vector<Report>& reports)
     {
@@ -159,10 +149,8 @@ protected:
     }
 
     th::HookClock clock{100000};
-    std::string printed;
     std::unique_ptr<CKVBoardWorkGanFamily> board;   // destroyed first: its teardown writes the file
     th::FakeDevice* dev = nullptr;
-    std::string out;
     int m_type = 20;
 };
 }

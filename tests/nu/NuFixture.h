@@ -119,14 +119,13 @@ protected:
     void Start(const Settings& s = Settings(), int kind = KIND_HID, th::FakeDevice* device = nullptr)
     {
         board.reset();
-        EnterFolder(th::BoardConfigText("KVBoardWorkNU", s));
         CKVBoardWorkNU::s_iB2Count = 0;
-        board = std::make_unique<CKVBoardWorkNU>();
         dev = device ? device : new th::FakeDevice(FrameInfo(kind));
         if (!device)
             ScriptShortExchange(*dev);
-        ASSERT_TRUE(Begin(*board, dev)) << startOutput;
-        Instrument(*board, "KVBoardWorkNU");
+        th::BoardStart how;
+        how.device = dev;
+        StartBoard(board, CKVBoardWorkNU::BOARD_TYPE, th::BoardConfigText("KVBoardWorkNU", s), how);
         writesAtStart = dev->writes().size();
     }
     using BoardBench::Feed;

@@ -33,6 +33,13 @@ void BoardBench::EnterFolder(const std::string& configText)
     startOutput.clear();
 }
 
+DeviceInfo BoardBench::InfoOf(int boardType)
+{
+    DeviceInfo info = FakeDevice::DefaultInfo();
+    info.type = boardType;
+    return info;
+}
+
 CKVBoardWorkBase* BoardBench::Make(int boardType)
 {
     testing::internal::CaptureStdout();
@@ -78,7 +85,12 @@ void BoardBench::Feed(const std::vector<unsigned char>& bytes, int result)
 {
     ASSERT_NE(m_pDevice, nullptr) << "no scripted device";
     m_pDevice->script(bytes, result);
+    if (!keepPrinted)
+        return m_pBoard->ReadStep();
+    testing::internal::CaptureStdout();
     m_pBoard->ReadStep();
+    lastPrinted = testing::internal::GetCapturedStdout();
+    printed += lastPrinted;
 }
 
 void BoardBench::RunLoop()
