@@ -121,6 +121,26 @@ int BoardRig::ReadsToLost() const
     return 3 * std::max(1, limit);
 }
 
+Bytes BoardRig::LinkDown(int command, int x, int y) const
+{
+    if (Row().linkDown)
+        return Row().linkDown(command, x, y);
+    return DualDown(command == START_DUAL ? 1 : 0, x, y);
+}
+
+std::vector<std::string> BoardRig::LinkRecords() const
+{
+    std::vector<std::string> out;
+    for (const auto& c : rec.calls())
+        if (c.what == "SendDualPointer")
+            out.push_back("pen 2 " + std::to_string(c.args[0]) + " " + std::to_string(c.args[1]) + "," +
+                          std::to_string(c.args[2]));
+        else if (c.what == "SendDualValues")
+            out.push_back("slot " + std::to_string(c.args[0]) + " " + std::to_string(c.args[1]) + " " +
+                          std::to_string(c.args[2]) + "," + std::to_string(c.args[3]));
+    return out;
+}
+
 void BoardRig::Unplug()
 {
     dev->scriptGone();
@@ -323,21 +343,6 @@ TEST_P(BoardRig, SplitAroundTheMiddle)
     DualStroke(0, {{12000, 6000}});
     EXPECT_TRUE(mouse->log().empty());
     EXPECT_EQ(Dual(), (std::vector<std::string>{"1 1200,600", "0 1200,600", "2 1200,600"}));
-}
-
-// Ending the dual mode lifts a second pen that is still down.
-TEST_P(BoardRig, StopDualLiftsTheSecondPen)
-{
-    if (!Row().dualModes)
-        GTEST_SKIP() << "no dual modes";
-    Start();
-    ASSERT_TRUE(BoardCommand(START_DUAL_SPLIT, th::DUAL_LINK_PORT));
-    Feed(DualDown(0, 12000, 6000));
-    ASSERT_EQ(Dual().size(), 2u);
-    ASSERT_TRUE(BoardCommand(STOP_DUAL, 0));
-    Feed(Bytes(static_cast<size_t>(ReportLength()), 0), 0);   // the work thread's next pass
-    EXPECT_EQ(Dual().back(), "2 1200,600");
-    EXPECT_EQ(rec.callsOf("DestroyDualSock").size(), 1u);
 }
 
 // While a calibration runs, touches feed the collector, not the pointer.

@@ -61,6 +61,15 @@ struct BoardRow
     // Reports of strokeFile that make the stroke (0: all); a recording may go
     // on with reports of other kinds.
     int strokeReports = 0;
+    // A report that holds the pen of the dual link down at raw (x, y) in the
+    // dual mode the command began (empty: no pen of the link in that mode);
+    // nullptr: contact 1 alone in the full mode, contact 0 in the split mode.
+    Bytes (*linkDown)(int command, int x, int y) = nullptr;
+    // The read without a report at which the board is announced lost; the
+    // start is sent again with each from the third of that on. 0: never.
+    int lostAt = 0;
+    // "TIME_LIMIT" is printed with the announcement.
+    bool timeLimitLine = false;
 };
 
 inline std::ostream& operator<<(std::ostream& out, const BoardRow& row) { return out << row.name; }
@@ -103,6 +112,14 @@ protected:
     // Reads without a report up to the one at which the board counts as
     // lost (three times its miss limit).
     int ReadsToLost() const;
+    // The row's report of the link's pen (see BoardRow::linkDown).
+    Bytes LinkDown(int command, int x, int y) const;
+    // The records of the dual link in order: "pen 2 <cmd> x,y" and
+    // "slot <n> <record> x,y".
+    std::vector<std::string> LinkRecords() const;
+    int Calls(const std::string& what) const { return static_cast<int>(rec.callsOf(what).size()); }
+    // The screen's point of the row's raw (x, y), as the pointer logs it.
+    static std::string At(int x, int y) { return std::to_string(x / 10) + "," + std::to_string(y / 10); }
 
     th::HookClock clock;   // pauses take no time
     std::unique_ptr<CKVBoardWorkBase> board;   // destroyed first: its teardown writes the file
