@@ -34,6 +34,13 @@ void BoardRig::Start(const th::BoardSettings& s)
     StartBoard(board, Row().boardType, th::BoardConfigText(row->workType, s), how);
 }
 
+void BoardRig::StartWithSideKeys()
+{
+    th::BoardSettings s;
+    s.softKeys = 1;
+    Start(s);
+}
+
 void BoardRig::TearDown()
 {
     board.reset();
@@ -228,7 +235,9 @@ TEST_P(BoardRig, RecordedStrokeIsOnePress)
 }
 
 // A stroke that runs onto a soft side key: the key takes the touch, so the
-// button is let go before the finger is, and the key fires once.
+// button is let go before the finger is, and the key fires once; the next
+// touch is a press of its own where it starts. A stroke lifted on a key
+// (no report of it down there) lets go of the button and fires nothing.
 TEST_P(BoardRig, SideKeyTakeOverReleases)
 {
     if (!Row().keyTakesTouch)
@@ -237,9 +246,7 @@ TEST_P(BoardRig, SideKeyTakeOverReleases)
         GTEST_SKIP() << "its touches at the zones' height are off the screen";
     if (!Row().zonesInReach)
         GTEST_SKIP() << "the rig's zones are out of the row's reach";
-    th::BoardSettings s;
-    s.softKeys = 1;
-    Start(s);
+    StartWithSideKeys();
     // On the screen all the way: boards may drop points beyond its edges.
     Feed(Row().down(0, 5000, 10700));
     Feed(Row().down(0, 2000, 10700));
@@ -252,6 +259,19 @@ TEST_P(BoardRig, SideKeyTakeOverReleases)
     EXPECT_EQ(Count("up"), 1);
     EXPECT_EQ(board->m_pSidekey->Pending(), Row().downFiresKey ? "mous" : "");
     EXPECT_EQ(rec.callsOf("PostCommand").size(), Row().downFiresKey ? 1u : 0u) << "one key window";
+    mouse->clear();
+    Feed(Row().down(0, 8000, 8000));
+    EXPECT_EQ(mouse->log(), (Log{"move 800,800", "down"})) << "a press of its own";
+    Feed(Row().up(0, 8000, 8000));
+
+    mouse->clear();
+    rec.clear();
+    Feed(Row().down(0, 5000, 10700));
+    Feed(Row().down(0, 2000, 10700));
+    Feed(Row().up(0, 300, 10700));
+    EXPECT_EQ(Leftover(), "");
+    EXPECT_EQ(Count("down"), 1);
+    EXPECT_EQ(Calls("PostCommand"), 0) << "no key";
 }
 
 // In the dual full mode a soft side key takes the touch of the contact on
@@ -264,9 +284,7 @@ TEST_P(BoardRig, DualFullSideKeyTakesTheTouchOfItsContact)
         GTEST_SKIP() << "the release report ends the touch";
     if (!Row().zonesInReach)
         GTEST_SKIP() << "the rig's zones are out of the row's reach";
-    th::BoardSettings s;
-    s.softKeys = 1;
-    Start(s);
+    StartWithSideKeys();
     if (!BoardCommand(START_DUAL, th::DUAL_LINK_PORT))
         GTEST_SKIP() << "no dual full mode";
     Feed(DualDown(0, 2000, 10700));
@@ -345,13 +363,17 @@ TEST_P(BoardRig, SplitAroundTheMiddle)
     EXPECT_EQ(Dual(), (std::vector<std::string>{"1 1200,600", "0 1200,600", "2 1200,600"}));
 }
 
-// While a calibration runs, touches feed the collector, not the pointer.
+// While a calibration runs, touches feed the collector, not the pointer,
+// nor a soft side key; its end brings the usual handling back.
 TEST_P(BoardRig, CalibrationKeepsThePointerStill)
 {
-    Start();
+    StartWithSideKeys();
     ASSERT_TRUE(BoardCommand(START_ORIENT, 4));
     Stroke(0, {{5000, 6000}, {5000, 6000}, {5000, 6000}});
+    Stroke(0, {{300, 10700}, {300, 10700}});   // on a side-key zone
     EXPECT_TRUE(mouse->log().empty());
+    EXPECT_TRUE(Words().empty());
+    EXPECT_EQ(Calls("PostCommand"), 0);
     ASSERT_TRUE(BoardCommand(END_ORIENT, 0));
     Feed(Row().down(0, 5000, 6000));
     EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"}));
@@ -490,7 +512,9 @@ TEST_P(BoardRig, AHeldStrokeEndsOnceWhateverHappensDuringIt)
         rec.dualConnectResult = true;
         Start();
         if (mode.command)
+        {
             ASSERT_TRUE(BoardCommand(mode.command, th::DUAL_LINK_PORT));
+        }
         const bool dual = mode.command != 0;
         Feed(dual ? DualDown(0, 5000, 6000) : Row().down(0, 5000, 6000));
         Feed(dual ? DualDown(0, 5200, 6100) : Row().down(0, 5200, 6100));
@@ -515,7 +539,9 @@ TEST_P(BoardRig, AHeldStrokeEndsOnceWhateverHappensDuringIt)
             for (int i = 0; i < reads; ++i)
             {
                 if (i == reads - 1 && !(timed && mid.what == MidStroke::READ_ERRORS))
+                {
                     EXPECT_NE(Leftover(), "") << "ended before the board counted as lost";
+                }
                 clock.Pass(dev->m_iReadTimeout);
                 Feed(Bytes(static_cast<size_t>(ReportLength()), 0), mid.what == MidStroke::SILENCE ? 0 : -1);
             }
@@ -561,9 +587,13 @@ TEST_P(BoardRig, AHeldStrokeEndsOnceWhateverHappensDuringIt)
         // A calibration or a size test takes the next touch; after its
         // end, the desktop does.
         if (CKVBoardWorkBase::Calibrating(board->m_state.load()))
+        {
             ASSERT_TRUE(BoardCommand(END_ORIENT, 0));
+        }
         if (mid.code == SIZE_TEST)
+        {
             ASSERT_TRUE(BoardCommand(SIZE_TEST, 0));
+        }
         mouse->clear();
         rec.clear();
         Feed(dualNow ? DualDown(0, 8000, 8000) : Row().down(0, 8000, 8000));

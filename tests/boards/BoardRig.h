@@ -80,6 +80,7 @@ class BoardRig : public ::testing::TestWithParam<BoardRow>, protected th::BoardB
 {
 protected:
     void Start(const th::BoardSettings& s = th::BoardSettings());
+    void StartWithSideKeys();   // the soft side keys on
     void TearDown() override;
 
     const BoardRow& Row() const { return GetParam(); }

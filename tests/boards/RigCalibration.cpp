@@ -29,10 +29,10 @@ std::vector<std::string> ClientTexts(const th::RecordingServices& rec)
 // A calibration of four targets, the tool leaving during the pauses after
 // the last one (its disconnect ends the calibration): it completes all the
 // same. The four points are stored, the tool is told of each, the
-// conversion is renewed once, and the pointer only moves to the last
-// target, before the second pause. The rest of the touch that completed it
-// is no input, a second contact's too, until no contact is down; the next
-// touch presses.
+// conversion is renewed once (not before the last target), the row's line
+// is printed, and the pointer only moves to the last target, before the
+// second pause. The rest of the touch that completed it is no input, a
+// second contact's too, until no contact is down; the next touch presses.
 TEST_P(BoardRig, ACalibrationCompletesAndTheRestOfItsTouchIsNoInput)
 {
     Start();
@@ -47,14 +47,19 @@ TEST_P(BoardRig, ACalibrationCompletesAndTheRestOfItsTouchIsNoInput)
         if (ms == 2000)
             atSecondPause = mouse->log();
     };
+    keepPrinted = true;
     for (const auto& t : kTargets)
     {
+        EXPECT_EQ(conv->updates, 0) << "not before the last target";
         for (int i = 0; i < need; ++i)
             Feed(Row().down(0, t[0], t[1]));
         if (&t != &kTargets[3])
             Feed(Row().up(0, t[0], t[1]));
     }
+    keepPrinted = false;
     clock.onSleep = nullptr;
+    const bool returnLine = ("\n" + printed).find("\n....return true\n") != std::string::npos;
+    EXPECT_EQ(returnLine, FindBoardClass(Row().boardType)->returnLine) << "the row's line at the completion";
     const Log atLast = {"move " + At(kTargets[3][0], kTargets[3][1])};
     EXPECT_EQ(board->m_state.load(), 0);
     EXPECT_EQ(conv->updates, 1);
@@ -80,8 +85,10 @@ TEST_P(BoardRig, ACalibrationCompletesAndTheRestOfItsTouchIsNoInput)
     for (int k = 0; k < 4; ++k)
     {
         SCOPED_TRACE(k);
-        EXPECT_NEAR(stored[k].x, kTargets[k][0] / Row().rawDivisor, 2);
-        EXPECT_NEAR(stored[k].y, kTargets[k][1] / Row().rawDivisor, 2);
+        // Within what the row's report can say of a point (WY's are the
+        // nearest its angles reach).
+        EXPECT_NEAR(stored[k].x, kTargets[k][0] / Row().rawDivisor, 1.5);
+        EXPECT_NEAR(stored[k].y, kTargets[k][1] / Row().rawDivisor, 1.5);
     }
 
     // The finger stays and moves on, a second contact comes and the first
@@ -96,12 +103,13 @@ TEST_P(BoardRig, ACalibrationCompletesAndTheRestOfItsTouchIsNoInput)
     EXPECT_TRUE(rec.calls().empty()) << rec.calls().front().what;
 
     Feed(Row().down(0, 5000, 5000));
-    Feed(Row().down(0, 6000, 5000));
-    Feed(Row().up(0, 6000, 5000));
-    const Log log = mouse->log();
-    ASSERT_GE(log.size(), 3u);
-    EXPECT_EQ(Log(log.begin(), log.begin() + 2), (Log{"move 500,500", "down"})) << "the next touch";
-    EXPECT_EQ(Count("down"), 1);
-    EXPECT_EQ(Count("up"), 1);
+    Feed(Row().down(0, 5200, 5000));
+    Feed(Row().up(0, 5200, 5000));
+    // A press, a move (WY's goes part of the way) and the release.
+    Log log = mouse->log();
+    ASSERT_EQ(log.size(), Row().moveAfterUp ? 5u : 4u) << "the next touch";
+    EXPECT_EQ(Log(log.begin(), log.begin() + 2), (Log{"move 500,500", "down"}));
+    EXPECT_TRUE(log[2].starts_with("move 5")) << log[2];
+    EXPECT_EQ(log[3], "up");
 }
 }

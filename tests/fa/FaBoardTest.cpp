@@ -399,39 +399,6 @@ TEST_F(FaBoard, FaSendsTheStartQueryAtTheLoopStart)
     EXPECT_EQ(Queries(), 1);
 }
 
-// A calibration: each target's touch feeds the collector; the last one ends
-// with the pointer moved there, the conversion reloaded, and the rest of the
-// touch dropped.
-TEST_F(FaBoard, CalibrationCompletes)
-{
-    for (int type : {2, 4})
-    {
-        SCOPED_TRACE(type);
-        Start(type);
-        ASSERT_TRUE(board->OnCommand(START_ORIENT, 4));
-        // The collector finishes a point on the report after its samples.
-        const int need = board->m_pOrient->SkipCount() + board->m_pOrient->RecvSize() + 1;
-        const int targets[4][2] = {{100, 50}, {100, 3200}, {3200, 50}, {3200, 3200}};
-        for (const auto& t : targets)
-        {
-            for (int i = 0; i < need; ++i)
-                Feed(At(PEN1, TOUCH, t[0], t[1]));
-            if (&t != &targets[3])
-                Feed(At(PEN1, RELEASE, t[0], t[1]));
-        }
-        EXPECT_EQ(board->m_state.load(), 0);
-        EXPECT_EQ(conv->updates, 1);
-        EXPECT_EQ(mouse->log(), (Log{"move 3200,3200"}));
-        for (int i = 0; i < 20; ++i)
-            Feed(At(PEN1, TOUCH, 3200, 3200));
-        Feed(At(PEN1, RELEASE, 3200, 3200));
-        EXPECT_EQ(mouse->log(), (Log{"move 3200,3200"})) << "the completing touch is not input";
-        Feed(At(PEN1, TOUCH, 1000, 1000));
-        EXPECT_EQ(mouse->log().back(), "down");
-        board.reset();
-    }
-}
-
 // A pen whose touches need the watchdog sends no release report: the
 // board's silence ends each target's touch, and the completing one.
 TEST_F(FaBoard, FalTimedPenCalibrationTailEndsInSilence)

@@ -561,40 +561,5 @@ TEST_F(GanTest, GanbMultiTouchSizeClass)
     EXPECT_EQ(Posts(CBoardServices::CMD_START_WHITEBOARD), 1);
 }
 
-// The calibration mode is taken before the pauses: the tool leaving meanwhile
-// (its disconnect ends the calibration) does not lose the new calibration.
-TEST_F(GanTest, CalibrationCompletesAfterThePausesAndDropsItsTail)
-{
-    for (int type = 20; type <= 22; ++type)
-    {
-        SCOPED_TRACE(type);
-        Start(type);
-        ASSERT_TRUE(board->OnCommand(START_ORIENT, 4));
-        bool ended = false;
-        clock.onSleep = [&](int) {
-            if (!ended && clock.Slept() >= 1000)
-            {
-                ended = true;
-                board->OnCommand(END_ORIENT, 0);
-            }
-        };
-        int completed = 0;
-        for (int point = 0; point < 4; ++point)
-        {
-            for (int i = 0; i < 12; ++i)
-                Feed(Dn(5000 + 1000 * point, 6000));
-            Feed(Lift());
-            completed = conv->updates;
-        }
-        clock.onSleep = nullptr;
-        EXPECT_EQ(completed, 1) << "the conversion was renewed";
-        EXPECT_EQ(mouse->log(), (Log{"move 800,600"})) << "moved to the last point";
-        EXPECT_EQ(board->m_state.load(), 0);
-        Feed(Dn(5000, 6000));
-        EXPECT_EQ(Last(), "down");
-        board.reset();
-        clock.ClearSleeps();
-    }
-}
 }
 }

@@ -649,78 +649,6 @@ protected:
     HookClock clock;
 };
 
-TEST_F(NukOrient, ScreenCalibrationReloadsEvenWhenTheToolLeftDuringTheWaits)
-{
-    Start();
-    ASSERT_TRUE(board->OnCommand(START_ORIENT, 4));
-    Log moveAtSecondWait;
-    clock.onSleep = [&](int ms) {
-        if (ms == 1000)
-            board->OnCommand(END_ORIENT, 0);   // the tool exits on its last "fin"
-        if (ms == 2000)
-            moveAtSecondWait = mouse->log();
-    };
-    TouchPoint(1200, 700);
-    TouchPoint(1200, 31000);
-    TouchPoint(31000, 700);
-    EXPECT_EQ(conv->updates, 0);
-    TouchPoint(31000, 31000);
-    std::vector<int> waits;   // the collector's own short pause is not the board's
-    for (int ms : clock.Sleeps())
-        if (ms >= 1000)
-            waits.push_back(ms);
-    EXPECT_EQ(waits, (std::vector<int>{1000, 2000}));
-    EXPECT_EQ(moveAtSecondWait, (Log{"move 3100,3100"})) << "move only, between the waits";
-    EXPECT_EQ(conv->updates, 1);
-    EXPECT_EQ(board->m_state.load(), 0);
-    EXPECT_EQ(rec.callsOf("SendToClient").size(), 4u);
-    EXPECT_EQ(rec.callsOf("ReloadConversion").size(), 1u);
-
-    CConfigXML cfg;
-    ASSERT_TRUE(cfg.Load("Config/config.xml"));
-    int n = 0;
-    cfg.GetInt("KVBoardWorkNUK", "coordinate", "dotNum", n, 0);
-    PointD dots[4];
-    cfg.GetDoublePairs("KVBoardWorkNUK", "coordinate", "dot", 4, dots);
-    cfg.Close();
-    EXPECT_EQ(n, 4);
-    EXPECT_EQ(dots[0].x, 1200.0);
-    EXPECT_EQ(dots[3].y, 31000.0);
-
-    // Normal handling again.
-    mouse->clear();
-    Feed(Down(5000, 5000));
-    EXPECT_EQ(mouse->log(), (Log{"move 500,500", "down"}));
-}
-
-// A finger stays down longer than the collector needs: the rest of the
-// touch that completed the calibration queued up during the pauses and must
-// not come out as a click or a drag at the last target.
-TEST_F(NukOrient, RestOfTheCompletingTouchIsNotInput)
-{
-    Start();
-    ASSERT_TRUE(board->OnCommand(START_ORIENT, 4));
-    TouchPoint(1200, 700);
-    TouchPoint(1200, 31000);
-    TouchPoint(31000, 700);
-    for (int i = 0; i < 12; ++i)
-        Feed(Down(31000, 31000));
-    ASSERT_EQ(conv->updates, 1) << "the 12th report completes the calibration";
-    ASSERT_EQ(board->m_state.load(), 0);
-    EXPECT_EQ(mouse->log(), (Log{"move 3100,3100"}));
-    mouse->clear();
-    for (int i = 0; i < 80; ++i)
-        Feed(Down(31000 - 10 * i, 31000 - 5 * i));
-    Feed(Up(30200, 30600));
-    EXPECT_TRUE(mouse->log().empty()) << "no press, move or release from the held touch";
-
-    // The next touch is handled normally.
-    Feed(Down(5000, 5000));
-    Feed(Down(6000, 5000));
-    Feed(Up(6000, 5000));
-    EXPECT_EQ(mouse->log(), (Log{"move 500,500", "down", "move 600,500", "up"}));
-}
-
 // Pen-tray keys are not part of the touch; a report with only contact 2 down
 // still belongs to it.
 TEST_F(NukOrient, TailEndsOnlyWhenNoContactIsDown)
@@ -771,21 +699,9 @@ TEST_F(NukOrient, EveryValidReportGoesToTheCollectorDuringCalibration)
     Start(s);
     board->OnCommand(START_ORIENT, 4);
     Feed(Report().c1(0x0D, 1, 1200, 700));   // a tray code counts as a contact that is not up
-    Feed(Down(300, 12900));                  // on a side-key zone
     EXPECT_TRUE(Words().empty());
     EXPECT_TRUE(rec.callsOf("PostCommand").empty());
     EXPECT_TRUE(mouse->log().empty());
-}
-
-TEST_F(NukOrient, EndOrientReturnsToNormalHandling)
-{
-    Start();
-    board->OnCommand(START_ORIENT, 4);
-    Feed(Down(5000, 5000));
-    EXPECT_TRUE(mouse->log().empty());
-    EXPECT_TRUE(board->OnCommand(END_ORIENT, 0));
-    Feed(Down(5000, 5000));
-    EXPECT_EQ(mouse->log(), (Log{"move 500,500", "down"}));
 }
 
 // ---- commands ---------------------------------------------------------

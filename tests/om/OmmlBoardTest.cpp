@@ -339,31 +339,4 @@ TEST_F(OmmlBoard, SoftKeyInTheSplitModeIsLatchedForThePenThatPressedIt)
     EXPECT_TRUE(Dual().empty()) << "the key took pen 2's touches";
 }
 
-TEST_F(OmmlBoard, CalibrationEndsAndDropsTheRestOfItsTouch)
-{
-    PenSettings s;
-    s.board.recvSize = 3;
-    Start(1, s);
-    auto* conv = static_cast<th::ScaledConversion*>(board->m_pConversion);
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(board->OnCommand(START_ORIENT, 4));
-    const int targets[4][2] = {{1000, 1000}, {1000, 15000}, {15000, 1000}, {15000, 15000}};
-    for (const auto& t : targets)
-    {
-        for (int i = 0; i < 12; ++i)
-            Feed(Omml(PEN1, TOUCH, t[0], t[1]));
-        if (board->m_state.load() != 0)
-            Feed(Omml(PEN1, RELEASE, t[0], t[1]));
-    }
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("....return true"), std::string::npos);
-    EXPECT_EQ(board->m_state.load(), 0);
-    EXPECT_EQ(conv->updates, 1);
-    EXPECT_EQ(mouse->log(), (Log{"move 1500,1500"})) << "only the move to the last point";
-    // The rest of the last touch is no input; its release ends it.
-    Feed(Omml(PEN1, RELEASE, 15000, 15000));
-    mouse->clear();
-    Feed(Omml(PEN1, TOUCH, 5000, 6000));
-    EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"}));
-}
 }

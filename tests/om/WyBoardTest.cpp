@@ -248,35 +248,6 @@ TEST_F(WyBoard, BackKeyGoesToTheSideKeyProcessor)
     EXPECT_EQ(Words(), (std::vector<std::string>{"bard", "prev"}));
 }
 
-TEST_F(WyBoard, CalibrationEndsOnTheFirstReportThatIsNoTouch)
-{
-    PenSettings s;
-    s.board.recvSize = 3;
-    StartWy(s);
-    auto* conv = static_cast<th::ScaledConversion*>(board->m_pConversion);
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(board->OnCommand(START_ORIENT, 4));
-    // A below 2048: every report passes the filter.
-    const int ab[4][2] = {{1000, 0}, {1500, 800}, {1900, -800}, {500, 300}};
-    for (int point = 0; point < 4 && board->m_state.load() != 0; ++point)
-    {
-        for (int i = 0; i < 12; ++i)
-            Feed(Wy(ab[point][0], ab[point][1], TOUCH));
-        if (board->m_state.load() != 0)
-            Feed(Wy(ab[point][0], ab[point][1], RELEASE));
-    }
-    testing::internal::GetCapturedStdout();
-    ASSERT_EQ(board->m_state.load(), 0);
-    EXPECT_EQ(conv->updates, 1);
-    mouse->clear();
-    Feed(Wy(500, 300, TOUCH));   // still the completing touch
-    EXPECT_TRUE(mouse->log().empty());
-    Feed(Wy(500, 300, RELEASE));   // the first report that is no touch ends it
-    EXPECT_TRUE(mouse->log().empty());
-    Feed(Wy(1000, 0, TOUCH));
-    EXPECT_EQ(mouse->log(), (Log{"move 70,70", "down"}));
-}
-
 // The board is never declared lost, but an unplugged device is gone: the
 // loop stops reading and pauses on each pass.
 TEST_F(WyBoard, FailingReadsLeaveTheLoopSleeping)
