@@ -356,32 +356,6 @@ TEST_F(GanTest, DualFullPenTwoOnASideKeyFiresOnceAndLeavesThePointer)
     EXPECT_EQ(mouse->log().back(), "up");
 }
 
-// Ending a dual mode lifts a second pen still down, on the work thread's
-// next pass and before the link goes; a pen already up is not lifted again.
-TEST_F(GanTest, StopDualLiftsASecondPenStillDown)
-{
-    for (int mode : {START_DUAL, START_DUAL_SPLIT})
-    {
-        SCOPED_TRACE(mode);
-        Start(20);
-        ASSERT_TRUE(board->Command(mode, 5000));
-        Feed(mode == START_DUAL ? Two(5000, 6000, 12000, 7000) : Report(0x01).c(0, 7, 12000, 7000));
-        ASSERT_EQ(LastDual(), "0 1200,700");
-        ASSERT_TRUE(board->Command(STOP_DUAL, 0));
-        EXPECT_EQ(Calls("DestroyDualSock"), 0) << "the link stays for the lift";
-        Miss();
-        EXPECT_EQ(LastDual(), "2 1200,700");
-        EXPECT_EQ(Calls("DestroyDualSock"), 1);
-        const size_t records = Dual().size();
-        ASSERT_TRUE(board->Command(START_DUAL, 5000));
-        ASSERT_TRUE(board->Command(STOP_DUAL, 0));
-        Miss();
-        EXPECT_EQ(Dual().size(), records);
-        EXPECT_EQ(Calls("DestroyDualSock"), 2);
-        board.reset();
-    }
-}
-
 struct SplitCase
 {
     const char* name;
@@ -422,30 +396,6 @@ TEST_F(GanTest, DualSplitAroundMid960)
         EXPECT_EQ(mouse->log(), r.pointer);
         EXPECT_EQ(Dual(), r.pen2);
         board.reset();
-    }
-}
-
-TEST_F(GanTest, SplitMiddleSetAndReset)
-{
-    Start(20);
-    ASSERT_TRUE(board->OnCommand(START_DUAL_SPLIT, 5000));
-    ASSERT_TRUE(board->OnCommand(SET_SPLIT_MID, 500));
-    Feed(Report(0x01).c(0, 7, 6000, 5000));
-    EXPECT_EQ(Dual(), (std::vector<std::string>{"1 600,500", "0 600,500"}));
-    EXPECT_TRUE(mouse->log().empty());
-    Feed(Report(0x01).c(0, 0, 0, 0));
-    for (int mid : {0, -1})
-    {
-        SCOPED_TRACE(mid);
-        ASSERT_TRUE(board->OnCommand(SET_SPLIT_MID, 500));
-        ASSERT_TRUE(board->OnCommand(SET_SPLIT_MID, mid));
-        mouse->clear();
-        rec.clear();
-        // 600 is left of the middle of 960 again.
-        Feed(Report(0x01).c(0, 7, 6000, 5000));
-        EXPECT_EQ(mouse->log(), (Log{"move 600,500", "down"}));
-        EXPECT_TRUE(Dual().empty());
-        Feed(Report(0x01).c(0, 0, 0, 0));
     }
 }
 

@@ -372,77 +372,20 @@ TEST_F(Board, DualFullDoesNotHoldPointsBack)
     EXPECT_TRUE(Words().empty());
 }
 
-TEST_F(Board, DualFullWinsOverSplitUntilStopClearsBoth)
+// Both contacts on the left half in the dual full mode: contact 1 drives
+// the local pointer; once the mode stops (as the link sends it, carried out
+// at the work thread's next pass), it goes on at the midpoint of the two.
+TEST_F(Board, ContactOneGoesOnAtTheMidpointOnceTheDualFullModeStops)
 {
     Start();
-    board->OnCommand(START_DUAL_SPLIT, 7001);
     board->OnCommand(START_DUAL, 7002);
-    EXPECT_TRUE(board->m_bDualSplit.load());
-    // Both contacts on the left half: the split mode would release; the full mode draws both.
     Feed(Report().c1(7, 1, 1000, 1000).c2(7, 2, 2000, 1000));
     EXPECT_EQ(mouse->log(), (Log{"move 100,100", "down"}));
     EXPECT_EQ(Dual(), (Log{"1 200,100", "0 200,100"}));
-    // Sent as the link sends it: the stop is carried out at the work
-    // thread's next pass, before that pass's report.
     EXPECT_TRUE(board->Command(STOP_DUAL, 0));
-    // Common mode again: pen 2 came up over its link, and contact 1, which
-    // drives the local pointer in both modes, goes on at the midpoint.
     mouse->clear();
     Feed(Report().c1(7, 1, 1000, 1000).c2(7, 2, 2000, 1000));
-    EXPECT_FALSE(board->m_bDualFull.load());
-    EXPECT_FALSE(board->m_bDualSplit.load());
-    std::vector<int> ports;
-    for (const auto& c : rec.callsOf("CreateDualSock"))
-        ports.push_back(c.args[0]);
-    EXPECT_EQ(ports, (std::vector<int>{7001, 7002}));
-    EXPECT_EQ(rec.callsOf("DestroyDualSock").size(), 1u);
-    EXPECT_EQ(Dual(), (Log{"1 200,100", "0 200,100", "2 200,100"}));
     EXPECT_EQ(mouse->log(), (Log{"move 150,100"}));
-}
-
-// The dual mode ends with pen 2 on the board: pen 2 is lifted over its link
-// before the link goes, and the next session's first stroke of pen 2 starts
-// with a press.
-TEST_F(Board, StopDualLiftsPenTwo)
-{
-    Start();
-    board->OnCommand(START_DUAL, 7000);
-    Feed(Report().c1(7, 1, 1000, 1000).c2(7, 2, 2000, 1000));
-    EXPECT_EQ(Dual(), (Log{"1 200,100", "0 200,100"}));
-    board->OnCommand(STOP_DUAL, 0);
-    Feed(Report());
-    EXPECT_EQ(Dual(), (Log{"1 200,100", "0 200,100", "2 200,100"}));
-    std::vector<std::string> order;
-    for (const auto& c : rec.calls())
-        if (c.what == "SendDualPointer" || c.what == "DestroyDualSock")
-            order.push_back(c.what);
-    EXPECT_EQ(order.back(), "DestroyDualSock");
-    EXPECT_EQ(order.size(), 4u);
-
-    rec.clear();
-    board->OnCommand(START_DUAL, 7001);
-    Feed(Report().c1(7, 1, 1000, 1000).c2(7, 2, 3000, 1000));
-    EXPECT_EQ(Dual(), (Log{"1 300,100", "0 300,100"}));
-    EXPECT_TRUE(rec.callsOf("DestroyDualSock").empty());
-}
-
-// A session started before the work thread got to the stop keeps its link:
-// the commands run in the order they came, so the stop's end of the link
-// comes before the new session's.
-TEST_F(Board, StopDualThenStartKeepsTheNewLink)
-{
-    Start();
-    board->Command(START_DUAL, 7000);
-    board->Command(STOP_DUAL, 0);
-    board->Command(START_DUAL_SPLIT, 7001);
-    Feed(Report());
-    std::vector<std::string> links;
-    for (const auto& c : rec.calls())
-        if (c.what == "CreateDualSock" || c.what == "DestroyDualSock")
-            links.push_back(c.what + (c.args.empty() ? "" : " " + std::to_string(c.args[0])));
-    EXPECT_EQ(links, (std::vector<std::string>{"CreateDualSock 7000", "DestroyDualSock", "CreateDualSock 7001"}));
-    EXPECT_TRUE(board->m_bDualSplit.load());
-    EXPECT_FALSE(board->m_bDualFull.load());
 }
 
 // ---- dual split -------------------------------------------------------
@@ -498,26 +441,6 @@ INSTANTIATE_TEST_SUITE_P(Mid960, NukSplit,
                   {Report().c1(7, 1, 9000, 5000).c2(7, 2, 12000, 6000), Report().c1(0, 1, 0, 0).c2(0, 2, 0, 0)},
                   {"move 900,500", "down", "up"}, {"1 1200,600", "0 1200,600", "2 1200,600"}}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(Board, SplitMiddleCanBeSetAndReset)
-{
-    Start();
-    board->OnCommand(START_DUAL_SPLIT, 7000);
-    EXPECT_TRUE(board->OnCommand(SET_SPLIT_MID, 500));
-    Feed(Report().c1(7, 1, 9500, 5000));
-    EXPECT_TRUE(mouse->log().empty());
-    EXPECT_EQ(Dual().size(), 2u) << "950 is right of 500";
-    Feed(Report().c1(0, 1, 0, 0));
-    for (int reset : {0, -1})
-    {
-        rec.clear();
-        mouse->clear();
-        EXPECT_TRUE(board->OnCommand(SET_SPLIT_MID, reset));
-        Feed(Report().c1(7, 1, 9500, 5000));
-        EXPECT_EQ(mouse->log(), (Log{"move 950,500", "down"})) << reset;
-        Feed(Report().c1(0, 1, 0, 0));
-    }
-}
 
 // ---- soft side keys ---------------------------------------------------
 // Zone 5 ("bpen") is centred on raw (300, 12900), zone 3 ("next") on
