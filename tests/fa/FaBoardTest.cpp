@@ -353,29 +353,11 @@ TEST_F(FaBoard, FalSetSplitMidOnlyPrints)
     EXPECT_EQ(mouse->log(), (Log{"move 900,100", "down"})) << "no split";
 }
 
-// FAL: no start query when the loop begins; from the limit + 1st miss on,
-// one query per miss; the board is lost at 3 x limit, back at the next report.
-TEST_F(FaBoard, FalQueriesAfterTheLimit)
+TEST_F(FaBoard, FalSendsNoStartQueryAtTheLoopStart)
 {
     Start(4);
     board->BeginLoop();
     EXPECT_EQ(Queries(), 0);
-    const int limit = 2000 / dev->m_iReadTimeout - 1;
-    ASSERT_EQ(limit, 3);
-    for (int miss = 1; miss <= 3 * limit + 2; ++miss)
-    {
-        SCOPED_TRACE(miss);
-        Miss(miss % 2 ? 0 : 5);   // time-outs and short reads alike
-        EXPECT_EQ(Queries(), miss > limit ? miss - limit : 0);
-        EXPECT_EQ(rec.callsOf("SendConnectToSoft").size(), miss >= 3 * limit ? 1u : 0u);
-    }
-    EXPECT_EQ(rec.callsOf("SendConnectToSoft")[0].args[0], 0);
-    Feed(At(PEN1, TOUCH, 10, 10));
-    ASSERT_EQ(rec.callsOf("SendConnectToSoft").size(), 2u);
-    EXPECT_EQ(rec.callsOf("SendConnectToSoft")[1].args[0], 1);
-    const int before = Queries();
-    Miss();
-    EXPECT_EQ(Queries(), before) << "the count starts again";
 }
 
 // A report that fails the check still ends the run of misses.

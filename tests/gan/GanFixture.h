@@ -122,13 +122,6 @@ protected:
         const auto v = Dual();
         return v.empty() ? "(none)" : v.back();
     }
-    int Starts() const
-    {
-        int n = 0;
-        for (const auto& w : dev->writes())
-            n += w.size() == 64 && w[0] == board->Row()->startHead[0];
-        return n;
-    }
     // The pending side-key word fired as its window ends.
     std::vector<std::string> FireKey()
     {

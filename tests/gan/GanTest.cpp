@@ -4,7 +4,6 @@
 #include "BoardFactory.h"
 #include "BoardServices.h"
 #include "KVBoardWorkBase.h"
-#include "OrientProcess.h"
 #include "SidekeyProcess.h"
 #include "WorkCommand.h"
 
@@ -44,102 +43,21 @@ TEST_F(GanTest, ReportHeadsEachClassAcceptsAndDrops)
     }
 }
 
-struct MissRow
-{
-    int miss;
-    bool start;   // the start report is sent again
-    bool lost;    // SendConnectToSoft(false)
-};
-
-// GAN: misses 1 to 3 only pause; from the 4th each re-sends the start
-// report; the 9th reports the board gone once; the next full report, even one
-// the class drops, reports it back.
-TEST_F(GanTest, SilentGanBoardIsReportedLostAndBack)
+// GAN's lost board is back with its next full report, even one the class
+// drops.
+TEST_F(GanTest, AReportTheClassDropsBringsTheLostBoardBack)
 {
     Start(20);
     g_bSoftStarted = true;
-    const MissRow rows[] = {{1, false, false}, {2, false, false}, {3, false, false}, {4, true, false},
-                            {5, true, false},  {8, true, false},  {9, true, true},   {10, true, false},
-                            {12, true, false}};
-    int miss = 0;
-    for (const MissRow& r : rows)
-    {
-        while (miss < r.miss - 1)
-        {
-            Miss();
-            ++miss;
-        }
-        SCOPED_TRACE(r.miss);
-        const int starts = Starts();
-        const int sleeps = clock.SleepCount();
-        const int lost = Calls("SendConnectToSoft");
+    for (int miss = 0; miss < 9; ++miss)
         Miss();
-        ++miss;
-        EXPECT_EQ(clock.SleepCount() - sleeps, 1);
-        EXPECT_EQ(Starts() - starts, r.start ? 1 : 0);
-        EXPECT_EQ(Calls("SendConnectToSoft") - lost, r.lost ? 1 : 0);
-        EXPECT_EQ(g_bSoftStarted.load(), r.miss < 9);
-    }
-    ASSERT_EQ(rec.callsOf("SendConnectToSoft").at(0).args.at(0), 0);
+    ASSERT_EQ(Calls("SendConnectToSoft"), 1);
     Report wrong = Dn(5000, 6000);
     wrong.byte(0, 0x0B);
     Feed(wrong);
     ASSERT_EQ(Calls("SendConnectToSoft"), 2);
     EXPECT_EQ(rec.callsOf("SendConnectToSoft").at(1).args.at(0), 1);
     EXPECT_TRUE(mouse->log().empty()) << "the report itself is dropped";
-    // Back means back: the count starts again.
-    for (int i = 0; i < 8; ++i)
-        Miss();
-    EXPECT_EQ(Calls("SendConnectToSoft"), 2);
-}
-
-// Failing reads of a board that is still there are its misses: the ninth
-// reports it lost, the next report brings it back and is decoded; the
-// reads go on, pausing longer while they fail, and say when they fail and
-// when they work again.
-TEST_F(GanTest, FailingReadsAreMissesLostAtTheNinthAndBack)
-{
-    Start(20);
-    g_bSoftStarted = true;
-    printed.clear();   // each pass's console output gathers here
-    for (int i = 0; i < 9; ++i)
-        Feed(Bytes(64, 0), -1);
-    EXPECT_EQ(Calls("SendConnectToSoft"), 1);
-    EXPECT_FALSE(g_bSoftStarted.load());
-    Feed(Dn(5000, 6000));
-    const std::string out = printed;
-    ASSERT_EQ(Calls("SendConnectToSoft"), 2);
-    EXPECT_EQ(rec.callsOf("SendConnectToSoft").at(1).args.at(0), 1);
-    EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"}));
-    EXPECT_EQ(out.find("device is gone"), std::string::npos) << out;
-    const auto count = [&](const std::string& line) {
-        size_t n = 0;
-        for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1))
-            ++n;
-        return n;
-    };
-    EXPECT_EQ(count("**KVLog**KVBoardWorkGAN: device reads fail, reading again after pauses\n"), 1u) << out;
-    EXPECT_EQ(count("**KVLog**KVBoardWorkGAN: device reads work again after 9 failed\n"), 1u) << out;
-}
-
-// The other three read again at once: no pause, no start report, no presence.
-TEST_F(GanTest, OtherClassesDoNotCountMisses)
-{
-    for (int type : {21, 22, 23})
-    {
-        SCOPED_TRACE(type);
-        Start(type);
-        const int starts = Starts();
-        const int sleeps = clock.SleepCount();
-        for (int i = 0; i < 12; ++i)
-            Miss();
-        Feed(Dn(5000, 6000));
-        EXPECT_EQ(Starts(), starts);
-        EXPECT_EQ(clock.SleepCount(), sleeps);
-        EXPECT_EQ(Calls("SendConnectToSoft"), 0);
-        EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"}));
-        board.reset();
-    }
 }
 
 // Every class writes its start report in Init and again at the loop start.

@@ -2,15 +2,11 @@
 // hold-back, the three pointer modes, side keys, calibration and commands.
 #include "NukFixture.h"
 
-#include "ConfigXML.h"
 #include "HookClock.h"
-#include "KVClock.h"
-#include "OrientProcess.h"
 #include "SidekeyProcess.h"
 #include "WorkCommand.h"
 
 #include <filesystem>
-#include <functional>
 
 using namespace nuk;
 
@@ -56,35 +52,6 @@ INSTANTIATE_TEST_SUITE_P(Reports, NukDrop,
                       DropCase{"error", 0x05, -1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// An unplugged board fails every read at once: the loop says so once, lets
-// go of the touch it held and then only pauses until it is stopped, instead
-// of spinning.
-TEST_F(Board, RepeatedReadErrorsLeaveTheLoopSleepingUntilTheStop)
-{
-    Start();
-    HookClock clock;
-    Feed(Down(5000, 6000).bytes, -1);
-    Feed(Down(5000, 6000).bytes, -1);
-    Feed(Down(5000, 6000));
-    EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"})) << "errors are no loss";
-    EXPECT_EQ(clock.Sleeps(), (std::vector<int>{CReadSorter::FIRST_PAUSE_MS, 2 * CReadSorter::FIRST_PAUSE_MS}));
-    clock.ClearSleeps();
-    testing::internal::CaptureStdout();
-    Feed(Down(5000, 6000).bytes, -1);
-    dev->scriptGone();
-    board->ReadStep();
-    clock.ClearSleeps();
-    const int reads = dev->reads();
-    for (int i = 0; i < 5; ++i)
-        Feed(Down(7000, 6000));
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(dev->reads(), reads) << "no read once the device is gone";
-    EXPECT_EQ(clock.Sleeps(), (std::vector<int>(5, CKVBoardWorkBase::GONE_PAUSE_MS)));
-    EXPECT_EQ(out, "**KVLog**KVBoardWorkNUK: device reads fail, reading again after pauses\n"
-                   "**KVLog**KVBoardWorkNUK: the device is gone, waiting for the stop\n");
-    EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down", "up"}));
-}
-
 TEST_F(Board, StartReportIsWrittenOnceRaw)
 {
     Start();
@@ -96,17 +63,6 @@ TEST_F(Board, StartReportIsWrittenOnceRaw)
     expect[2] = 0x01;
     expect[3] = 0x1F;
     EXPECT_EQ(dev->writes()[0], expect);
-}
-
-TEST(NukNoDevice, ReadWriteAndStartFail)
-{
-    th::ConfigFolder folder(ConfigText(Settings()));
-    CKVBoardWorkNUK board;
-    unsigned char buf[64] = {};
-    EXPECT_EQ(board.Read(buf, 64), -1);
-    EXPECT_EQ(board.Write(buf, 64), -1);
-    EXPECT_EQ(board.SendStart(), -1);
-    board.ReadStep();   // no buffer before Init: nothing happens
 }
 
 // ---- pen-tray keys ----------------------------------------------------

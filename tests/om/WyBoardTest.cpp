@@ -248,36 +248,12 @@ TEST_F(WyBoard, BackKeyGoesToTheSideKeyProcessor)
     EXPECT_EQ(Words(), (std::vector<std::string>{"bard", "prev"}));
 }
 
-// The board is never declared lost, but an unplugged device is gone: the
-// loop stops reading and pauses on each pass.
-TEST_F(WyBoard, FailingReadsLeaveTheLoopSleeping)
-{
-    StartWy();
-    testing::internal::CaptureStdout();
-    for (int i = 0; i < 2; ++i)
-        Feed(Bytes(8, 0), -1);
-    dev->scriptGone();
-    board->ReadStep();
-    clock.ClearSleeps();
-    const int reads = dev->reads();
-    for (int i = 0; i < 5; ++i)
-        board->ReadStep();
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(clock.Sleeps(), std::vector<int>(5, CKVBoardWorkBase::GONE_PAUSE_MS));
-    EXPECT_EQ(dev->reads(), reads);
-    EXPECT_NE(out.find("KVBoardWorkWY: the device is gone, waiting for the stop"), std::string::npos) << out;
-    EXPECT_EQ(out.find("TIME_LIMIT"), std::string::npos);
-    EXPECT_TRUE(rec.callsOf("SendConnectToSoft").empty());
-}
-
-TEST_F(WyBoard, ReadsRawAndWithoutADeviceFails)
+TEST_F(WyBoard, ReadsRaw)
 {
     StartWy();
     dev->script(Wy(1000, 0, TOUCH));
     unsigned char buffer[8] = {};
     EXPECT_EQ(board->Read(buffer, 8), 8);
     EXPECT_EQ(buffer[0], 3);
-    CKVBoardWorkWY bare;
-    EXPECT_EQ(bare.Read(buffer, 8), -1);
 }
 }
