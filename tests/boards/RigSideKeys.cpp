@@ -27,14 +27,18 @@ TEST_P(BoardRig, ASideKeyFiresOncePerTouchAndAgainAfterTheLift)
         EXPECT_EQ(word, "mous");
     }
     ASSERT_NE(word, "");
+    // (The stroke's part on the screen presses on some boards; GAN's and
+    // FA's touch stays the key's.)
     EXPECT_LE(Count("down"), 1);
     EXPECT_EQ(Leftover(), "");
     board->OnTimerEvent(CBoardServices::TIMER_SIDEKEY);
     EXPECT_EQ(Words(), (std::vector<std::string>{word}));
 
     rec.clear();
+    mouse->clear();
     Stroke(0, {{300, 10700}, {300, 10700}});
     EXPECT_EQ(Calls("PostCommand"), 1) << "the next touch fires it again";
+    EXPECT_TRUE(mouse->log().empty()) << "a touch of the key alone is no pointer's";
     EXPECT_EQ(board->m_pSidekey->Pending().ToStdString(), word);
 }
 }

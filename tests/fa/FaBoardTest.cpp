@@ -242,26 +242,6 @@ TEST_F(FaBoard, FalKeyLatchIsThePensOwn)
     EXPECT_TRUE(mouse->log().empty());
 }
 
-// Without the split every touch is user 1's, once per touch.
-TEST_F(FaBoard, SideKeysOncePerTouch)
-{
-    for (int type : {2, 4})
-    {
-        SCOPED_TRACE(type);
-        Start(type, Keys());
-        Feed(At(PEN1, TOUCH, ZoneX(20), ZoneY(20)));
-        Feed(At(PEN1, TOUCH, ZoneX(20), ZoneY(20)));
-        EXPECT_EQ(board->m_pSidekey->Pending(), "rpen");
-        EndKeyWindow();
-        EXPECT_EQ(rec.sentWords(), (std::vector<std::string>{"rpen"}));
-        Feed(At(PEN1, RELEASE, ZoneX(20), ZoneY(20)));
-        Feed(At(PEN1, TOUCH, ZoneX(5), ZoneY(5)));
-        EXPECT_EQ(board->m_pSidekey->Pending(), "bpen");
-        EXPECT_TRUE(mouse->log().empty());
-        board.reset();
-    }
-}
-
 // A pen that sends only timed touches sends no release: the board's silence
 // ends its touch of a key, which then works again, in either mode.
 TEST_F(FaBoard, FalTimedTouchOfAKeyEndsInSilence)

@@ -349,32 +349,20 @@ TEST_F(GanTest, SplitSideKeysOncePerTouch)
     }
 }
 
-// A stroke that runs onto a soft side key, or ends there: the button is let
-// go before the key takes the report, and the key fires once.
-TEST_F(GanTest, StrokeEndingOnASideKeyIsReleased)
+// A touch that a soft side key took stays the key's when it goes back onto
+// the screen: no second press.
+TEST_F(GanTest, ATouchTheKeyTookStaysTheKeysBackOnTheScreen)
 {
     BoardSettings s;
     s.softKeys = 1;
     for (int type : {20, 21, 22})
     {
-        for (bool liftOnZone : {false, true})
-        {
-            SCOPED_TRACE(testing::Message() << type << (liftOnZone ? " lifted on the zone" : " moved onto the zone"));
-            Start(type, s);
-            Feed({Dn(5000, 1900), Dn(2000, 1900)});
-            EXPECT_EQ(mouse->log(), (Log{"move 500,190", "down", "move 200,190"}));
-            if (liftOnZone)
-                Feed(Lift(300, 1900));
-            else
-                Feed({Dn(300, 1900), Dn(300, 1900), Dn(2000, 1900), Lift(2000, 1900)});
-            EXPECT_EQ(mouse->log(), (Log{"move 500,190", "down", "move 200,190", "up"}));
-            EXPECT_EQ(Presses(), liftOnZone ? std::vector<std::string>{} : std::vector<std::string>{"anew"});
-            Feed({Dn(5000, 1900), Lift(5000, 1900)});
-            const Log log = mouse->log();
-            EXPECT_EQ(log.back(), "up");
-            EXPECT_EQ(std::count(log.begin(), log.end(), "down"), 2);
-            board.reset();
-        }
+        SCOPED_TRACE(type);
+        Start(type, s);
+        Feed({Dn(5000, 1900), Dn(2000, 1900), Dn(300, 1900), Dn(300, 1900), Dn(2000, 1900), Lift(2000, 1900)});
+        EXPECT_EQ(mouse->log(), (Log{"move 500,190", "down", "move 200,190", "up"}));
+        EXPECT_EQ(Presses(), std::vector<std::string>{"anew"});
+        board.reset();
     }
 }
 

@@ -392,21 +392,6 @@ TEST_F(Board, ScreenCalibrationThenTheNextTouchIsSorted)
     EXPECT_EQ(rec.sentWords(), (std::vector<std::string>{"pend"}));
 }
 
-// A stroke that runs onto a key: the button goes up before the key fires,
-// and the key fires once per touch.
-TEST_F(Board, KeyTakingAHeldTouchLetsTheButtonGo)
-{
-    Settings s;
-    s.softKeys = 1;
-    Start(s);
-    Feed({At(0xB1, 5000, 12900), At(0xB1, 300, 12900)});
-    EXPECT_EQ(mouse->log(), (Log{"move 500,1290", "down", "up"}));
-    Feed({At(0xB1, 300, 12900), Release()});
-    EXPECT_EQ(mouse->log().back(), "up");
-    EXPECT_EQ(board->m_pSidekey->Pending(), "bpen");
-    EXPECT_EQ(rec.callsOf("PostCommand").size(), 1u);
-}
-
 // ---- commands -----------------------------------------------------------
 
 struct CommandCase

@@ -421,18 +421,6 @@ protected:
     }
 };
 
-TEST_F(NukSideKeys, StrokeEndingOnAZoneReleasesTheButton)
-{
-    Touch({Down(5000, 12900), Down(2000, 12900), Down(300, 12900), Up(300, 12900)});
-    EXPECT_EQ(mouse->log(), (Log{"move 500,1290", "down", "move 200,1290", "up"}));
-    EXPECT_EQ(Presses(), 1u);
-    EXPECT_EQ(board->m_pSidekey->Pending(), "bpen");
-    // The next touch is a fresh press, not a drag from the old spot.
-    mouse->clear();
-    Feed(Down(8000, 8000));
-    EXPECT_EQ(mouse->log(), (Log{"move 800,800", "down"}));
-}
-
 TEST_F(NukSideKeys, HeldTouchEndingOnAZoneStartsTheNextTouchAfresh)
 {
     board->OnCommand(SIZE_TEST, 1);

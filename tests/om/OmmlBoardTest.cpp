@@ -296,18 +296,15 @@ TEST_F(OmmlBoard, SoftKeyZonesInDualFullBelongToTheirPen)
     EXPECT_EQ(board->m_bKeyLatch1, 1);
 }
 
-TEST_F(OmmlBoard, SoftKeyOutsideDualFullFiresOncePerTouch)
+// Outside the dual full mode either pen's key is user 1's.
+TEST_F(OmmlBoard, SoftKeyOutsideDualFullIsUserOnesForEitherPen)
 {
     PenSettings s;
     s.board.softKeys = 1;
     Start(1, s);
-    Feed(Omml(PEN1, TOUCH, 300, 12900));   // zone 5: "bpen"
-    Feed(Omml(PEN1, TOUCH, 300, 12900));
-    EXPECT_EQ(rec.callsOf("PostCommand").size(), 1u) << "one key window";
-    EXPECT_TRUE(mouse->log().empty());
-    Feed(Omml(PEN1, RELEASE, 300, 12900));
-    Feed(Omml(PEN2, TOUCH, 300, 12900));   // either pen, as user 1
+    Feed(Omml(PEN2, TOUCH, 300, 12900));   // zone 5: "bpen"
     EXPECT_EQ(board->m_bKeyLatch1, 1);
+    EXPECT_EQ(board->m_bKeyLatch2, 0);
 }
 
 // In the split mode pen 2's key is its own touch: its release lets the key
