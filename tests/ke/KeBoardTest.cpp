@@ -335,14 +335,3 @@ TEST_F(KeBoard, PenKeyWordsDefaultToTheDefaultWords)
     }
 }
 
-TEST_F(KeBoard, FactoryMakesTheCameraBoardForBothTypes)
-{
-    th::ConfigFolder folder;   // a board's teardown writes the settings file
-    for (int type : {17, 18})
-    {
-        std::unique_ptr<CKVBoardWorkBase> b(CKVBoardWorkBase::CreateWorkThread(type));
-        ASSERT_NE(dynamic_cast<CKVBoardWorkKE*>(b.get()), nullptr) << type;
-        EXPECT_EQ(b->m_strWorkType, "KVBoardWorkKE");
-        EXPECT_EQ(b->m_iLen, 24);
-    }
-}

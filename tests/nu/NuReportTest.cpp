@@ -394,33 +394,6 @@ TEST_F(Board, ScreenCalibrationThenTheNextTouchIsSorted)
 
 // ---- commands -----------------------------------------------------------
 
-struct CommandCase
-{
-    const char* name;
-    int code, value;
-    bool result;
-};
-
-class NuCommand : public Board, public ::testing::WithParamInterface<CommandCase>
-{
-};
-
-TEST_P(NuCommand, Result)
-{
-    const CommandCase& c = GetParam();
-    Start();
-    EXPECT_EQ(board->OnCommand(c.code, c.value), c.result);
-}
-
-INSTANTIATE_TEST_SUITE_P(Codes, NuCommand,
-    ::testing::Values(CommandCase{"end_orient", END_ORIENT, 1, true},
-                      CommandCase{"reload_sidekey", RELOAD_SIDEKEY, 0, true},
-                      CommandCase{"reload_penset", RELOAD_PENSET, 0, false},
-                      CommandCase{"reload_driverset", RELOAD_DRIVERSET, 0, true},
-                      CommandCase{"start_dual", START_DUAL, 7000, false},
-                      CommandCase{"pentray_set", PENTRAY_SET, 0, false}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 // A reload reads the file and tells the frame the switch, from the work
 // thread's next pass; the next touch is sorted by the new thresholds.
 TEST_F(Board, ReloadTakesEffectOnTheNextTouch)

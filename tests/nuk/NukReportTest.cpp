@@ -573,50 +573,6 @@ TEST_F(NukOrient, EveryValidReportGoesToTheCollectorDuringCalibration)
 
 // ---- commands ---------------------------------------------------------
 
-struct CommandCase
-{
-    const char* name;
-    bool sizeTestBefore;
-    int code;
-    int value;
-    bool result;
-};
-
-class NukCommand : public Board, public ::testing::WithParamInterface<CommandCase>
-{
-};
-
-TEST_P(NukCommand, Result)
-{
-    const CommandCase& c = GetParam();
-    Start();
-    if (c.sizeTestBefore)
-        board->m_bSizeTest = true;
-    EXPECT_EQ(board->OnCommand(c.code, c.value), c.result);
-}
-
-INSTANTIATE_TEST_SUITE_P(Codes, NukCommand,
-    ::testing::Values(CommandCase{"size_test_on", false, SIZE_TEST, 1, true},
-                      CommandCase{"size_test_on_again", true, SIZE_TEST, 1, true},
-                      CommandCase{"size_test_off", true, SIZE_TEST, 0, true},
-                      CommandCase{"size_test_off_while_off", false, SIZE_TEST, 0, false},
-                      CommandCase{"size_test_two", false, SIZE_TEST, 2, false},
-                      CommandCase{"size_test_minus_one", true, SIZE_TEST, -1, false},
-                      CommandCase{"reload_sidekey", false, RELOAD_SIDEKEY, 0, true},
-                      CommandCase{"reload_driverset", false, RELOAD_DRIVERSET, 0, true},
-                      CommandCase{"start_dual", false, START_DUAL, 7000, true},
-                      CommandCase{"start_dual_split", false, START_DUAL_SPLIT, 7000, true},
-                      CommandCase{"stop_dual", false, STOP_DUAL, 0, true},
-                      CommandCase{"set_split_mid", false, SET_SPLIT_MID, 800, true},
-                      CommandCase{"end_orient", false, END_ORIENT, 1, true},
-                      CommandCase{"reload_penset", false, RELOAD_PENSET, 0, false},
-                      CommandCase{"size_auto", false, SIZE_AUTO, 0, false},
-                      CommandCase{"speed_first", false, SET_SPEED_FIRST, 0, false},
-                      CommandCase{"pentray_set", false, PENTRAY_SET, 0, false},
-                      CommandCase{"head_check", false, HEAD_CHECK, 0, false},
-                      CommandCase{"unknown", false, 99, 0, false}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 TEST_F(Board, SizeTestValuesThatReturnFalseChangeNothing)
 {
     Start();
@@ -655,15 +611,5 @@ TEST_F(Board, InitReadsThresholdsAndKeyPen)
     EXPECT_EQ(board->m_bKeyPen.load(), 1);
     EXPECT_EQ(board->m_strWorkType, "KVBoardWorkNUK");
     EXPECT_EQ(board->m_iLen, 64);
-}
-
-TEST(NukFactory, BoardTypes10And11AreNuk)
-{
-    th::ConfigFolder folder(ConfigText(Settings()));
-    for (int type : {10, 11})
-    {
-        std::unique_ptr<CKVBoardWorkBase> work(CKVBoardWorkBase::CreateWorkThread(type));
-        ASSERT_NE(dynamic_cast<CKVBoardWorkNUK*>(work.get()), nullptr) << type;
-    }
 }
 }

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace
@@ -19,22 +22,33 @@ struct Row
     const char* className;
     const char* workType;
     bool ownReadLoop;
+    int reportLen;   // bytes of one report
 };
 
 // Every BoardType that has a decoder; the rest have none.
 const Row kRows[] = {
-    {0, "CKVBoardWorkOM", "KVBoardWorkOMML", false},     {1, "CKVBoardWorkOMML", "KVBoardWorkOMML", false},
-    {2, "CKVBoardWorkFA", "KVBoardWorkFA", false},       {4, "CKVBoardWorkFAL", "KVBoardWorkFAL", true},
-    {7, "CKVBoardWorkNU", "KVBoardWorkNU", false},       {10, "CKVBoardWorkNUK", "KVBoardWorkNUK", true},
-    {11, "CKVBoardWorkNUK", "KVBoardWorkNUK", true},     {12, "CKVBoardWorkNUC", "KVBoardWorkNUC", true},
-    {13, "CKVBoardWorkNUCF", "KVBoardWorkNUC", true},    {14, "CKVBoardWorkNUCB", "KVBoardWorkNUC", true},
-    {15, "CKVBoardWorkNUC16", "KVBoardWorkNUC", true},   {16, "CKVBoardWorkWY", "KVBoardWorkWY", false},
-    {17, "CKVBoardWorkKE", "KVBoardWorkKE", true},       {18, "CKVBoardWorkKE", "KVBoardWorkKE", true},
-    {20, "CKVBoardWorkGAN", "KVBoardWorkGAN", true},     {21, "CKVBoardWorkGANB", "KVBoardWorkGAN", true},
-    {22, "CKVBoardWorkGANC", "KVBoardWorkGANC", true},   {23, "CKVBoardWorkGANCWZ", "KVBoardWorkGANC", true},
-    {25, "CKVBoardWorkOMML", "KVBoardWorkOMML", false},  {26, "CKVBoardWorkOMML", "KVBoardWorkOMML", false},
-    {27, "CKVBoardWorkNUMOW", "KVBoardWorkNUMOW", true},
+    {0, "CKVBoardWorkOM", "KVBoardWorkOMML", false, 8},     {1, "CKVBoardWorkOMML", "KVBoardWorkOMML", false, 8},
+    {2, "CKVBoardWorkFA", "KVBoardWorkFA", false, 8},       {4, "CKVBoardWorkFAL", "KVBoardWorkFAL", true, 8},
+    {7, "CKVBoardWorkNU", "KVBoardWorkNU", false, 16},      {10, "CKVBoardWorkNUK", "KVBoardWorkNUK", true, 64},
+    {11, "CKVBoardWorkNUK", "KVBoardWorkNUK", true, 64},    {12, "CKVBoardWorkNUC", "KVBoardWorkNUC", true, 64},
+    {13, "CKVBoardWorkNUCF", "KVBoardWorkNUC", true, 64},   {14, "CKVBoardWorkNUCB", "KVBoardWorkNUC", true, 64},
+    {15, "CKVBoardWorkNUC16", "KVBoardWorkNUC", true, 64},  {16, "CKVBoardWorkWY", "KVBoardWorkWY", false, 8},
+    {17, "CKVBoardWorkKE", "KVBoardWorkKE", true, 24},      {18, "CKVBoardWorkKE", "KVBoardWorkKE", true, 24},
+    {20, "CKVBoardWorkGAN", "KVBoardWorkGAN", true, 64},    {21, "CKVBoardWorkGANB", "KVBoardWorkGAN", true, 64},
+    {22, "CKVBoardWorkGANC", "KVBoardWorkGANC", true, 64},  {23, "CKVBoardWorkGANCWZ", "KVBoardWorkGANC", true, 64},
+    {25, "CKVBoardWorkOMML", "KVBoardWorkOMML", false, 8},  {26, "CKVBoardWorkOMML", "KVBoardWorkOMML", false, 8},
+    {27, "CKVBoardWorkNUMOW", "KVBoardWorkNUMOW", true, 64},
 };
+
+// The class of a board as its row names it.
+std::string ClassOf(const CKVBoardWorkBase& work)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(work).name(), nullptr, nullptr, &status);
+    const std::string out = status == 0 && name ? name : typeid(work).name();
+    std::free(name);
+    return out;
+}
 
 TEST(BoardFactory, TableHoldsEveryDecodedBoardType)
 {
@@ -48,6 +62,7 @@ TEST(BoardFactory, TableHoldsEveryDecodedBoardType)
         EXPECT_STREQ(table[i].className, kRows[i].className);
         EXPECT_STREQ(table[i].workType, kRows[i].workType);
         EXPECT_EQ(table[i].ownReadLoop, kRows[i].ownReadLoop);
+        EXPECT_EQ(table[i].reportLen, kRows[i].reportLen);
     }
 }
 
@@ -126,7 +141,8 @@ TEST(BoardFactory, TraitsAreFoundByTheWholeName)
 }
 
 // A class that serves several BoardTypes (NUK 10 and 11, KE 17 and 18, OMML
-// 1, 25 and 26) answers with the row of the type it was made for.
+// 1, 25 and 26) answers with the row of the type it was made for, and each
+// board is of its row's class.
 TEST(BoardFactory, TheFactoryHandsEachBoardTheRowOfItsType)
 {
     int count = 0;
@@ -139,6 +155,7 @@ TEST(BoardFactory, TheFactoryHandsEachBoardTheRowOfItsType)
         ASSERT_NE(work, nullptr) << table[i].boardType;
         EXPECT_EQ(work->Row(), &table[i]) << table[i].boardType;
         EXPECT_EQ(work->Row()->boardType, table[i].boardType);
+        EXPECT_EQ(ClassOf(*work), table[i].className) << table[i].boardType;
     }
 }
 
