@@ -191,8 +191,7 @@ TEST_P(BoardRig, DroppedReadsChangeNothing)
         SCOPED_TRACE(result);
         Feed(down, result);
         EXPECT_TRUE(mouse->log().empty());
-        EXPECT_TRUE(rec.callsOf("OnSend").empty());
-        EXPECT_TRUE(rec.callsOf("SendDualPointer").empty());
+        EXPECT_TRUE(rec.calls().empty()) << rec.calls().front().what;
     }
     Feed(down);
     EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"}));

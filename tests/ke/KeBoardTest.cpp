@@ -277,11 +277,10 @@ TEST_F(KeBoard, CalibrationStartedDuringTheEndOfAnotherRuns)
     EXPECT_EQ(dev->regions().back(), (std::array<int, 4>{320, 0, 0, 240}));
 }
 
-TEST_F(KeBoard, OnlyWholeRecordsAreUsed)
+TEST_F(KeBoard, ARecordLongerThanItsOwnIsNotUsed)
 {
     Start();
-    for (int result : {0, 23, 25, -1})
-        Feed(Pens(1000, 801, 1), result);
+    Feed(Pens(1000, 801, 1), 25);
     EXPECT_TRUE(mouse->log().empty());
     Feed(Pens(1000, 801, 1));
     EXPECT_EQ(mouse->log(), (Log{MoveAt(1000, 801), "down"}));

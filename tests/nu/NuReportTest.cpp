@@ -54,10 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, NuDrop,
                       DropCase{"byte0_flipped", 0, 16, false},
                       DropCase{"status_flipped", 2, 16, false},
                       DropCase{"weight_flipped", 14, 16, false},
-                      DropCase{"check_flipped", 15, 16, false},
-                      DropCase{"short_read", -1, 15, false},
-                      DropCase{"timeout", -1, 0, false},
-                      DropCase{"error", -1, -1, false}),
+                      DropCase{"check_flipped", 15, 16, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the raw point through the loop -----------------------------------

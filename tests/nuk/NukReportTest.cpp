@@ -46,10 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Reports, NukDrop,
     ::testing::Values(DropCase{"id5_full", 0x05, 64, true},
                       DropCase{"id6_full", 0x06, 64, false},
                       DropCase{"id0_full", 0x00, 64, false},
-                      DropCase{"id5_63_bytes", 0x05, 63, false},
-                      DropCase{"id5_65_bytes", 0x05, 65, false},
-                      DropCase{"timeout", 0x05, 0, false},
-                      DropCase{"error", 0x05, -1, false}),
+                      DropCase{"id5_65_bytes", 0x05, 65, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Board, StartReportIsWrittenOnceRaw)
