@@ -309,8 +309,9 @@ TEST_P(BoardRig, DualFullSideKeyTakesTheTouchOfItsContact)
 }
 
 // A dual session that ends with contacts down lifts its pens over the link
-// once, and the next session starts clean: no stale up goes over the new
-// link, and its first touch presses the local pointer.
+// once and leaves nothing of them: the common mode's next touch presses
+// where it starts, and the next session starts clean (no stale up goes over
+// the new link, and its first touch presses the local pointer).
 TEST_P(BoardRig, ARestartedDualSessionStartsClean)
 {
     for (int command : {START_DUAL, START_DUAL_SPLIT})
@@ -331,6 +332,13 @@ TEST_P(BoardRig, ARestartedDualSessionStartsClean)
         Feed(Row().up(1, 12100, 6100));
         Feed(Row().up(0, 5000, 6000));
         EXPECT_EQ(Leftover(), "");
+        // Nothing of them is left for the common mode's next touch.
+        mouse->clear();
+        rec.clear();
+        Feed(Row().down(0, 8000, 8000));
+        EXPECT_EQ(mouse->log(), (Log{"move 800,800", "down"}));
+        Feed(Row().up(0, 8000, 8000));
+        EXPECT_EQ(Leftover(), "");
         ASSERT_TRUE(BoardCommand(command, th::DUAL_LINK_PORT));
         mouse->clear();
         rec.clear();
@@ -343,23 +351,6 @@ TEST_P(BoardRig, ARestartedDualSessionStartsClean)
         EXPECT_EQ(Count("up"), 1);
         EXPECT_EQ(Leftover(), "");
     }
-}
-
-// In the split mode the left half drives the local pointer and the right
-// half the second pen; a lone contact near the middle waits.
-TEST_P(BoardRig, SplitAroundTheMiddle)
-{
-    if (!Row().dualModes)
-        GTEST_SKIP() << "no dual modes";
-    Start();
-    ASSERT_TRUE(BoardCommand(START_DUAL_SPLIT, th::DUAL_LINK_PORT));
-    DualStroke(0, {{9000, 5000}});
-    EXPECT_EQ(mouse->log(), (Log{"move 900,500", "down", "up"}));
-    EXPECT_TRUE(Dual().empty());
-    mouse->clear();
-    DualStroke(0, {{12000, 6000}});
-    EXPECT_TRUE(mouse->log().empty());
-    EXPECT_EQ(Dual(), (std::vector<std::string>{"1 1200,600", "0 1200,600", "2 1200,600"}));
 }
 
 // While a calibration runs, touches feed the collector, not the pointer,
@@ -424,31 +415,6 @@ TEST_P(BoardRig, EveryTouchEndsWhateverEndsIt)
             }
             EXPECT_EQ(Leftover(), "");
         }
-}
-
-// A dual session that ends with contacts down leaves nothing of them for
-// the next: its first touch presses the local pointer where it starts.
-TEST_P(BoardRig, TheTouchAfterADualSessionPresses)
-{
-    Start();
-    for (int command : {START_DUAL, START_DUAL_SPLIT})
-    {
-        SCOPED_TRACE(command);
-        if (!BoardCommand(command, th::DUAL_LINK_PORT))
-            continue;
-        Feed(DualDown(0, 5000, 6000));
-        Feed(DualDown(1, 12000, 6000));
-        BoardCommand(STOP_DUAL, 0);
-        Feed(Row().up(0, 5000, 6000));
-        Feed(Row().up(1, 12000, 6000));
-        EXPECT_EQ(Leftover(), "");
-        mouse->clear();
-        rec.clear();
-        Feed(Row().down(0, 8000, 8000));
-        EXPECT_EQ(mouse->log(), (Log{"move 800,800", "down"}));
-        Feed(Row().up(0, 8000, 8000));
-        mouse->clear();
-    }
 }
 }
 

@@ -146,13 +146,23 @@ TEST_P(BoardRig, AStopThenAStartKeepTheNewLink)
     EXPECT_FALSE(board->m_bDualFull.load());
 }
 
-// The split mode's middle: set, it moves the border; 0 and -1 bring it back
-// to the half of the screen.
-TEST_P(BoardRig, TheSplitMiddleMovesWithItsCommandAndComesBackToTheHalf)
+// In the split mode the left half drives the local pointer and the right
+// half the second pen. The middle's command moves the border; 0 and -1
+// bring it back to the half of the screen.
+TEST_P(BoardRig, SplitAroundTheMiddle)
 {
     if (!Row().dualModes)
         GTEST_SKIP() << "no split around the middle";
     Start();
+    ASSERT_TRUE(BoardCommand(START_DUAL_SPLIT, th::DUAL_LINK_PORT));
+    DualStroke(0, {{9000, 5000}});
+    EXPECT_EQ(mouse->log(), (Log{"move 900,500", "down", "up"}));
+    EXPECT_TRUE(Dual().empty());
+    mouse->clear();
+    DualStroke(0, {{12000, 6000}});
+    EXPECT_TRUE(mouse->log().empty());
+    EXPECT_EQ(Dual(), (Log{"1 1200,600", "0 1200,600", "2 1200,600"}));
+
     // A contact at screen x 600, left of the half (960).
     auto touch = [&](const char* what) {
         mouse->clear();
@@ -164,7 +174,6 @@ TEST_P(BoardRig, TheSplitMiddleMovesWithItsCommandAndComesBackToTheHalf)
         EXPECT_EQ(Leftover(), "") << what;
         return pointer ? "pointer" : link ? "link" : "neither";
     };
-    ASSERT_TRUE(BoardCommand(START_DUAL_SPLIT, th::DUAL_LINK_PORT));
     EXPECT_STREQ(touch("at the half"), "pointer");
     ASSERT_TRUE(BoardCommand(SET_SPLIT_MID, 500));
     EXPECT_STREQ(touch("middle at 500"), "link");
