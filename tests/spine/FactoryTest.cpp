@@ -1,4 +1,5 @@
 #include "BoardFactory.h"
+#include "ConfigXML.h"
 #include "KVBoardWorkBase.h"
 #include "KVLog.h"
 #include "WorkTypeTraits.h"
@@ -40,6 +41,20 @@ const Row kRows[] = {
     {27, "CKVBoardWorkNUMOW", "KVBoardWorkNUMOW", true, 64},
 };
 
+// The boards made here have no settings file: its reads try again without
+// the pause between attempts.
+class BoardFactory : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_iLoadPause = CConfigXML::LoadPause();
+        CConfigXML::SetLoadPause(0);
+    }
+    void TearDown() override { CConfigXML::SetLoadPause(m_iLoadPause); }
+    int m_iLoadPause = 0;
+};
+
 // The class of a board as its row names it.
 std::string ClassOf(const CKVBoardWorkBase& work)
 {
@@ -50,7 +65,7 @@ std::string ClassOf(const CKVBoardWorkBase& work)
     return out;
 }
 
-TEST(BoardFactory, TableHoldsEveryDecodedBoardType)
+TEST_F(BoardFactory, TableHoldsEveryDecodedBoardType)
 {
     int count = 0;
     const BoardClassRow* table = BoardClassTable(count);
@@ -67,7 +82,7 @@ TEST(BoardFactory, TableHoldsEveryDecodedBoardType)
 }
 
 // Lists which rows have their class built; a built one must run under its work type.
-TEST(BoardFactory, CreatesTheClassOfEachRowOnceItExists)
+TEST_F(BoardFactory, CreatesTheClassOfEachRowOnceItExists)
 {
     for (const Row& row : kRows)
     {
@@ -87,7 +102,7 @@ TEST(BoardFactory, CreatesTheClassOfEachRowOnceItExists)
     }
 }
 
-TEST(BoardFactory, OtherTypesHaveNoDecoder)
+TEST_F(BoardFactory, OtherTypesHaveNoDecoder)
 {
     for (int type : {-1, 3, 5, 6, 8, 9, 19, 24, 28, 29, 32, 33, 1000})
     {
@@ -102,7 +117,7 @@ TEST(BoardFactory, OtherTypesHaveNoDecoder)
 
 // A new board whose work type has no row of its own would silently get the
 // usual loop and helpers.
-TEST(BoardFactory, EveryWorkTypeOfTheTableHasItsTraits)
+TEST_F(BoardFactory, EveryWorkTypeOfTheTableHasItsTraits)
 {
     int count = 0;
     const BoardClassRow* table = BoardClassTable(count);
@@ -115,7 +130,7 @@ TEST(BoardFactory, EveryWorkTypeOfTheTableHasItsTraits)
 
 // A work type finds its row as the C string of its UTF-8 form would: up to
 // a NUL, whole names only, nothing outside ASCII.
-TEST(BoardFactory, TraitsAreFoundByTheWholeName)
+TEST_F(BoardFactory, TraitsAreFoundByTheWholeName)
 {
     int count = 0;
     const WorkTypeTraits* rows = WorkTypeTable(count);
@@ -143,7 +158,7 @@ TEST(BoardFactory, TraitsAreFoundByTheWholeName)
 // A class that serves several BoardTypes (NUK 10 and 11, KE 17 and 18, OMML
 // 1, 25 and 26) answers with the row of the type it was made for, and each
 // board is of its row's class.
-TEST(BoardFactory, TheFactoryHandsEachBoardTheRowOfItsType)
+TEST_F(BoardFactory, TheFactoryHandsEachBoardTheRowOfItsType)
 {
     int count = 0;
     const BoardClassRow* table = BoardClassTable(count);
@@ -160,7 +175,7 @@ TEST(BoardFactory, TheFactoryHandsEachBoardTheRowOfItsType)
 }
 
 // A built class takes its work type and report length from its row.
-TEST(BoardFactory, BuiltClassesFollowTheirRow)
+TEST_F(BoardFactory, BuiltClassesFollowTheirRow)
 {
     int count = 0;
     const BoardClassRow* table = BoardClassTable(count);
