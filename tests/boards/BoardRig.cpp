@@ -1,7 +1,6 @@
 #include "BoardRig.h"
 
 #include "BoardFactory.h"
-#include "ConfigXML.h"
 #include "MouseCtrlBase.h"
 #include "RowCommands.h"
 #include "SidekeyProcess.h"
@@ -20,11 +19,6 @@ void BoardRig::Start(const th::BoardSettings& s)
     const BoardClassRow* row = FindBoardClass(Row().boardType);
     ASSERT_NE(row, nullptr);
     ASSERT_NE(row->create, nullptr) << row->className << " is not built";
-    // A board's start reads the settings many times: no pause after each
-    // (the pause as the test found it comes back at its end).
-    if (m_iLoadPause < 0)
-        m_iLoadPause = CConfigXML::LoadPause();
-    CConfigXML::SetLoadPause(0);
     dev = new th::FakeDevice(InfoOf(Row().boardType));
     if (Row().prepare)
         Row().prepare(*dev);
@@ -41,12 +35,7 @@ void BoardRig::StartWithSideKeys()
     Start(s);
 }
 
-void BoardRig::TearDown()
-{
-    board.reset();
-    if (m_iLoadPause >= 0)
-        CConfigXML::SetLoadPause(m_iLoadPause);
-}
+void BoardRig::TearDown() { board.reset(); }
 
 void BoardRig::Stroke(int n, std::initializer_list<std::pair<int, int>> points)
 {

@@ -7,6 +7,7 @@
 // loop pass at a time on the test clock.
 #include "BoardBench.h"
 #include "HookClock.h"
+#include "NoLoadPause.h"
 #include "TouchLedger.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,6 @@ protected:
     th::HookClock clock;   // pauses take no time
     std::unique_ptr<CKVBoardWorkBase> board;   // destroyed first: its teardown writes the file
     th::FakeDevice* dev = nullptr;
-    int m_iLoadPause = -1;   // as it was before Start
+    th::NoLoadPause m_noPause;   // a board's start reads the settings many times
 };
 }

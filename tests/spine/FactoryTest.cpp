@@ -1,7 +1,7 @@
 #include "BoardFactory.h"
-#include "ConfigXML.h"
 #include "KVBoardWorkBase.h"
 #include "KVLog.h"
+#include "NoLoadPause.h"
 #include "WorkTypeTraits.h"
 
 #include <gtest/gtest.h>
@@ -41,18 +41,11 @@ const Row kRows[] = {
     {27, "CKVBoardWorkNUMOW", "KVBoardWorkNUMOW", true, 64},
 };
 
-// The boards made here have no settings file: its reads try again without
-// the pause between attempts.
+// The boards made here have no settings file.
 class BoardFactory : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_iLoadPause = CConfigXML::LoadPause();
-        CConfigXML::SetLoadPause(0);
-    }
-    void TearDown() override { CConfigXML::SetLoadPause(m_iLoadPause); }
-    int m_iLoadPause = 0;
+    th::NoLoadPause m_noPause;
 };
 
 // The class of a board as its row names it.
