@@ -23,22 +23,21 @@ struct Row
     const char* className;
     const char* workType;
     bool ownReadLoop;
-    int reportLen;   // bytes of one report
 };
 
 // Every BoardType that has a decoder; the rest have none.
 const Row kRows[] = {
-    {0, "CKVBoardWorkOM", "KVBoardWorkOMML", false, 8},     {1, "CKVBoardWorkOMML", "KVBoardWorkOMML", false, 8},
-    {2, "CKVBoardWorkFA", "KVBoardWorkFA", false, 8},       {4, "CKVBoardWorkFAL", "KVBoardWorkFAL", true, 8},
-    {7, "CKVBoardWorkNU", "KVBoardWorkNU", false, 16},      {10, "CKVBoardWorkNUK", "KVBoardWorkNUK", true, 64},
-    {11, "CKVBoardWorkNUK", "KVBoardWorkNUK", true, 64},    {12, "CKVBoardWorkNUC", "KVBoardWorkNUC", true, 64},
-    {13, "CKVBoardWorkNUCF", "KVBoardWorkNUC", true, 64},   {14, "CKVBoardWorkNUCB", "KVBoardWorkNUC", true, 64},
-    {15, "CKVBoardWorkNUC16", "KVBoardWorkNUC", true, 64},  {16, "CKVBoardWorkWY", "KVBoardWorkWY", false, 8},
-    {17, "CKVBoardWorkKE", "KVBoardWorkKE", true, 24},      {18, "CKVBoardWorkKE", "KVBoardWorkKE", true, 24},
-    {20, "CKVBoardWorkGAN", "KVBoardWorkGAN", true, 64},    {21, "CKVBoardWorkGANB", "KVBoardWorkGAN", true, 64},
-    {22, "CKVBoardWorkGANC", "KVBoardWorkGANC", true, 64},  {23, "CKVBoardWorkGANCWZ", "KVBoardWorkGANC", true, 64},
-    {25, "CKVBoardWorkOMML", "KVBoardWorkOMML", false, 8},  {26, "CKVBoardWorkOMML", "KVBoardWorkOMML", false, 8},
-    {27, "CKVBoardWorkNUMOW", "KVBoardWorkNUMOW", true, 64},
+    {0, "CKVBoardWorkOM", "KVBoardWorkOMML", false},     {1, "CKVBoardWorkOMML", "KVBoardWorkOMML", false},
+    {2, "CKVBoardWorkFA", "KVBoardWorkFA", false},       {4, "CKVBoardWorkFAL", "KVBoardWorkFAL", true},
+    {7, "CKVBoardWorkNU", "KVBoardWorkNU", false},       {10, "CKVBoardWorkNUK", "KVBoardWorkNUK", true},
+    {11, "CKVBoardWorkNUK", "KVBoardWorkNUK", true},     {12, "CKVBoardWorkNUC", "KVBoardWorkNUC", true},
+    {13, "CKVBoardWorkNUCF", "KVBoardWorkNUC", true},    {14, "CKVBoardWorkNUCB", "KVBoardWorkNUC", true},
+    {15, "CKVBoardWorkNUC16", "KVBoardWorkNUC", true},   {16, "CKVBoardWorkWY", "KVBoardWorkWY", false},
+    {17, "CKVBoardWorkKE", "KVBoardWorkKE", true},       {18, "CKVBoardWorkKE", "KVBoardWorkKE", true},
+    {20, "CKVBoardWorkGAN", "KVBoardWorkGAN", true},     {21, "CKVBoardWorkGANB", "KVBoardWorkGAN", true},
+    {22, "CKVBoardWorkGANC", "KVBoardWorkGANC", true},   {23, "CKVBoardWorkGANCWZ", "KVBoardWorkGANC", true},
+    {25, "CKVBoardWorkOMML", "KVBoardWorkOMML", false},  {26, "CKVBoardWorkOMML", "KVBoardWorkOMML", false},
+    {27, "CKVBoardWorkNUMOW", "KVBoardWorkNUMOW", true},
 };
 
 // The boards made here have no settings file.
@@ -70,7 +69,6 @@ TEST_F(BoardFactory, TableHoldsEveryDecodedBoardType)
         EXPECT_STREQ(table[i].className, kRows[i].className);
         EXPECT_STREQ(table[i].workType, kRows[i].workType);
         EXPECT_EQ(table[i].ownReadLoop, kRows[i].ownReadLoop);
-        EXPECT_EQ(table[i].reportLen, kRows[i].reportLen);
     }
 }
 
