@@ -11,7 +11,6 @@
 
 #include <wx/image.h>
 #include <wx/intl.h>
-#include <wx/msgdlg.h>
 
 #include <cstdio>
 #include <cstring>
@@ -81,10 +80,7 @@ int MyApp::OnExit() { return 0; }
 
 void MyApp::ShowNoTouchSettings()
 {
-    // GTK leaves a box captioned wx's default "Message" untitled: it gets
-    // a caption of its own, in the desktop's language.
-    wxMessageDialog box(nullptr, ToolSupport::Tr("不需要进行触摸设置"), ToolSupport::Tr("提示"), wxOK | wxCENTRE);
-    box.ShowModal();
+    ToolSupport::ShowMessage(ToolSupport::Tr("不需要进行触摸设置"), wxOK | wxCENTRE);
 }
 
 bool MyApp::SetLanguage(int language) { return ToolSupport::SetLanguage(m_pLocale, language); }
