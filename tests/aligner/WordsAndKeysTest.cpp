@@ -5,11 +5,17 @@
 // dialogs.
 #include "AlignerFixture.h"
 #include "DesktopSession.h"
+#include "PentunerView.h"
 #include "TestSupport.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace
 {
@@ -39,6 +45,33 @@ std::string ToolConfig(int port, const std::string& type = "KVBoardWorkNUK")
         return xml;
     return e2e::SetAttribute(xml, type, "Flag", "Enable_Soft_Sidekey", "1");
 }
+
+// The settings file's lock held by another program for as long as it lives.
+class HeldLock
+{
+public:
+    explicit HeldLock(const std::string& folder)
+    {
+        const std::string file = std::filesystem::canonical(folder + "/Config/config.xml").string();
+        m_fd = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        m_held = m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~HeldLock() { Release(); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    bool held() const { return m_held; }
+    void Release()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        m_held = false;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_held = false;
+};
 
 class WordsAndKeys : public Aligner, public ::testing::WithParamInterface<Language>
 {
@@ -126,6 +159,71 @@ TEST_P(WordsAndKeys, TheAboutKeyAndTheSecondCopyShowTitledBoxes)
         EXPECT_EQ(server.Count(std::string("connect ") + t.topic), 1);
         EXPECT_TRUE(tool.Running());
         EndTools();
+    }
+}
+
+// A save that another program's hold on the settings file refuses: the
+// tool says so in its titled box, nothing goes to the service, the file
+// stays as it was and the dialog stays open. Once the file is free again,
+// OK stores and announces.
+TEST_P(WordsAndKeys, ASaveRefusedForWantOfTheLockIsToldAndTheDialogStays)
+{
+    {
+        SCOPED_TRACE("quickbar");
+        FakeServer server;
+        tools::ToolFolder folder(ToolConfig(server.port()));
+        const std::string before = FileText();
+        Process& tool = StartTool(QUICKBAR_PROGRAM);
+        const unsigned long dialog = Window(tool, GetParam().quickbar);
+        ASSERT_NE(dialog, 0UL);
+        HeldLock lock(folder.path());
+        ASSERT_TRUE(lock.held());
+        // The keys off (the check box has the focus), then OK.
+        m_x.Key("space");
+        m_x.Key("Tab");
+        m_x.Key("space");
+        const unsigned long box = Window(tool, GetParam().message, {dialog});
+        ASSERT_NE(box, 0UL);
+        EXPECT_EQ(FileText(), before);
+        EXPECT_TRUE(Answer(box));
+        EXPECT_TRUE(tool.Running());
+        EXPECT_EQ(m_x.Find(tool.pid(), GetParam().quickbar), dialog);
+        EXPECT_EQ(server.Requests(), Lines{});
+
+        lock.Release();
+        ASSERT_TRUE(m_x.Focus(dialog));
+        m_x.Key("space");   // the focus stayed on OK
+        EXPECT_EQ(tool.WaitExit(kLongWaitMs), 0) << tool.Output();
+        EXPECT_NE(FileText().find("Enable_Soft_Sidekey=\"0\""), std::string::npos) << FileText();
+        EXPECT_EQ(server.Requests(), (Lines{"start -1", "stop -1"}));
+    }
+    {
+        SCOPED_TRACE("pentuner");
+        FakeServer server;
+        tools::ToolFolder folder(ToolConfig(server.port()));
+        const std::string before = FileText();
+        Process& tool = StartTool(PENTUNER_PROGRAM);
+        const unsigned long dialog = Window(tool, GetParam().pentuner);
+        ASSERT_NE(dialog, 0UL);
+        ASSERT_TRUE(server.WaitFor("start data"));
+        const pentuner_view::Layout l = pentuner_view::FindLayout(m_x, dialog);
+        ASSERT_TRUE(l.ok);
+        const auto ok = pentuner_view::ButtonAt(l, pentuner_view::OK);
+        HeldLock lock(folder.path());
+        ASSERT_TRUE(lock.held());
+        pentuner_view::Click(m_x, ok.first, ok.second);
+        const unsigned long box = Window(tool, GetParam().message, {dialog});
+        ASSERT_NE(box, 0UL);
+        EXPECT_EQ(FileText(), before);
+        EXPECT_TRUE(Answer(box));
+        EXPECT_TRUE(tool.Running());
+        EXPECT_EQ(m_x.Find(tool.pid(), GetParam().pentuner), dialog);
+        EXPECT_EQ(server.Requests(), Lines{"start data"});
+
+        lock.Release();
+        pentuner_view::Click(m_x, ok.first, ok.second);
+        EXPECT_EQ(tool.WaitExit(kLongWaitMs), 0) << tool.Output();
+        EXPECT_EQ(server.Requests(), (Lines{"start data", "stop data", "start save"}));
     }
 }
 
