@@ -6,6 +6,7 @@
 #include "IPCTopics.h"
 #include "InstallFolders.h"
 #include "MyClient.h"
+#include "ServiceProbe.h"
 #include "SetDialog.h"
 #include "ToolSupport.h"
 
@@ -51,14 +52,15 @@ bool MyApp::OnInit()
         return false;
 
     // A tool that ends anyway decides it before connecting, which would end
-    // another tool's conversation: no board running is the no-hardware case,
-    // a running board without size settings has a box of its own.
+    // another tool's conversation. In the order of a connection first: a
+    // service that does not listen is the no-hardware case, one that does
+    // runs no board with size settings (or none at all).
     if (!IsSupportedBoard())
     {
-        if (m_szWorkType[0] == '\0')
-            ToolSupport::ShowNoHardware();
-        else
+        if (ServiceListens(ToolSupport::ReadPort()))
             ShowNoTouchSettings();
+        else
+            ToolSupport::ShowNoHardware();
         return false;
     }
 

@@ -227,6 +227,35 @@ TEST_P(WordsAndKeys, ASaveRefusedForWantOfTheLockIsToldAndTheDialogStays)
     }
 }
 
+// The settings tool without a board it serves decides before any
+// conversation: a service that listens on its port gets the "no touch
+// settings" box, none the no-hardware box, as a failed connection would.
+TEST_P(WordsAndKeys, PentunerWithoutItsBoardTellsWhetherTheServiceRuns)
+{
+    struct Case
+    {
+        const char* type;
+        bool listening;
+        std::string title;
+    };
+    const std::vector<Case> cases = {{"", true, GetParam().message},
+                                     {"KVBoardWorkNU", true, GetParam().message},
+                                     {"", false, GetParam().warning},
+                                     {"KVBoardWorkNU", false, GetParam().warning}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.type) + (c.listening ? ", listening" : ", nothing listens"));
+        FakeServer server;
+        tools::ToolFolder folder(ToolConfig(c.listening ? server.port() : e2e::FreeTcpPort(), c.type));
+        Process& tool = StartTool(PENTUNER_PROGRAM);
+        const unsigned long box = Window(tool, c.title);
+        ASSERT_NE(box, 0UL);
+        EXPECT_TRUE(Answer(box));
+        EXPECT_NE(tool.WaitExit(kLongWaitMs), -1) << tool.Output();
+        EXPECT_EQ(server.Lines(), Lines{});
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, WordsAndKeys, ::testing::Values(kChinese, kEnglish),
                          [](const ::testing::TestParamInfo<Language>& info) {
                              return std::string(info.param.lang).substr(0, 2);

@@ -80,16 +80,18 @@ protected:
 
 const char* const kPrograms[] = {ALIGNER_PROGRAM, QUICKBAR_PROGRAM, PENTUNER_PROGRAM};
 
-// No board runs: every tool shows its no-hardware box and connects to
-// nobody, so a running tool keeps its conversation.
-TEST_P(Language, NoBoardShowsEachToolsNoHardwareBox)
+// No board runs while the service does: the calibration and side-key tools
+// show their no-hardware box, the settings tool its "no touch settings"
+// one, and none connects, so a running tool keeps its conversation.
+TEST_P(Language, NoBoardShowsEachToolsBox)
 {
     for (const char* program : kPrograms)
     {
         FakeServer server;
         tools::ToolFolder folder(Config(server.port(), ""));
         e2e::Process& tool = Start(program);
-        EXPECT_NE(Window(tool, GetParam().warning), 0UL) << program;
+        const bool pentuner = std::string(program) == PENTUNER_PROGRAM;
+        EXPECT_NE(Window(tool, pentuner ? GetParam().notice : GetParam().warning), 0UL) << program;
         tool.Terminate();
         EXPECT_TRUE(server.Lines().empty()) << program;
     }
