@@ -93,6 +93,7 @@ void OrientDialog::InitState()
     m_pOKButton->SetMinSize(buttonMin);
     m_pCancelButton->SetMinSize(buttonMin);
     m_pOKButton->SetFocus();
+    ToolSupport::SetDialogKeys(*this, *m_pOKButton, ID_CANCEL);
     m_pRadio9->SetValue(true);
 }
 

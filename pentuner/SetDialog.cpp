@@ -56,6 +56,7 @@ SetDialog::SetDialog(wxWindow* parent, wxWindowID id, const wxString& title, con
     m_pApplyButton = new wxButton(this, ID_APPLY, ToolSupport::Tr("应用"), wxDefaultPosition, wxDefaultSize, 0,
                                   wxDefaultValidator, "button");
     m_pPanel = new TabPanel(this, ID_PANEL);
+    ToolSupport::SetDialogKeys(*this, *m_pOKButton, ID_CANCEL);
 
     auto* box = new wxBoxSizer(wxVERTICAL);
     box->Add(m_pPanel, 1, wxEXPAND | wxALL, 5);

@@ -61,6 +61,7 @@ MainDialog::MainDialog(wxWindow* parent, wxWindowID id, const wxString& title, c
     m_pCancelButton = new wxButton(this, ID_CANCEL, _(wxString::FromUTF8("取消")));
     m_pSetButton = new wxButton(this, ID_SET, _(wxString::FromUTF8("设置")));
     m_pCheckBox->SetFocus();
+    ToolSupport::SetDialogKeys(*this, *m_pOKButton, ID_CANCEL);
 
     SyncMembers();
     m_pCheckBox->SetValue(m_iEnable != 0);

@@ -256,6 +256,80 @@ TEST_P(WordsAndKeys, PentunerWithoutItsBoardTellsWhetherTheServiceRuns)
     }
 }
 
+// ---- Keys ----------------------------------------------------------------
+
+// Enter is OK and Esc is Cancel in each tool's dialog, with the focus where
+// the tool puts it at start: on OK, on a mode (Enter there is OK too), on
+// the soft-key check box (Enter there is OK and does not toggle it), on the
+// test area.
+TEST_P(WordsAndKeys, EnterIsOkAndEscIsCancelInEachDialog)
+{
+    struct Case
+    {
+        const char* name;
+        const char* program;
+        std::string title;
+        std::vector<std::string> keys;   // "S-" holds Shift
+        Lines requests;                  // all the tool sends
+        bool ends;                       // the dialog ends the tool
+        const char* stored;              // a text the file then holds; null: unchanged, "": not looked at
+    };
+    const Language& l = GetParam();
+    const std::vector<Case> cases = {
+        {"aligner, Enter", ALIGNER_PROGRAM, kDialogTitle, {"Return"}, {"start 9"}, false, nullptr},
+        // From the selected mode (Shift+Tab twice from OK) to the top one.
+        {"aligner, Enter on a mode", ALIGNER_PROGRAM, kDialogTitle, {"S-Tab", "S-Tab", "Up", "Up", "Up", "Return"},
+         {"start 4"}, false, nullptr},
+        {"aligner, Esc", ALIGNER_PROGRAM, kDialogTitle, {"Escape"}, {}, true, nullptr},
+        // The keys switched off with Space, then Enter: OK stores them off
+        // (Enter toggling the box would leave them on).
+        {"quickbar, Enter", QUICKBAR_PROGRAM, l.quickbar, {"space", "Return"}, {"start -1", "stop -1"}, true,
+         "Enable_Soft_Sidekey=\"0\""},
+        {"quickbar, Esc", QUICKBAR_PROGRAM, l.quickbar, {"space", "Escape"}, {}, true, nullptr},
+        // The values as they were: the save is seen on the wire.
+        {"pentuner, Enter", PENTUNER_PROGRAM, l.pentuner, {"Return"}, {"start data", "stop data", "start save"}, true,
+         ""},
+        {"pentuner, Esc", PENTUNER_PROGRAM, l.pentuner, {"Escape"}, {"start data", "stop data"}, true, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FakeServer server;
+        tools::ToolFolder folder(ToolConfig(server.port()));
+        const std::string before = FileText();
+        Process& tool = StartTool(c.program);
+        ASSERT_NE(Window(tool, c.title), 0UL);
+        // The settings tool's size test is on before a key is pressed.
+        if (c.program == std::string(PENTUNER_PROGRAM))
+        {
+            ASSERT_TRUE(server.WaitFor("start data"));
+        }
+        for (const std::string& k : c.keys)
+            if (k.rfind("S-", 0) == 0)
+                m_x.Key(k.substr(2), {"Shift_L"});
+            else
+                m_x.Key(k);
+        if (c.ends)
+        {
+            EXPECT_EQ(tool.WaitExit(kLongWaitMs), 0) << tool.Output();
+        }
+        else
+        {
+            EXPECT_TRUE(server.WaitFor(c.requests.back())) << tool.Output();
+        }
+        EXPECT_EQ(server.Requests(), c.requests);
+        if (!c.stored)
+        {
+            EXPECT_EQ(FileText(), before);
+        }
+        else if (*c.stored)
+        {
+            EXPECT_NE(FileText().find(c.stored), std::string::npos) << FileText();
+        }
+        EndTools();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, WordsAndKeys, ::testing::Values(kChinese, kEnglish),
                          [](const ::testing::TestParamInfo<Language>& info) {
                              return std::string(info.param.lang).substr(0, 2);

@@ -6,6 +6,7 @@
 
 #include <wx/artprov.h>
 #include <wx/bitmap.h>
+#include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/event.h>
 #include <wx/filefn.h>
@@ -93,6 +94,12 @@ void EndModalChildren(wxWindow& window)
     for (wxWindow* child : window.GetChildren())
         if (auto* box = dynamic_cast<wxDialog*>(child); box && box->IsModal())
             box->EndModal(wxID_CANCEL);
+}
+
+void SetDialogKeys(wxDialog& dialog, wxButton& ok, int cancelId)
+{
+    ok.SetDefault();
+    dialog.SetEscapeId(cancelId);
 }
 
 int ReadPort()

@@ -3,6 +3,7 @@
 #include <wx/string.h>
 
 class wxBitmap;
+class wxButton;
 class wxDialog;
 class wxEvent;
 class wxLocale;
@@ -40,6 +41,11 @@ void ShowSaveFailed(wxWindow* parent);
 // one is open (the conversation ended) goes once the box has returned, not
 // from inside its loop.
 void EndModalChildren(wxWindow& window);
+
+// Enter presses ok and Esc presses cancel, wherever the focus is in the
+// dialog (a button with the focus answers Enter itself), as GTK's own
+// dialogs do.
+void SetDialogKeys(wxDialog& dialog, wxButton& ok, int cancelId);
 
 // Global/port/num of the settings file: 4869 without the port element, 0
 // when it has no num.
