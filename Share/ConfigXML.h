@@ -35,6 +35,9 @@ public:
     // Replaces the file atomically; false (old file intact) when it could not
     // or may not (loaded without the lock).
     bool Save();
+    // Loaded from a file with its lock: a Save may replace the file (and
+    // fails only if the writing does).
+    bool MaySave() const;
 
     TiXmlElement* FindElement(const char* section, const char* key);
 

@@ -93,6 +93,7 @@ void OrientDialog::InitState()
     m_pOKButton->SetMinSize(buttonMin);
     m_pCancelButton->SetMinSize(buttonMin);
     m_pOKButton->SetFocus();
+    ToolSupport::SetDialogKeys(*this, *m_pOKButton, ID_CANCEL);
     m_pRadio9->SetValue(true);
 }
 
@@ -156,11 +157,8 @@ void OrientDialog::CloseDialog()
 {
     if (wxTheApp->IsScheduledForDestruction(this))
         return;
-    // An open About box leaves its modal loop first: the dialog and the box
-    // go once it has returned, not from inside it.
-    for (wxWindow* child : GetChildren())
-        if (auto* box = dynamic_cast<wxDialog*>(child); box && box->IsModal())
-            box->EndModal(wxID_CANCEL);
+    // An open About box leaves its modal loop first.
+    ToolSupport::EndModalChildren(*this);
     Destroy();
     // Called from the IPC watch too, which is no toolkit event: make the
     // loop go idle so that the deferred destruction runs.

@@ -2,6 +2,7 @@
 
 #include "ConfigPath.h"
 #include "ConfigXML.h"
+#include "DriverSetSave.h"
 #include "MyApp.h"
 #include "SliderRules.h"
 #include "TabPanel.h"
@@ -128,18 +129,7 @@ void DoubleSlider::Report()
         panel->UpdateLabels(m_iLow, m_iHigh);
 }
 
-void DoubleSlider::Save()
-{
-    CConfigXML config;
-    if (config.Load(kConfigPath))
-    {
-        const char* section = wxGetApp().WorkType();
-        if (config.SetInt(section, kKey, "VALUE1_T", m_iLow) &&
-            config.SetInt(section, kKey, "VALUE2_T", SavedHigh(m_iLow, m_iHigh)))
-            config.Save();
-    }
-    config.Close();
-}
+void DoubleSlider::Save(CDriverSetSave& save) const { save.SetThresholds(m_iLow, SavedHigh(m_iLow, m_iHigh)); }
 
 void DoubleSlider::RestoreDefaults()
 {

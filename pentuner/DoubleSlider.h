@@ -3,6 +3,7 @@
 #include <wx/panel.h>
 #include <wx/statbmp.h>
 
+class CDriverSetSave;
 class wxStaticText;
 
 // A thumb of the slider: follows the pointer while the left button is held on it.
@@ -31,7 +32,8 @@ class DoubleSlider : public wxPanel
 public:
     DoubleSlider(wxWindow* parent, wxWindowID id, const wxSize& size, const wxPoint& pos = wxDefaultPosition);
 
-    void Save();
+    // The current values into OK's save.
+    void Save(CDriverSetSave& save) const;
     void RestoreDefaults();
     // A motion event of the dragged thumb, in thumb coordinates.
     void DragBy(int x, int y);

@@ -6,12 +6,12 @@
 #include "IPCTopics.h"
 #include "InstallFolders.h"
 #include "MyClient.h"
+#include "ServiceProbe.h"
 #include "SetDialog.h"
 #include "ToolSupport.h"
 
 #include <wx/image.h>
 #include <wx/intl.h>
-#include <wx/msgdlg.h>
 
 #include <cstdio>
 #include <cstring>
@@ -52,14 +52,15 @@ bool MyApp::OnInit()
         return false;
 
     // A tool that ends anyway decides it before connecting, which would end
-    // another tool's conversation: no board running is the no-hardware case,
-    // a running board without size settings has a box of its own.
+    // another tool's conversation. In the order of a connection first: a
+    // service that does not listen is the no-hardware case, one that does
+    // runs no board with size settings (or none at all).
     if (!IsSupportedBoard())
     {
-        if (m_szWorkType[0] == '\0')
-            ToolSupport::ShowNoHardware();
-        else
+        if (ServiceListens(ToolSupport::ReadPort()))
             ShowNoTouchSettings();
+        else
+            ToolSupport::ShowNoHardware();
         return false;
     }
 
@@ -81,10 +82,7 @@ int MyApp::OnExit() { return 0; }
 
 void MyApp::ShowNoTouchSettings()
 {
-    // GTK leaves a box captioned wx's default "Message" untitled: it gets
-    // a caption of its own, in the desktop's language.
-    wxMessageDialog box(nullptr, ToolSupport::Tr("不需要进行触摸设置"), ToolSupport::Tr("提示"), wxOK | wxCENTRE);
-    box.ShowModal();
+    ToolSupport::ShowMessage(ToolSupport::Tr("不需要进行触摸设置"), wxOK | wxCENTRE);
 }
 
 bool MyApp::SetLanguage(int language) { return ToolSupport::SetLanguage(m_pLocale, language); }

@@ -3,6 +3,7 @@
 #include "ConfigPath.h"
 #include "ConfigXML.h"
 #include "DoubleSlider.h"
+#include "DriverSetSave.h"
 #include "MyApp.h"
 #include "PaintArea.h"
 #include "SizeRules.h"
@@ -125,14 +126,10 @@ void TabPanel::Apply()
     m_iTestHigh = m_iShownHigh;
 }
 
-void TabPanel::Save()
+void TabPanel::Save(CDriverSetSave& save) const
 {
-    m_pSlider->Save();
-    CConfigXML config;
-    if (config.Load(kConfigPath) &&
-        config.SetInt(wxGetApp().WorkType(), kKey, "GESTURE_T", m_bRecognition ? 1 : 0))
-        config.Save();
-    config.Close();
+    m_pSlider->Save(save);
+    save.SetRecognition(m_bRecognition);
 }
 
 void TabPanel::RestoreDefaults() { m_pSlider->RestoreDefaults(); }

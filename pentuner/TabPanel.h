@@ -2,6 +2,7 @@
 
 #include <wx/panel.h>
 
+class CDriverSetSave;
 class DoubleSlider;
 class PaintArea;
 class wxButton;
@@ -17,7 +18,8 @@ public:
 
     void UpdateLabels(int low, int high);
     void Apply();
-    void Save();
+    // The slider's values and the switch into OK's save.
+    void Save(CDriverSetSave& save) const;
     void RestoreDefaults();
     void ChangeCursor(int value);
     void ShowTool(int tool);
