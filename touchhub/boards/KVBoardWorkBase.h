@@ -244,13 +244,21 @@ protected:
     // held it any more (held points, a size decision, a pen slot).
     virtual void ForgetTouch(TouchUser) {}
     virtual void ForgetPen(int) {}
+    // Every report the loop reads: Decode (CheckReport, where the row's
+    // loop checks, then ParseReport: false drops it), then the touch rule
+    // around Route.
+    bool Decode();
+    void HandleReport();
+    // A whole report the board read itself outside the loop (an exchange
+    // with the device): the loop handles it after the report being handled,
+    // or, between reads, after the next one. The last one queued counts.
+    void QueueReport(const unsigned char* bytes, int length);
+    void DropQueuedReport() { m_bReportQueued = false; }
     // Hooks of the read loop. OnLoopBegin: the board's part of BeginLoop,
-    // after the start. Decode: the report just read into the board's frame
-    // and fields; false drops it. Route: a decoded report to its handlers
-    // (by ReportKind unless the board routes its own way). OnSilence: a read
-    // brought no report (after the miss counting).
+    // after the start. Route: a decoded report to its handlers (by state on
+    // the rows of their own read loop, by ReportKind on the others).
+    // OnSilence: a read brought no report (after the miss counting).
     virtual void OnLoopBegin() {}
-    virtual bool Decode();
     virtual void Route();
     virtual void OnSilence() {}
     // A read without a report: counted, the start repeated past the limit,
@@ -304,6 +312,9 @@ protected:
     bool m_bSilenceEnded = false;
     // Set by CompleteCalibration, cleared by the tail's release (work thread only).
     bool m_bCalibrationTail = false;
+    // A report queued by QueueReport.
+    std::vector<unsigned char> m_queuedReport;
+    bool m_bReportQueued = false;
 
 private:
     std::atomic<bool> m_bStopRequested{false};

@@ -45,7 +45,7 @@ void CKVBoardWorkKE::OnLoopBegin()
         m_pSidekey->ComputeKeySize();
 }
 
-bool CKVBoardWorkKE::Decode()
+bool CKVBoardWorkKE::ParseReport()
 {
     if (m_iLen < static_cast<int>(sizeof(m_rec)))
         return false;

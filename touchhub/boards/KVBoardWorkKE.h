@@ -23,6 +23,8 @@ public:
     ~CKVBoardWorkKE() override;
 
     int ReportKind() override;
+    // The record as the camera's thread wrote it (its row's loop checks none).
+    bool ParseReport() override;
     int LoadPenKeys() override;
     void OnOrient() override;
     void OnCommon() override;
@@ -56,8 +58,6 @@ public:
 protected:
     // The loop starts with the camera's region and the side-key sizes.
     void OnLoopBegin() override;
-    // The record as the camera's thread wrote it.
-    bool Decode() override;
     void Route() override;
     // The camera searches the region of the calibrated area.
     void ApplyRegion();

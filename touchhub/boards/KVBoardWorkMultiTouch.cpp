@@ -27,7 +27,9 @@ bool CKVBoardWorkMultiTouch::Init(CDeviceBase* device)
     return CKVBoardWorkNUK::Init(device);
 }
 
-bool CKVBoardWorkMultiTouch::Decode()
+bool CKVBoardWorkMultiTouch::CheckReport() { return true; }
+
+bool CKVBoardWorkMultiTouch::ParseReport()
 {
     const int length = Loop().acceptLen;
     const bool ok = length == NUMOW_REPORT_LEN ? DecodeNumowReport(m_pData, length, m_frame)

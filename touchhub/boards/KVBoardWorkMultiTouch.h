@@ -21,6 +21,9 @@ public:
     ~CKVBoardWorkMultiTouch() override;
 
     bool Init(CDeviceBase* device) override;
+    // The report's byte 0 is not tested.
+    bool CheckReport() override;
+    bool ParseReport() override;
     int LoadConfig() override;
     void OnCommon() override;
     void OnTouchT() override;
@@ -44,7 +47,6 @@ public:
     PenSlots m_pens;
 
 protected:
-    bool Decode() override;
     bool AnyContactDown() const override;
     void DecideTouchSize();
     void DecideSize(int size);

@@ -48,38 +48,8 @@ bool CKVBoardWorkNU::Init(CDeviceBase* device)
         return false;
     LoadConfig();
     const bool ok = DataHeadCheck();
-    m_bFrameKept = false;   // no touch before the board runs
+    DropQueuedReport();   // no touch before the board runs
     return ok;
-}
-
-void CKVBoardWorkNU::Route()
-{
-    CKVBoardWorkBase::Route();
-    if (!m_bFrameKept)
-        return;
-    m_bFrameKept = false;
-    // The report that came back is done; the exchange's last touch frame
-    // is the next report.
-    EndUnheldTouches();
-    std::memcpy(m_pData, m_keptFrame, NU_REPORT_LEN);
-    if (Decode())
-    {
-        NextReport();
-        CKVBoardWorkBase::Route();
-    }
-}
-
-bool CKVBoardWorkNU::Decode()
-{
-    if (CKVBoardWorkBase::Decode())
-        return true;
-    // The report that came back is none: the exchange's last touch frame
-    // is the report in its place.
-    if (!m_bFrameKept)
-        return false;
-    m_bFrameKept = false;
-    std::memcpy(m_pData, m_keptFrame, NU_REPORT_LEN);
-    return CKVBoardWorkBase::Decode();
 }
 
 bool CKVBoardWorkNU::CheckReport() { return NuCheckByte(m_pData, m_iLen); }
@@ -96,8 +66,7 @@ int CKVBoardWorkNU::ReportKind()
 
 bool CKVBoardWorkNU::ParseReport()
 {
-    if (!DecodeNuReport(m_pData, m_iLen, m_frame))
-        return false;
+    ParseNuReport(m_pData, m_frame);
     m_dRawX = m_frame.contacts[0].x;
     m_dRawY = m_frame.contacts[0].y;
     m_iDiameter = NuDiameter(m_frame.contacts[0]);
@@ -302,7 +271,7 @@ bool CKVBoardWorkNU::OnCommand(int code, int value)
         // (after the report that came back); a touch asked for from outside
         // goes on with the frame's next reports.
         if (m_bConnected)
-            m_bFrameKept = false;
+            DropQueuedReport();
         return ok;
     }
     default:

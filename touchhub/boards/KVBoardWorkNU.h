@@ -55,7 +55,7 @@ public:
     std::atomic<int> m_iValue1{0};
     std::atomic<int> m_iValue2{0};
     std::atomic<int> m_bGesture{0};
-    // Set by the main thread (SIZE_TEST), read on the next touch.
+    // Set by SIZE_TEST, read on the next touch.
     std::atomic<bool> m_bSizeTest{false};
     // Work thread only from here on.
     bool m_bFirstReport = true;
@@ -74,8 +74,6 @@ public:
     static std::atomic<int> s_iB2Count;
 
 protected:
-    bool Decode() override;
-    void Route() override;
     // A 16-byte command: EE CC opcode b3 b4, zeros, XOR check byte.
     static void BuildCommand(unsigned char* out, unsigned char opcode, unsigned char b3 = 0, unsigned char b4 = 0);
     // Writes one command, at most three attempts; true when one wrote 16 bytes.
@@ -84,9 +82,7 @@ protected:
     void ArmAveraging(int mode);
     // The last touch or release frame the exchange read (it drops them):
     // when the frame comes back, the touch as it last saw it follows the
-    // report that came back, so a lift in the exchange is not lost.
+    // report that came back (QueueReport), so a lift in the exchange is not lost.
     void KeepTouchFrame(const unsigned char* frame);
-    unsigned char m_keptFrame[NU_REPORT_LEN] = {};
-    bool m_bFrameKept = false;
     void Pointer(int action);
 };

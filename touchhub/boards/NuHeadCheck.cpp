@@ -29,8 +29,7 @@ void CKVBoardWorkNU::KeepTouchFrame(const unsigned char* frame)
     const unsigned char status = frame[2];
     if ((status & 0xF0) != 0xB0 && status != NU_STATUS_RELEASE)
         return;
-    std::memcpy(m_keptFrame, frame, NU_REPORT_LEN);
-    m_bFrameKept = true;
+    QueueReport(frame, NU_REPORT_LEN);
 }
 
 bool CKVBoardWorkNU::DataHeadCheck()
@@ -53,7 +52,7 @@ bool CKVBoardWorkNU::DataHeadCheck()
     CReadSorter reads;
     // Its own buffer: a report the read loop holds is still handled after.
     unsigned char frame[NU_REPORT_LEN];
-    m_bFrameKept = false;
+    DropQueuedReport();
 
     // What the frame sent before we asked is of no use.
     for (;;)

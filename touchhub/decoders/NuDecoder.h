@@ -22,9 +22,10 @@ bool NuCheckByte(const unsigned char* bytes, int length);
 int NuRawX(int x1, int w1, int x2, int w2);
 int NuRawY(int y1, int w1, int y2, int w2);
 
-// Pure: false (frame untouched) when the check byte is wrong. Otherwise one
-// contact: status = byte 2, x and y the raw point, width and height the
-// touch box (|x2 - x1|, |y2 - y1|).
+// Pure, of a report that passed NuCheckByte: one contact, status = byte 2, x
+// and y the raw point, width and height the touch box (|x2 - x1|, |y2 - y1|).
+void ParseNuReport(const unsigned char* bytes, BoardFrame& frame);
+// The check, then the parse: false (frame untouched) when the check fails.
 bool DecodeNuReport(const unsigned char* bytes, int length, BoardFrame& frame);
 
 // The diagonal of a contact's touch box, cut to an integer: the touch's size.
