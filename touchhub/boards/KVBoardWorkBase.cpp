@@ -118,7 +118,9 @@ void CKVBoardWorkBase::EndUnheldTouches()
         t.is = false;
         if (!t.was && !Pressed(i))
             continue;
-        // No contact of this report holds it: it ends here, on its own link.
+        // No contact of this report holds it: it ends here, on its own link,
+        // and the contact it followed with it.
+        t.contact = TouchPair::NO_CONTACT;
         if (i == TOUCH_POINTER)
         {
             if (m_pMouse)
@@ -133,11 +135,9 @@ void CKVBoardWorkBase::EndUnheldTouches()
         }
         else
         {
-            const int slot = i - TOUCH_USERS;
             if (t.down)
-                SendPenRecord(slot, 2, t.x, t.y);
+                SendPenRecord(i - TOUCH_USERS, 2, t.x, t.y);
             t.is = false;
-            ForgetPen(slot);
         }
     }
 }

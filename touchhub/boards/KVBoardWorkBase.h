@@ -240,10 +240,10 @@ protected:
     virtual void ForgetTouches() {}
     // The board's own state of the link's pens (pen ids, tracked contacts).
     virtual void ForgetPens() {}
-    // The board's own state of one touch the base ended because no contact
-    // held it any more (held points, a size decision, a pen slot).
+    // The board's own state of the touch of the pointer or pen 2 that the
+    // base ended because no contact held it any more (held points, a size
+    // decision); the contact it followed goes with the touch itself.
     virtual void ForgetTouch(TouchUser) {}
-    virtual void ForgetPen(int) {}
     // Every report the loop reads: Decode (CheckReport, where the row's
     // loop checks, then ParseReport: false drops it), then the touch rule
     // around Route.

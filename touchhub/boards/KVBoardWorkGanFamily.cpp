@@ -33,7 +33,7 @@ int SizeOf(const Contact& c) { return (c.width + c.height) / 2; }
 }
 
 CKVBoardWorkGanFamily::CKVBoardWorkGanFamily(const BoardClassRow& row)
-    : CKVBoardWorkBase(&row), m_pens(row.pens), m_gan(row.gan)
+    : CKVBoardWorkBase(&row), m_pens(row.pens, Touch(TOUCH_POINTER), &SlotTouch(0)), m_gan(row.gan)
 {
     m_bRawReports = true;
     BoardServices().GetScreenSize(m_iScreenW, m_iScreenH);
@@ -384,10 +384,7 @@ void CKVBoardWorkGanFamily::ForgetTouch(TouchUser user)
         return;
     m_holdBack.Reset();
     m_bNewTouch = true;
-    m_pens.SetPointerId(PenSlots::NONE);
 }
-
-void CKVBoardWorkGanFamily::ForgetPen(int slot) { m_pens.Free(slot); }
 
 void CKVBoardWorkGanFamily::DispatchTracked()
 {

@@ -43,7 +43,6 @@ public:
     void ForgetTouches() override;
     void ForgetPens() override;
     void ForgetTouch(TouchUser user) override;
-    void ForgetPen(int slot) override;
 
     // True when the report was used by a soft side key (contact 1 on a zone).
     bool HandleSideKeys();

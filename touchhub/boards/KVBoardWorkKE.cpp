@@ -36,8 +36,6 @@ void CKVBoardWorkKE::ForgetPens()
     m_iPenIdB = -1;
 }
 
-void CKVBoardWorkKE::ForgetTouch(TouchUser user) { (user == TOUCH_POINTER ? m_iPenIdA : m_iPenIdB) = -1; }
-
 void CKVBoardWorkKE::OnLoopBegin()
 {
     ApplyRegion();

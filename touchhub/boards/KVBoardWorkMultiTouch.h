@@ -33,7 +33,6 @@ public:
     void ForgetTouches() override;
     void ForgetPens() override;
     void ForgetTouch(TouchUser user) override;
-    void ForgetPen(int slot) override;
 
     void OnMultiTouch();
 
