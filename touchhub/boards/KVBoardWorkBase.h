@@ -149,6 +149,12 @@ public:
     bool WaitingForStop();
     static constexpr int GONE_PAUSE_MS = 100;
 
+    // A whole report read outside the loop (an exchange with the device):
+    // the loop handles it after the report being handled, or, between reads,
+    // after the next one. The last one queued counts.
+    void QueueReport(const unsigned char* bytes, int length);
+    void DropQueuedReport() { m_bReportQueued = false; }
+
     // Asks the thread to leave its loop at the next TestDestroy.
     void RequestStop() { m_bStopRequested = true; }
     bool StopRequested() const { return m_bStopRequested.load(); }
@@ -249,11 +255,6 @@ protected:
     // around Route.
     bool Decode();
     void HandleReport();
-    // A whole report the board read itself outside the loop (an exchange
-    // with the device): the loop handles it after the report being handled,
-    // or, between reads, after the next one. The last one queued counts.
-    void QueueReport(const unsigned char* bytes, int length);
-    void DropQueuedReport() { m_bReportQueued = false; }
     // Hooks of the read loop. OnLoopBegin: the board's part of BeginLoop,
     // after the start. Route: a decoded report to its handlers (by state on
     // the rows of their own read loop, by ReportKind on the others).

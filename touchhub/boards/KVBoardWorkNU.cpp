@@ -73,33 +73,14 @@ bool CKVBoardWorkNU::ParseReport()
     return true;
 }
 
-void CKVBoardWorkNU::BuildCommand(unsigned char* out, unsigned char opcode, unsigned char b3, unsigned char b4)
-{
-    std::memset(out, 0, NU_REPORT_LEN);
-    out[0] = 0xEE;
-    out[1] = 0xCC;
-    out[2] = opcode;
-    out[3] = b3;
-    out[4] = b4;
-    out[15] = NuXor(out, 15);
-}
-
-bool CKVBoardWorkNU::WriteCommand(unsigned char opcode, int attempts)
-{
-    unsigned char command[NU_REPORT_LEN];
-    BuildCommand(command, opcode);
-    for (int i = 0; i < attempts; ++i)
-        if (Write(command, NU_REPORT_LEN) == NU_REPORT_LEN)
-            return true;
-    return false;
-}
-
 int CKVBoardWorkNU::SendStart()
 {
     unsigned char command[NU_REPORT_LEN];
-    BuildCommand(command, OP_START);
+    BuildNuCommand(command, OP_START);
     return Write(command, NU_REPORT_LEN);
 }
+
+bool CKVBoardWorkNU::DataHeadCheck() { return NuHeadCheck::Run(*this, m_bGesture.load() == 1); }
 
 int CKVBoardWorkNU::LoadConfig()
 {
@@ -116,7 +97,7 @@ int CKVBoardWorkNU::LoadConfig()
     m_iValue1 = v1;
     m_iValue2 = v2;
     m_bGesture = gesture;
-    WriteCommand(gesture == 1 ? OP_GESTURE_ON : OP_GESTURE_OFF);
+    NuHeadCheck::WriteCommand(*this, gesture == 1 ? OP_GESTURE_ON : OP_GESTURE_OFF);
     KVLog::Line("*****VALUE1=%d VALUE2=%d m_bGesture=%d", v1, v2, gesture);
     return 1;
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -17,6 +18,17 @@ int HalfWidth(int d) { return (std::abs(d) / 2) & 0xFF; }
 }
 
 unsigned char NuXor(const unsigned char* bytes, int n) { return ReportXor(bytes, n); }
+
+void BuildNuCommand(unsigned char* out, unsigned char opcode, unsigned char b3, unsigned char b4)
+{
+    std::memset(out, 0, NU_REPORT_LEN);
+    out[0] = 0xEE;
+    out[1] = 0xCC;
+    out[2] = opcode;
+    out[3] = b3;
+    out[4] = b4;
+    out[15] = NuXor(out, 15);
+}
 
 bool NuCheckByte(const unsigned char* bytes, int length) { return Xor16Passes(bytes, length); }
 

@@ -11,6 +11,20 @@ enum
     NU_STATUS_RELEASE = 0xAA,
 };
 
+// Opcodes (byte 2) of the commands to the frame.
+enum : unsigned char
+{
+    NU_OP_INIT = 0x40,
+    NU_OP_GESTURE_ON = 0xAB,
+    NU_OP_GESTURE_OFF = 0xAC,
+    NU_OP_ANSWER = 0xEB,
+    NU_OP_START = 0xF0,
+    NU_OP_PARAMETERS = 0xF5,
+};
+
+// A 16-byte command: EE CC opcode b3 b4, zeros, XOR check byte.
+void BuildNuCommand(unsigned char* out, unsigned char opcode, unsigned char b3 = 0, unsigned char b4 = 0);
+
 // XOR of the first n bytes.
 unsigned char NuXor(const unsigned char* bytes, int n);
 // Byte 15 is the XOR of bytes 0 to 14 (and there are 16 bytes).
