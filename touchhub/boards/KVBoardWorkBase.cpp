@@ -338,7 +338,13 @@ void CKVBoardWorkBase::CountSilence(const BoardLoopRow& loop)
     EndTouches();
 }
 
-bool CKVBoardWorkBase::Decode() { return (!Loop().checksReports || CheckReport()) && ParseReport(); }
+bool CKVBoardWorkBase::Decode()
+{
+    // A report is checked once, where its bytes are framed: by a serial
+    // device that finds reports in its stream by their check, else here.
+    const bool checked = !Loop().checksReports || (m_pDev && m_pDev->CheckedReportLength() == m_iLen);
+    return (checked || CheckReport()) && ParseReport();
+}
 
 void CKVBoardWorkBase::HandleReport()
 {

@@ -251,8 +251,8 @@ protected:
     // decision); the contact it followed goes with the touch itself.
     virtual void ForgetTouch(TouchUser) {}
     // Every report the loop reads: Decode (CheckReport, where the row's
-    // loop checks, then ParseReport: false drops it), then the touch rule
-    // around Route.
+    // loop checks and the device did not check it already, then
+    // ParseReport: false drops it), then the touch rule around Route.
     bool Decode();
     void HandleReport();
     // Hooks of the read loop. OnLoopBegin: the board's part of BeginLoop,
