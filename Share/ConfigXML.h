@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "DoublePair.h"
 #include "PointD.h"
 
 // Accessor of the shared settings file. One object per use, on the caller's
@@ -73,10 +74,3 @@ private:
 // could not be made, or would not read back as the same elements and
 // values (*why says so then): such a text is never saved.
 bool PrintSettings(TiXmlDocument& doc, std::string& out, const char** why = nullptr);
-
-// Pair-valued attributes, stored as "(%lf,%lf)" in one attribute. Result
-// codes are TinyXML's: TIXML_SUCCESS, TIXML_NO_ATTRIBUTE, TIXML_WRONG_TYPE.
-int QueryDoublePairValue(const TiXmlAttribute* attr, double* x, double* y);
-void SetDoublePairValue(TiXmlAttribute* attr, double x, double y);
-int QueryDoublePairAttribute(const TiXmlElement* element, const char* name, double* x, double* y);
-void SetDoublePairAttribute(TiXmlElement* element, const char* name, double x, double y);

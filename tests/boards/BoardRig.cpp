@@ -43,9 +43,14 @@ private:
 // As the board sends them (a board may ask for more than it sends).
 int BoardRig::ReportLength() const { return static_cast<int>(Row().down(0, 0, 0).size()); }
 
+const BoardClassRow* BoardRig::ClassRow() const
+{
+    return Row().classRow ? Row().classRow : FindBoardClass(Row().boardType);
+}
+
 void BoardRig::Start(const th::BoardSettings& s)
 {
-    const BoardClassRow* row = FindBoardClass(Row().boardType);
+    const BoardClassRow* row = ClassRow();
     ASSERT_NE(row, nullptr);
     ASSERT_NE(row->create, nullptr) << row->className << " is not built";
     board.reset();
@@ -55,7 +60,7 @@ void BoardRig::Start(const th::BoardSettings& s)
     if (m_iLoadPause < 0)
         m_iLoadPause = CConfigXML::LoadPause();
     CConfigXML::SetLoadPause(0);
-    board.reset(Make(Row().boardType));
+    board.reset(Row().classRow ? row->create(*row) : Make(Row().boardType));
     DeviceInfo info = th::FakeDevice::DefaultInfo();
     info.type = Row().boardType;
     dev = new th::FakeDevice(info);
@@ -509,7 +514,7 @@ std::vector<MidStroke> MidStrokesOf(const BoardClassRow* row)
 // presses.
 TEST_P(BoardRig, AHeldStrokeEndsOnceWhateverHappensDuringIt)
 {
-    const BoardClassRow* row = FindBoardClass(Row().boardType);
+    const BoardClassRow* row = ClassRow();
     ASSERT_NE(row, nullptr);
     struct Mode
     {
