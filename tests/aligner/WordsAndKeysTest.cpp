@@ -4,18 +4,14 @@
 // start of the settings tool without a board, and Enter and Esc in their
 // dialogs.
 #include "AlignerFixture.h"
+#include "ConfigLock.h"
 #include "DesktopSession.h"
 #include "PentunerView.h"
 #include "TestSupport.h"
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace
 {
@@ -46,31 +42,25 @@ std::string ToolConfig(int port, const std::string& type = "KVBoardWorkNUK")
     return e2e::SetAttribute(xml, type, "Flag", "Enable_Soft_Sidekey", "1");
 }
 
-// The settings file's lock held by another program for as long as it lives.
+// The settings file's lock held by another program for as long as it lives,
+// taken the way the programs take it.
 class HeldLock
 {
 public:
-    explicit HeldLock(const std::string& folder)
-    {
-        const std::string file = std::filesystem::canonical(folder + "/Config/config.xml").string();
-        m_fd = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        m_held = m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
-    }
+    explicit HeldLock(const std::string& folder) : m_fd(LockConfig((folder + "/Config/config.xml").c_str())) {}
     ~HeldLock() { Release(); }
     HeldLock(const HeldLock&) = delete;
     HeldLock& operator=(const HeldLock&) = delete;
-    bool held() const { return m_held; }
+    bool held() const { return m_fd >= 0; }
     void Release()
     {
         if (m_fd >= 0)
-            ::close(m_fd);
+            UnlockConfig(m_fd);
         m_fd = -1;
-        m_held = false;
     }
 
 private:
     int m_fd = -1;
-    bool m_held = false;
 };
 
 class WordsAndKeys : public Aligner, public ::testing::WithParamInterface<Language>
