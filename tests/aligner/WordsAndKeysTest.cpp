@@ -9,12 +9,9 @@
 #include "PentunerView.h"
 #include "TestSupport.h"
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace
 {
@@ -45,31 +42,25 @@ std::string ToolConfig(int port, const std::string& type = "KVBoardWorkNUK")
     return e2e::SetAttribute(xml, type, "Flag", "Enable_Soft_Sidekey", "1");
 }
 
-// The settings file's lock held by another program for as long as it lives:
-// the lock the programs themselves take.
+// The settings file's lock held by another program for as long as it lives,
+// taken the way the programs take it.
 class HeldLock
 {
 public:
-    explicit HeldLock(const std::string& folder)
-        : m_fd(LockConfig(std::filesystem::canonical(folder + "/Config/config.xml").c_str()))
-    {
-        m_held = m_fd >= 0;
-    }
+    explicit HeldLock(const std::string& folder) : m_fd(LockConfig((folder + "/Config/config.xml").c_str())) {}
     ~HeldLock() { Release(); }
     HeldLock(const HeldLock&) = delete;
     HeldLock& operator=(const HeldLock&) = delete;
-    bool held() const { return m_held; }
+    bool held() const { return m_fd >= 0; }
     void Release()
     {
         if (m_fd >= 0)
             UnlockConfig(m_fd);
         m_fd = -1;
-        m_held = false;
     }
 
 private:
     int m_fd = -1;
-    bool m_held = false;
 };
 
 class WordsAndKeys : public Aligner, public ::testing::WithParamInterface<Language>
