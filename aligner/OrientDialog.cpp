@@ -1,6 +1,7 @@
 #include "OrientDialog.h"
 
 #include "AboutDialog.h"
+#include "BoardList.h"
 #include "OrientApp.h"
 #include "OrientWin.h"
 #include "ToolSupport.h"
@@ -101,23 +102,19 @@ void OrientDialog::LayoutByWorkType()
 {
     const wxString type = ToolSupport::ReadWorkType(kWorkTypeBuffer);
 
+    // The modes that suit the board, from the shared board list.
+    const WorkTypeTraits& board = FindWorkType(type.utf8_str());
     std::vector<wxRadioButton*> shown;
-    int border = 18;
-    if (type == "KVBoardWorkKE")
-        shown = {m_pRadio9, m_pRadio20};
-    else if (type == "KVBoardWorkFAL")
+    for (int count : board.calibrationPoints)
+        if (wxRadioButton* r = RadioOf(count))
+            shown.push_back(r);
+    // Two modes stand further apart than three.
+    const int border = shown.size() > 2 ? 8 : 18;
+    if (wxRadioButton* first = RadioOf(board.firstCalibration); first && board.firstCalibration != m_iCount)
     {
-        shown = {m_pRadio4, m_pRadio12};
-        m_pRadio4->SetValue(true);
-        m_iCount = 4;
-        ShowPreview(4);
-    }
-    else if (type == "KVBoardWorkWY")
-        shown = {m_pRadio4, m_pRadio9};
-    else
-    {
-        shown = {m_pRadio4, m_pRadio9, m_pRadio20};
-        border = 8;
+        first->SetValue(true);
+        m_iCount = board.firstCalibration;
+        ShowPreview(m_iCount);
     }
 
     auto* column = new wxBoxSizer(wxVERTICAL);
@@ -145,6 +142,18 @@ void OrientDialog::LayoutByWorkType()
     top->Add(buttons, 0, wxEXPAND | wxALL, 8);
     SetSizer(top, true);
     ToolSupport::GrowToContents(*this);
+}
+
+wxRadioButton* OrientDialog::RadioOf(int count) const
+{
+    switch (count)
+    {
+    case 4: return m_pRadio4;
+    case 9: return m_pRadio9;
+    case 12: return m_pRadio12;
+    case 20: return m_pRadio20;
+    default: return nullptr;
+    }
 }
 
 void OrientDialog::ShowPreview(int count)

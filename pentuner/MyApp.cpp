@@ -1,6 +1,7 @@
 #include "MyApp.h"
 
 #include "AdviseItems.h"
+#include "BoardList.h"
 #include "ConfigPath.h"
 #include "ConfigXML.h"
 #include "IPCTopics.h"
@@ -22,7 +23,6 @@ const char* const kWorkFolder = kNukFolder;
 const char* const kLockName = "pentuner";
 const char* const kLockFolder = "/tmp";
 const char* const kHost = "localhost";
-const char* const kSupportedBoard = "KVBoardWorkNUK";
 const char* const kAboutLine = "pentuner 触摸识别设置工具 0.1";
 // This tool waits longer between load attempts while the service saves.
 const int kLoadPauseMs = 200;
@@ -106,7 +106,7 @@ bool MyApp::IsSupportedBoard()
     const wxString type = ToolSupport::ReadWorkType(sizeof m_szWorkType);
     std::memset(m_szWorkType, 0, sizeof m_szWorkType);
     std::strncpy(m_szWorkType, type.mb_str(), sizeof m_szWorkType - 1);
-    return std::strcmp(m_szWorkType, kSupportedBoard) == 0;
+    return FindWorkType(m_szWorkType).sizeSettings;
 }
 
 void MyApp::Advise(bool start, const wxString& item)

@@ -1,5 +1,6 @@
 #include "MainDialog.h"
 
+#include "BoardList.h"
 #include "ConfigPath.h"
 #include "SideKeyApp.h"
 #include "SideKeyWin.h"
@@ -20,11 +21,9 @@
 
 namespace
 {
-const char* const kNukType = "KVBoardWorkNUK";
-
 CSideKeySettings ReadSettings(const std::string& workType)
 {
-    const bool nuk = workType == kNukType;
+    const bool nuk = FindWorkType(workType.c_str()).penTrayChoice;
     const SideKeyFlags::Values v = SideKeyFlags::Read(kConfigPath, workType, nuk);
     return CSideKeySettings(nuk, v.enable, v.keyPen);
 }
