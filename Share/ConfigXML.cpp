@@ -324,6 +324,12 @@ void CConfigXML::Close()
     m_iLockFd = -1;
 }
 
+bool CConfigXML::MaySave() const
+{
+    const char* path = m_pDoc ? m_pDoc->Value() : nullptr;
+    return m_bLoaded && !m_bReadOnly && m_iLockFd >= 0 && path && *path;
+}
+
 bool CConfigXML::Save()
 {
     wxMutexLocker lock(ConfigMutex());

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "DoublePair.h"
 #include "PointD.h"
 
 // Accessor of the shared settings file. One object per use, on the caller's
@@ -35,6 +36,9 @@ public:
     // Replaces the file atomically; false (old file intact) when it could not
     // or may not (loaded without the lock).
     bool Save();
+    // Loaded from a file with its lock: a Save may replace the file (and
+    // fails only if the writing does).
+    bool MaySave() const;
 
     TiXmlElement* FindElement(const char* section, const char* key);
 
@@ -70,10 +74,3 @@ private:
 // could not be made, or would not read back as the same elements and
 // values (*why says so then): such a text is never saved.
 bool PrintSettings(TiXmlDocument& doc, std::string& out, const char** why = nullptr);
-
-// Pair-valued attributes, stored as "(%lf,%lf)" in one attribute. Result
-// codes are TinyXML's: TIXML_SUCCESS, TIXML_NO_ATTRIBUTE, TIXML_WRONG_TYPE.
-int QueryDoublePairValue(const TiXmlAttribute* attr, double* x, double* y);
-void SetDoublePairValue(TiXmlAttribute* attr, double x, double y);
-int QueryDoublePairAttribute(const TiXmlElement* element, const char* name, double* x, double* y);
-void SetDoublePairAttribute(TiXmlElement* element, const char* name, double x, double y);

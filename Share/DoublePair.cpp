@@ -1,4 +1,4 @@
-#include "ConfigXML.h"
+#include "DoublePair.h"
 
 #include <cstdio>
 
@@ -43,8 +43,9 @@ void SetDoublePairAttribute(TiXmlElement* element, const char* name, double x, d
             return;
         }
     }
-    // Appended at the end, like TinyXML's own SetAttribute.
-    element->SetAttribute(name, "");
+    // Appended at the end, as TinyXML's own setters append; its text is
+    // the pair's from here.
+    element->SetDoubleAttribute(name, x);
     for (TiXmlAttribute* attr = element->FirstAttribute(); attr; attr = attr->Next())
         if (attr->NameTStr() == name)
             SetDoublePairValue(attr, x, y);

@@ -1,6 +1,7 @@
 #include "OrientDialog.h"
 
 #include "AboutDialog.h"
+#include "BoardList.h"
 #include "OrientApp.h"
 #include "OrientWin.h"
 #include "ToolSupport.h"
@@ -93,6 +94,7 @@ void OrientDialog::InitState()
     m_pOKButton->SetMinSize(buttonMin);
     m_pCancelButton->SetMinSize(buttonMin);
     m_pOKButton->SetFocus();
+    ToolSupport::SetDialogKeys(*this, *m_pOKButton, ID_CANCEL);
     m_pRadio9->SetValue(true);
 }
 
@@ -100,23 +102,19 @@ void OrientDialog::LayoutByWorkType()
 {
     const wxString type = ToolSupport::ReadWorkType(kWorkTypeBuffer);
 
+    // The modes that suit the board, from the shared board list.
+    const WorkTypeTraits& board = FindWorkType(type.utf8_str());
     std::vector<wxRadioButton*> shown;
-    int border = 18;
-    if (type == "KVBoardWorkKE")
-        shown = {m_pRadio9, m_pRadio20};
-    else if (type == "KVBoardWorkFAL")
+    for (int count : board.calibrationPoints)
+        if (wxRadioButton* r = RadioOf(count))
+            shown.push_back(r);
+    // Two modes stand further apart than three.
+    const int border = shown.size() > 2 ? 8 : 18;
+    if (wxRadioButton* first = RadioOf(board.firstCalibration); first && board.firstCalibration != m_iCount)
     {
-        shown = {m_pRadio4, m_pRadio12};
-        m_pRadio4->SetValue(true);
-        m_iCount = 4;
-        ShowPreview(4);
-    }
-    else if (type == "KVBoardWorkWY")
-        shown = {m_pRadio4, m_pRadio9};
-    else
-    {
-        shown = {m_pRadio4, m_pRadio9, m_pRadio20};
-        border = 8;
+        first->SetValue(true);
+        m_iCount = board.firstCalibration;
+        ShowPreview(m_iCount);
     }
 
     auto* column = new wxBoxSizer(wxVERTICAL);
@@ -146,6 +144,18 @@ void OrientDialog::LayoutByWorkType()
     ToolSupport::GrowToContents(*this);
 }
 
+wxRadioButton* OrientDialog::RadioOf(int count) const
+{
+    switch (count)
+    {
+    case 4: return m_pRadio4;
+    case 9: return m_pRadio9;
+    case 12: return m_pRadio12;
+    case 20: return m_pRadio20;
+    default: return nullptr;
+    }
+}
+
 void OrientDialog::ShowPreview(int count)
 {
     // A missing picture leaves the preview empty.
@@ -156,11 +166,8 @@ void OrientDialog::CloseDialog()
 {
     if (wxTheApp->IsScheduledForDestruction(this))
         return;
-    // An open About box leaves its modal loop first: the dialog and the box
-    // go once it has returned, not from inside it.
-    for (wxWindow* child : GetChildren())
-        if (auto* box = dynamic_cast<wxDialog*>(child); box && box->IsModal())
-            box->EndModal(wxID_CANCEL);
+    // An open About box leaves its modal loop first.
+    ToolSupport::EndModalChildren(*this);
     Destroy();
     // Called from the IPC watch too, which is no toolkit event: make the
     // loop go idle so that the deferred destruction runs.

@@ -45,6 +45,8 @@ private:
     void OnPoints12(wxCommandEvent& event);
     void OnPoints20(wxCommandEvent& event);
     void ShowPreview(int count);
+    // The mode button of a point count; null for a count the dialog has none of.
+    wxRadioButton* RadioOf(int count) const;
 
     OrientWin* m_pTargetWin = nullptr;
 

@@ -1,6 +1,5 @@
 #include "OrientWin.h"
 
-#include "CalibGrid.h"
 #include "OrientDialog.h"
 #include "ToolSupport.h"
 
@@ -20,7 +19,16 @@ const char* const kGrey = "Res/orient_res/Grey.bmp";
 const char* const kGreen = "Res/orient_res/Green.bmp";
 const int kEsc = 27;
 
-bool HasGrid(int n) { return n == 4 || n == 9 || n == 12 || n == 20 || n == 25; }
+const char* PictureOf(CTargetSequence::Look look)
+{
+    switch (look)
+    {
+    case CTargetSequence::kRed: return kRed;
+    case CTargetSequence::kGrey: return kGrey;
+    case CTargetSequence::kGreen: return kGreen;
+    default: return nullptr;
+    }
+}
 }
 
 wxBEGIN_EVENT_TABLE(OrientPanel, wxPanel)
@@ -29,35 +37,27 @@ wxBEGIN_EVENT_TABLE(OrientPanel, wxPanel)
 wxEND_EVENT_TABLE()
 
 OrientPanel::OrientPanel(wxWindow* parent, int count, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxPanel(parent, id, pos, size, wxNO_BORDER | wxWANTS_CHARS, "panel")
+    : wxPanel(parent, id, pos, size, wxNO_BORDER | wxWANTS_CHARS, "panel"), m_targets(count)
 {
     // Its own background, painted here: under an input method such as XIM
     // the toolkit leaves a panel without one unpainted.
     SetBackgroundColour(*wxWHITE);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    m_iCount = count;
-    m_iCurrent = 0;
-    std::printf("%d,  %d\n", 0, m_iCount);
+    std::printf("%d,  %d\n", 0, m_targets.Count());
     m_pHint = new wxStaticText(this, wxID_ANY, ToolSupport::Tr("按ESC退出"), wxPoint(2, 2), wxSize(500, 150));
     ComputeTargets();
-    Place(0, kRed);
-    if (HasGrid(m_iCount))
-        for (int k = 1; k < m_iCount; ++k)
-            Place(k, kGrey);
+    for (int k = 0; k < m_targets.Shown(); ++k)
+        Place(k);
 }
 
 OrientPanel::~OrientPanel() = default;
 
 void OrientPanel::ComputeTargets()
 {
-    const int w = wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
-    const int h = wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
-    const int n = HasGrid(m_iCount) ? m_iCount : 1;
-    for (int k = 0; k < n && k < kMaxTargets; ++k)
-        m_ptTargets[k] = CalibGrid::TargetOf(m_iCount, k, w, h);
+    m_targets.ComputeTargets(wxSystemSettings::GetMetric(wxSYS_SCREEN_X), wxSystemSettings::GetMetric(wxSYS_SCREEN_Y));
 }
 
-void OrientPanel::Place(int k, const char* path)
+void OrientPanel::Place(int k)
 {
     if (k < 0 || k >= kMaxTargets)
         return;
@@ -66,27 +66,30 @@ void OrientPanel::Place(int k, const char* path)
         m_pImages[k]->Destroy();
         m_pImages[k] = nullptr;
     }
+    const char* path = PictureOf(m_targets.LookOf(k));
+    if (!path)
+        return;
     // A picture that cannot be loaded leaves its target empty.
     const wxBitmap bitmap = ToolSupport::LoadBitmapQuietly(path, wxBITMAP_TYPE_BMP, true);
     if (!bitmap.IsOk())
         return;
-    const wxPoint corner(static_cast<int>(m_ptTargets[k].x - kImageSize / 2),
-                         static_cast<int>(m_ptTargets[k].y - kImageSize / 2));
-    m_pImages[k] = new wxStaticBitmap(this, wxID_ANY, bitmap, corner, wxSize(kImageSize, kImageSize));
+    const int side = CTargetSequence::kImageSize;
+    m_pImages[k] = new wxStaticBitmap(this, wxID_ANY, bitmap, wxPoint(m_targets.CornerX(k), m_targets.CornerY(k)),
+                                      wxSize(side, side));
 }
 
 void OrientPanel::ChangeImage()
 {
     std::printf("in OrientPanel ChangeImage\n");
-    std::printf("%d,  %d\n", m_iCurrent, m_iCount);
-    if (m_iCurrent + 1 >= m_iCount)
+    std::printf("%d,  %d\n", m_targets.Current(), m_targets.Count());
+    const CTargetSequence::Step step = m_targets.Finish();
+    if (step.end)
     {
         EndTool();
         return;
     }
-    Place(m_iCurrent, kGreen);
-    Place(m_iCurrent + 1, kRed);
-    ++m_iCurrent;
+    Place(step.done);
+    Place(step.next);
 }
 
 void OrientPanel::EndTool()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PointD.h"
+#include "TargetSequence.h"
 
 #include <wx/frame.h>
 #include <wx/panel.h>
@@ -9,12 +9,12 @@ class wxStaticBitmap;
 class wxStaticText;
 
 // The full-screen panel with one target per calibration point: the one to
-// touch red, those to come grey, those done green.
+// touch red, those to come grey, those done green. It draws the sequence's
+// state and passes on each finished point.
 class OrientPanel : public wxPanel
 {
 public:
-    static constexpr int kMaxTargets = 25;
-    static constexpr int kImageSize = 30;
+    static constexpr int kMaxTargets = CTargetSequence::kMaxTargets;
 
     OrientPanel(wxWindow* parent, int count, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
                 const wxSize& size = wxDefaultSize);
@@ -23,17 +23,16 @@ public:
     void ComputeTargets();
     void ChangeImage();
 
-    PointD m_ptTargets[kMaxTargets];
-    int m_iCount = 0;
-    int m_iCurrent = 0;
+    CTargetSequence m_targets;
     wxStaticText* m_pHint = nullptr;
     wxStaticBitmap* m_pImages[kMaxTargets] = {};
 
 private:
     void OnKeyDown(wxKeyEvent& event);
     void OnPaint(wxPaintEvent& event);
-    // Puts the picture at target k into its slot (replacing what was there).
-    void Place(int k, const char* path);
+    // Shows target k as the sequence has it, in its slot (replacing what
+    // was there).
+    void Place(int k);
     void EndTool();
 
     wxDECLARE_EVENT_TABLE();

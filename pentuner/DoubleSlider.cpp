@@ -1,7 +1,6 @@
 #include "DoubleSlider.h"
 
 #include "ConfigPath.h"
-#include "ConfigXML.h"
 #include "MyApp.h"
 #include "SliderRules.h"
 #include "TabPanel.h"
@@ -22,7 +21,6 @@ enum
     ID_LEFT_THUMB = 9001,
     ID_RIGHT_THUMB = 9002,
 };
-const char* const kKey = "DriverSet";
 const char* const kLeftImage = "Res/driverset_res/Sb1.bmp";
 const char* const kRightImage = "Res/driverset_res/Sb2.bmp";
 }
@@ -41,14 +39,15 @@ MyStaticBitmap::MyStaticBitmap(wxWindow* parent, wxWindowID id, const wxBitmap& 
 
 void MyStaticBitmap::OnLeftDown(wxMouseEvent& event)
 {
-    m_bDragging = true;
-    m_iGrabX = event.GetX();
+    if (auto* slider = dynamic_cast<DoubleSlider*>(GetParent()))
+        slider->PressOn(this, event.GetX());
 }
 
 void MyStaticBitmap::OnMotion(wxMouseEvent& event)
 {
-    if (m_bDragging)
-        if (auto* slider = dynamic_cast<DoubleSlider*>(GetParent()))
+    // The other thumb, not dragging, ignores the pointer passing over it.
+    if (auto* slider = dynamic_cast<DoubleSlider*>(GetParent()))
+        if (slider->Dragging(this))
             slider->DragBy(event.GetX(), event.GetY());
 }
 
@@ -65,149 +64,100 @@ wxBEGIN_EVENT_TABLE(DoubleSlider, wxPanel)
     EVT_LEAVE_WINDOW(DoubleSlider::OnLeave)
 wxEND_EVENT_TABLE()
 
-DoubleSlider::DoubleSlider(wxWindow* parent, wxWindowID id, const wxSize& size, const wxPoint& pos)
-    : wxPanel(parent, id, pos, size, wxWANTS_CHARS, "panel")
+DoubleSlider::DoubleSlider(wxWindow* parent, wxWindowID id, CSizeThresholds& thresholds, const wxSize& size,
+                           const wxPoint& pos)
+    : wxPanel(parent, id, pos, size, wxWANTS_CHARS, "panel"), m_thresholds(thresholds)
 {
-    GetSize(&m_iWidth, &m_iHeight);
-    {
-        CConfigXML config;
-        if (config.Load(kConfigPath))
-        {
-            const char* section = wxGetApp().WorkType();
-            config.GetInt(section, kKey, "VALUE1_T", m_iLow, 0);
-            config.GetInt(section, kKey, "VALUE2_T", m_iHigh, 0);
-            config.GetInt(section, kKey, "OLD_VALUE1_T", m_iOldLow, 0);
-            config.GetInt(section, kKey, "OLD_VALUE2_T", m_iOldHigh, 0);
-        }
-        config.Close();
-    }
-    const Geometry g = MakeGeometry(m_iWidth, m_iHeight);
-    m_iTrackStart = kTrackStart;
-    m_iTrackEnd = g.trackEnd;
-    m_iTrackLen = g.trackLen;
-    m_iThumbY = g.thumbY;
+    int width = 0, height = 0;
+    GetSize(&width, &height);
+    m_thresholds.ReadSlider(kConfigPath, wxGetApp().WorkType(), width, height);
+    const Geometry& g = m_thresholds.Geometry();
 
-    const int scaleY = m_iHeight / 2 + 20;
-    new wxStaticText(this, wxID_ANY, "0", wxPoint(m_iTrackStart - 5, scaleY), wxSize(30, 20), 0, "staticText");
-    new wxStaticText(this, wxID_ANY, wxString::Format("%d", kScaleMax / 2), wxPoint(m_iWidth / 2 - 8, scaleY),
+    const int scaleY = height / 2 + 20;
+    new wxStaticText(this, wxID_ANY, "0", wxPoint(kTrackStart - 5, scaleY), wxSize(30, 20), 0, "staticText");
+    new wxStaticText(this, wxID_ANY, wxString::Format("%d", kScaleMax / 2), wxPoint(width / 2 - 8, scaleY),
                      wxSize(30, 20), 0, "staticText");
-    new wxStaticText(this, wxID_ANY, wxString::Format("%d", kScaleMax), wxPoint(m_iTrackEnd, scaleY),
+    new wxStaticText(this, wxID_ANY, wxString::Format("%d", kScaleMax), wxPoint(g.trackEnd, scaleY),
                      wxSize(30, 20), 0, "staticText");
 
-    const int wordY = m_iHeight / 2 - 40;
+    const int wordY = WordY();
     auto* eraser = new wxStaticText(this, wxID_ANY, ToolSupport::Tr("笔擦"), wxPoint(0, wordY), wxDefaultSize, 0,
                                     "staticText");
-    m_iEraserW = eraser->GetSize().x;
+    const int eraserW = eraser->GetSize().x;
     auto* pen = new wxStaticText(this, wxID_ANY, ToolSupport::Tr("画笔"), wxPoint(0, wordY), wxDefaultSize, 0,
                                  "staticText");
-    m_iPenW = pen->GetSize().x;
-    pen->Move(m_iTrackStart - m_iPenW / 2, wordY);
-    eraser->Move(m_iTrackEnd - m_iEraserW / 2, wordY);
+    const int penW = pen->GetSize().x;
+    pen->Move(kTrackStart - penW / 2, wordY);
+    eraser->Move(g.trackEnd - eraserW / 2, wordY);
 
-    m_iLeftX = LeftXOf(m_iLow, m_iTrackLen);
-    m_iRightX = RightXOf(m_iHigh, m_iTrackLen);
     Report();
 
     m_pMiddleLabel = new wxStaticText(this, wxID_ANY, ToolSupport::Tr("鼠标"), wxPoint(0, wordY), wxDefaultSize, 0,
                                       "staticText");
-    m_iMiddleW = m_pMiddleLabel->GetSize().x;
-    m_pMiddleLabel->Move(MiddleLabelCentre(m_iLeftX, m_iRightX, m_iMiddleW), wordY);
+    m_thresholds.SetWordWidths(penW, m_pMiddleLabel->GetSize().x, eraserW);
+    m_pMiddleLabel->Move(m_thresholds.MiddleX(), wordY);
 
     const wxBitmap left = ToolSupport::LoadBitmapQuietly(kLeftImage, wxBITMAP_TYPE_BMP, true);
     std::printf(left.IsOk() ? "ok\n" : "It seems not ok.\n");
-    m_pLeftThumb = new MyStaticBitmap(this, ID_LEFT_THUMB, left, wxPoint(m_iLeftX, m_iThumbY),
+    m_pLeftThumb = new MyStaticBitmap(this, ID_LEFT_THUMB, left,
+                                      wxPoint(m_thresholds.ThumbX(CSizeThresholds::kLeftThumb), g.thumbY),
                                       wxSize(kThumbW, kThumbH), 0, "sb1");
     const wxBitmap right = ToolSupport::LoadBitmapQuietly(kRightImage, wxBITMAP_TYPE_BMP, true);
-    m_pRightThumb = new MyStaticBitmap(this, ID_RIGHT_THUMB, right, wxPoint(m_iRightX, m_iThumbY),
+    m_pRightThumb = new MyStaticBitmap(this, ID_RIGHT_THUMB, right,
+                                       wxPoint(m_thresholds.ThumbX(CSizeThresholds::kRightThumb), g.thumbY),
                                        wxSize(kThumbW, kThumbH), 0, "sb2");
 }
+
+int DoubleSlider::WordY() const { return m_thresholds.Geometry().height / 2 - 40; }
 
 void DoubleSlider::Report()
 {
     if (auto* panel = dynamic_cast<TabPanel*>(GetParent()))
-        panel->UpdateLabels(m_iLow, m_iHigh);
+        panel->UpdateLabels(m_thresholds.Low(), m_thresholds.High());
 }
 
-void DoubleSlider::Save()
-{
-    CConfigXML config;
-    if (config.Load(kConfigPath))
-    {
-        const char* section = wxGetApp().WorkType();
-        if (config.SetInt(section, kKey, "VALUE1_T", m_iLow) &&
-            config.SetInt(section, kKey, "VALUE2_T", SavedHigh(m_iLow, m_iHigh)))
-            config.Save();
-    }
-    config.Close();
-}
+void DoubleSlider::Save(CDriverSetSave& save) const { m_thresholds.SaveThresholds(save); }
 
 void DoubleSlider::RestoreDefaults()
 {
-    m_iLow = m_iOldLow;
-    m_iHigh = m_iOldHigh;
-    m_iLeftX = LeftXOf(m_iLow, m_iTrackLen);
-    m_iRightX = RightXOf(m_iHigh, m_iTrackLen);
-    m_pLeftThumb->Move(m_iLeftX, m_iThumbY);
-    m_pRightThumb->Move(m_iRightX, m_iThumbY);
-    PlaceMiddleLabel();
+    m_thresholds.RestoreDefaults();
+    const int y = m_thresholds.Geometry().thumbY;
+    m_pLeftThumb->Move(m_thresholds.ThumbX(CSizeThresholds::kLeftThumb), y);
+    m_pRightThumb->Move(m_thresholds.ThumbX(CSizeThresholds::kRightThumb), y);
+    m_pMiddleLabel->Move(m_thresholds.MiddleX(), WordY());
     Report();
 }
 
-void DoubleSlider::DragBy(int x, int)
+CSizeThresholds::Thumb DoubleSlider::ThumbOf(const MyStaticBitmap* thumb) const
 {
-    if (m_pLeftThumb->m_bDragging)
-        Drag(x + m_iLeftX - m_pLeftThumb->m_iGrabX);
-    else if (m_pRightThumb->m_bDragging)
-        Drag(x + m_iRightX - m_pRightThumb->m_iGrabX);
+    if (thumb == m_pLeftThumb)
+        return CSizeThresholds::kLeftThumb;
+    if (thumb == m_pRightThumb)
+        return CSizeThresholds::kRightThumb;
+    return CSizeThresholds::kNoThumb;
 }
 
-void DoubleSlider::OnMotion(wxMouseEvent& event)
-{
-    if (m_pLeftThumb->m_bDragging)
-        Drag(event.GetX() - m_pLeftThumb->m_iGrabX);
-    else if (m_pRightThumb->m_bDragging)
-        Drag(event.GetX() - m_pRightThumb->m_iGrabX);
-}
+void DoubleSlider::PressOn(const MyStaticBitmap* thumb, int x) { m_thresholds.Press(ThumbOf(thumb), x); }
 
-void DoubleSlider::Drag(int candidate)
+bool DoubleSlider::Dragging(const MyStaticBitmap* thumb) const { return m_thresholds.Dragging(ThumbOf(thumb)); }
+
+void DoubleSlider::DragBy(int x, int) { Show(m_thresholds.MoveOnThumb(x)); }
+
+void DoubleSlider::OnMotion(wxMouseEvent& event) { Show(m_thresholds.MoveOnSlider(event.GetX())); }
+
+void DoubleSlider::Show(CSizeThresholds::Thumb moved)
 {
-    const Geometry g = MakeGeometry(m_iWidth, m_iHeight);
-    MyStaticBitmap* thumb = nullptr;
-    int x = 0;
-    if (m_pLeftThumb->m_bDragging)
-    {
-        const Moved m = DragLeft(candidate, m_iRightX, m_iTrackLen);
-        m_iLeftX = x = m.x;
-        m_iLow = m.value;
-        thumb = m_pLeftThumb;
-    }
-    else if (m_pRightThumb->m_bDragging)
-    {
-        const Moved m = DragRight(candidate, m_iLeftX, m_iLow, g);
-        m_iRightX = x = m.x;
-        m_iHigh = m.value;
-        thumb = m_pRightThumb;
-    }
-    else
+    MyStaticBitmap* thumb = moved == CSizeThresholds::kLeftThumb    ? m_pLeftThumb
+                            : moved == CSizeThresholds::kRightThumb ? m_pRightThumb
+                                                                    : nullptr;
+    if (!thumb)
         return;
-    thumb->Move(x, m_iThumbY);
-    PlaceMiddleLabel();
+    thumb->Move(m_thresholds.ThumbX(moved), m_thresholds.Geometry().thumbY);
+    m_pMiddleLabel->Move(m_thresholds.MiddleX(), WordY());
     Report();
 }
 
-void DoubleSlider::PlaceMiddleLabel()
-{
-    const int x = MiddleLabelX(m_iLeftX, m_iRightX, m_iMiddleW, m_iPenW, m_iEraserW,
-                               MakeGeometry(m_iWidth, m_iHeight));
-    if (x >= 0)
-        m_pMiddleLabel->Move(x, m_iHeight / 2 - 40);
-}
-
-void DoubleSlider::StopDragging()
-{
-    m_pLeftThumb->m_bDragging = false;
-    m_pRightThumb->m_bDragging = false;
-}
+void DoubleSlider::StopDragging() { m_thresholds.Release(); }
 
 void DoubleSlider::OnLeftUp(wxMouseEvent&) { StopDragging(); }
 
@@ -225,11 +175,12 @@ void DoubleSlider::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
     dc.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_SOLID));
-    const int mid = m_iHeight / 2;
-    dc.DrawLine(m_iTrackStart - 10, mid, m_iTrackEnd + 10, mid);
+    const Geometry& g = m_thresholds.Geometry();
+    const int mid = g.height / 2;
+    dc.DrawLine(kTrackStart - 10, mid, g.trackEnd + 10, mid);
     for (int k = 0; k < kTicks; ++k)
     {
-        const int x = TickX(k, m_iTrackLen);
+        const int x = TickX(k, g.trackLen);
         dc.DrawLine(x, mid - 8, x, mid - 15);
     }
 }

@@ -1,20 +1,21 @@
 #pragma once
 
+#include "SizeThresholds.h"
+
 #include <wx/panel.h>
 #include <wx/statbmp.h>
 
+class CDriverSetSave;
 class wxStaticText;
 
-// A thumb of the slider: follows the pointer while the left button is held on it.
+// A thumb of the slider: passes the left button and the pointer's moves on
+// to the slider, whose state says whether it is being dragged.
 class MyStaticBitmap : public wxStaticBitmap
 {
 public:
     MyStaticBitmap(wxWindow* parent, wxWindowID id, const wxBitmap& bitmap, const wxPoint& pos,
                    const wxSize& size, long style, const wxString& name);
     bool AcceptsFocus() const override { return true; }
-
-    bool m_bDragging = false;
-    int m_iGrabX = 0;
 
 private:
     void OnLeftDown(wxMouseEvent& event);
@@ -24,18 +25,23 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-// The two-thumb slider of the size thresholds on the scale 0..160. The
-// geometry is taken once from the size the window is created with.
+// The two-thumb slider of the size thresholds on the scale 0..160: draws
+// the state's track, thumbs and mouse word, and reports every change to the
+// panel. The geometry is taken once from the size the window is created with.
 class DoubleSlider : public wxPanel
 {
 public:
-    DoubleSlider(wxWindow* parent, wxWindowID id, const wxSize& size, const wxPoint& pos = wxDefaultPosition);
+    DoubleSlider(wxWindow* parent, wxWindowID id, CSizeThresholds& thresholds, const wxSize& size,
+                 const wxPoint& pos = wxDefaultPosition);
 
-    void Save();
+    // The current values into OK's save.
+    void Save(CDriverSetSave& save) const;
     void RestoreDefaults();
+    // The left button went down on a thumb, x inside it.
+    void PressOn(const MyStaticBitmap* thumb, int x);
+    bool Dragging(const MyStaticBitmap* thumb) const;
     // A motion event of the dragged thumb, in thumb coordinates.
     void DragBy(int x, int y);
-    void PlaceMiddleLabel();
     void StopDragging();
 
 private:
@@ -43,27 +49,16 @@ private:
     void OnLeftUp(wxMouseEvent& event);
     void OnPaint(wxPaintEvent& event);
     void OnLeave(wxMouseEvent& event);
-    void Drag(int candidate);
+    CSizeThresholds::Thumb ThumbOf(const MyStaticBitmap* thumb) const;
+    // Draws the state after a change of the thumb that moved.
+    void Show(CSizeThresholds::Thumb moved);
     void Report();
+    int WordY() const;
 
-    int m_iLeftX = 0;
-    int m_iRightX = 0;
-    int m_iThumbY = 0;
-    int m_iWidth = 0;
-    int m_iHeight = 0;
-    int m_iLow = 0;
-    int m_iHigh = 0;
-    int m_iOldLow = 0;
-    int m_iOldHigh = 0;
-    int m_iTrackStart = 0;
-    int m_iTrackEnd = 0;
-    int m_iTrackLen = 0;
+    CSizeThresholds& m_thresholds;
     MyStaticBitmap* m_pLeftThumb = nullptr;
     MyStaticBitmap* m_pRightThumb = nullptr;
     wxStaticText* m_pMiddleLabel = nullptr;
-    int m_iMiddleW = 0;
-    int m_iEraserW = 0;
-    int m_iPenW = 0;
 
     wxDECLARE_EVENT_TABLE();
 };

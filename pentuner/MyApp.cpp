@@ -1,17 +1,18 @@
 #include "MyApp.h"
 
 #include "AdviseItems.h"
+#include "BoardList.h"
 #include "ConfigPath.h"
 #include "ConfigXML.h"
 #include "IPCTopics.h"
 #include "InstallFolders.h"
 #include "MyClient.h"
+#include "ServiceProbe.h"
 #include "SetDialog.h"
 #include "ToolSupport.h"
 
 #include <wx/image.h>
 #include <wx/intl.h>
-#include <wx/msgdlg.h>
 
 #include <cstdio>
 #include <cstring>
@@ -22,7 +23,6 @@ const char* const kWorkFolder = kNukFolder;
 const char* const kLockName = "pentuner";
 const char* const kLockFolder = "/tmp";
 const char* const kHost = "localhost";
-const char* const kSupportedBoard = "KVBoardWorkNUK";
 const char* const kAboutLine = "pentuner 触摸识别设置工具 0.1";
 // This tool waits longer between load attempts while the service saves.
 const int kLoadPauseMs = 200;
@@ -52,14 +52,15 @@ bool MyApp::OnInit()
         return false;
 
     // A tool that ends anyway decides it before connecting, which would end
-    // another tool's conversation: no board running is the no-hardware case,
-    // a running board without size settings has a box of its own.
+    // another tool's conversation. In the order of a connection first: a
+    // service that does not listen is the no-hardware case, one that does
+    // runs no board with size settings (or none at all).
     if (!IsSupportedBoard())
     {
-        if (m_szWorkType[0] == '\0')
-            ToolSupport::ShowNoHardware();
-        else
+        if (ServiceListens(ToolSupport::ReadPort()))
             ShowNoTouchSettings();
+        else
+            ToolSupport::ShowNoHardware();
         return false;
     }
 
@@ -81,10 +82,7 @@ int MyApp::OnExit() { return 0; }
 
 void MyApp::ShowNoTouchSettings()
 {
-    // GTK leaves a box captioned wx's default "Message" untitled: it gets
-    // a caption of its own, in the desktop's language.
-    wxMessageDialog box(nullptr, ToolSupport::Tr("不需要进行触摸设置"), ToolSupport::Tr("提示"), wxOK | wxCENTRE);
-    box.ShowModal();
+    ToolSupport::ShowMessage(ToolSupport::Tr("不需要进行触摸设置"), wxOK | wxCENTRE);
 }
 
 bool MyApp::SetLanguage(int language) { return ToolSupport::SetLanguage(m_pLocale, language); }
@@ -108,7 +106,7 @@ bool MyApp::IsSupportedBoard()
     const wxString type = ToolSupport::ReadWorkType(sizeof m_szWorkType);
     std::memset(m_szWorkType, 0, sizeof m_szWorkType);
     std::strncpy(m_szWorkType, type.mb_str(), sizeof m_szWorkType - 1);
-    return std::strcmp(m_szWorkType, kSupportedBoard) == 0;
+    return FindWorkType(m_szWorkType).sizeSettings;
 }
 
 void MyApp::Advise(bool start, const wxString& item)

@@ -1,6 +1,8 @@
 #include "SetDialog.h"
 
 #include "AdviseItems.h"
+#include "ConfigPath.h"
+#include "DriverSetSave.h"
 #include "MyApp.h"
 #include "TabPanel.h"
 #include "ToolSupport.h"
@@ -54,6 +56,7 @@ SetDialog::SetDialog(wxWindow* parent, wxWindowID id, const wxString& title, con
     m_pApplyButton = new wxButton(this, ID_APPLY, ToolSupport::Tr("应用"), wxDefaultPosition, wxDefaultSize, 0,
                                   wxDefaultValidator, "button");
     m_pPanel = new TabPanel(this, ID_PANEL);
+    ToolSupport::SetDialogKeys(*this, *m_pOKButton, ID_CANCEL);
 
     auto* box = new wxBoxSizer(wxVERTICAL);
     box->Add(m_pPanel, 1, wxEXPAND | wxALL, 5);
@@ -80,6 +83,8 @@ void SetDialog::ChangeCursor(int value)
 void SetDialog::End()
 {
     wxGetApp().DialogGone(this);
+    // An open box leaves its modal loop first.
+    ToolSupport::EndModalChildren(*this);
     Destroy();
 }
 
@@ -97,8 +102,27 @@ void SetDialog::OnRestoreDefaults(wxCommandEvent&) { m_pPanel->RestoreDefaults()
 
 void SetDialog::OnOK(wxCommandEvent&)
 {
-    wxGetApp().Advise(false, kItemData);
-    m_pPanel->Save();
+    // The file is taken before the service hears anything: a save that
+    // another program's hold refuses is told, nothing is sent, and the
+    // dialog stays for another try or Cancel.
+    bool stored = false;
+    {
+        CDriverSetSave save(kConfigPath, wxGetApp().WorkType());
+        if (save.Possible())
+        {
+            wxGetApp().Advise(false, kItemData);
+            m_pPanel->Save(save);
+            stored = save.Commit();
+            if (!stored)
+                // The size test was ended: it goes on with the open dialog.
+                wxGetApp().Advise(true, kItemData);
+        }
+    }
+    if (!stored)
+    {
+        ToolSupport::ShowSaveFailed(this);
+        return;
+    }
     wxGetApp().Advise(true, kItemSave);
     End();
 }

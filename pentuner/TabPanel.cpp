@@ -1,7 +1,6 @@
 #include "TabPanel.h"
 
 #include "ConfigPath.h"
-#include "ConfigXML.h"
 #include "DoubleSlider.h"
 #include "MyApp.h"
 #include "PaintArea.h"
@@ -24,7 +23,6 @@ enum
     ID_CHECK = 6006,
     ID_SLIDER = 8003,
 };
-const char* const kKey = "DriverSet";
 
 const char* ToolWord(int tool)
 {
@@ -45,19 +43,7 @@ wxEND_EVENT_TABLE()
 TabPanel::TabPanel(wxWindow* parent, wxWindowID id)
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, 0, "panel")
 {
-    int gesture = 0;
-    {
-        CConfigXML config;
-        if (config.Load(kConfigPath))
-        {
-            const char* section = wxGetApp().WorkType();
-            config.GetInt(section, kKey, "VALUE1_T", m_iTestLow, 0);
-            config.GetInt(section, kKey, "VALUE2_T", m_iTestHigh, 0);
-            config.GetInt(section, kKey, "GESTURE_T", gesture, 0);
-        }
-        config.Close();
-    }
-    m_bRecognition = gesture != 0;
+    m_thresholds.ReadPanel(kConfigPath, wxGetApp().WorkType());
 
     m_pGroupBox = new wxStaticBox(this, wxID_ANY, ToolSupport::Tr("手势识别设置"), wxDefaultPosition, wxDefaultSize,
                                   0, "groupBox");
@@ -74,9 +60,9 @@ TabPanel::TabPanel(wxWindow* parent, wxWindowID id)
     m_pClearButton = new wxButton(this, ID_CLEAR, ToolSupport::Tr("清空"), wxDefaultPosition, wxDefaultSize, 0,
                                   wxDefaultValidator, "button");
 
-    m_pSlider = new DoubleSlider(this, ID_SLIDER, wxSize(400, 80));
-    m_pSlider->Enable(m_bRecognition);
-    m_pCheckBox->SetValue(m_bRecognition);
+    m_pSlider = new DoubleSlider(this, ID_SLIDER, m_thresholds, wxSize(400, 80));
+    m_pSlider->Enable(m_thresholds.Recognition());
+    m_pCheckBox->SetValue(m_thresholds.Recognition());
     m_pPaintArea->SetFocus();
     m_pPaintArea->SetMinSize(wxSize(150, 170));
 
@@ -110,36 +96,30 @@ TabPanel::TabPanel(wxWindow* parent, wxWindowID id)
     panelBox->Fit(this);
 }
 
+// The slider holds on to the state until it is gone: the children go
+// before the state does, not in the base class after it.
+TabPanel::~TabPanel() { DestroyChildren(); }
+
 void TabPanel::UpdateLabels(int low, int high)
 {
     m_pPenLabel->SetLabel(ToolSupport::Tr("画笔") + wxString::Format(": %d--%d", 0, low));
     m_pMouseLabel->SetLabel(ToolSupport::Tr("鼠标") + wxString::Format(": %d--%d", low, high));
     m_pEraserLabel->SetLabel(ToolSupport::Tr("笔擦") + wxString::Format(": %d--%d", high, SliderRules::kScaleMax));
-    m_iShownLow = low;
-    m_iShownHigh = high;
 }
 
-void TabPanel::Apply()
-{
-    m_iTestLow = m_iShownLow;
-    m_iTestHigh = m_iShownHigh;
-}
+void TabPanel::Apply() { m_thresholds.Apply(); }
 
-void TabPanel::Save()
+void TabPanel::Save(CDriverSetSave& save) const
 {
-    m_pSlider->Save();
-    CConfigXML config;
-    if (config.Load(kConfigPath) &&
-        config.SetInt(wxGetApp().WorkType(), kKey, "GESTURE_T", m_bRecognition ? 1 : 0))
-        config.Save();
-    config.Close();
+    m_pSlider->Save(save);
+    m_thresholds.SaveRecognition(save);
 }
 
 void TabPanel::RestoreDefaults() { m_pSlider->RestoreDefaults(); }
 
 void TabPanel::ChangeCursor(int value)
 {
-    const int tool = ToolOfSize(value, m_iTestLow, m_iTestHigh);
+    const int tool = m_thresholds.ToolOf(value);
     if (tool != kToolNone)
         ShowTool(tool);
 }
@@ -158,8 +138,8 @@ void TabPanel::ShowTool(int tool)
 
 void TabPanel::OnCheck(wxCommandEvent&)
 {
-    m_bRecognition = m_pCheckBox->GetValue();
-    m_pSlider->Enable(m_bRecognition);
+    m_thresholds.SetRecognition(m_pCheckBox->GetValue());
+    m_pSlider->Enable(m_thresholds.Recognition());
 }
 
 void TabPanel::OnClear(wxCommandEvent&) { m_pPaintArea->Clear(); }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "SizeThresholds.h"
+
 #include <wx/panel.h>
 
+class CDriverSetSave;
 class DoubleSlider;
 class PaintArea;
 class wxButton;
@@ -9,15 +12,18 @@ class wxCheckBox;
 class wxStaticBox;
 class wxStaticText;
 
-// The recognition panel: switch, zone labels, slider and the drawing test area.
+// The recognition panel: switch, zone labels, slider and the drawing test
+// area, drawing the size settings' state and passing on what the person does.
 class TabPanel : public wxPanel
 {
 public:
     TabPanel(wxWindow* parent, wxWindowID id);
+    ~TabPanel() override;
 
     void UpdateLabels(int low, int high);
     void Apply();
-    void Save();
+    // The slider's values and the switch into OK's save.
+    void Save(CDriverSetSave& save) const;
     void RestoreDefaults();
     void ChangeCursor(int value);
     void ShowTool(int tool);
@@ -26,11 +32,7 @@ private:
     void OnCheck(wxCommandEvent& event);
     void OnClear(wxCommandEvent& event);
 
-    bool m_bRecognition = false;
-    int m_iShownLow = 0;
-    int m_iShownHigh = 0;
-    int m_iTestLow = 0;
-    int m_iTestHigh = 0;
+    CSizeThresholds m_thresholds;
     DoubleSlider* m_pSlider = nullptr;
     wxButton* m_pClearButton = nullptr;
     wxCheckBox* m_pCheckBox = nullptr;

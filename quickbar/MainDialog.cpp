@@ -1,5 +1,6 @@
 #include "MainDialog.h"
 
+#include "BoardList.h"
 #include "ConfigPath.h"
 #include "SideKeyApp.h"
 #include "SideKeyWin.h"
@@ -9,7 +10,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/icon.h>
-#include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -21,11 +21,9 @@
 
 namespace
 {
-const char* const kNukType = "KVBoardWorkNUK";
-
 CSideKeySettings ReadSettings(const std::string& workType)
 {
-    const bool nuk = workType == kNukType;
+    const bool nuk = FindWorkType(workType.c_str()).penTrayChoice;
     const SideKeyFlags::Values v = SideKeyFlags::Read(kConfigPath, workType, nuk);
     return CSideKeySettings(nuk, v.enable, v.keyPen);
 }
@@ -62,6 +60,7 @@ MainDialog::MainDialog(wxWindow* parent, wxWindowID id, const wxString& title, c
     m_pCancelButton = new wxButton(this, ID_CANCEL, _(wxString::FromUTF8("取消")));
     m_pSetButton = new wxButton(this, ID_SET, _(wxString::FromUTF8("设置")));
     m_pCheckBox->SetFocus();
+    ToolSupport::SetDialogKeys(*this, *m_pOKButton, ID_CANCEL);
 
     SyncMembers();
     m_pCheckBox->SetValue(m_iEnable != 0);
@@ -146,6 +145,8 @@ void MainDialog::CloseDialog()
 {
     if (IsBeingDeleted())
         return;
+    // An open box leaves its modal loop first.
+    ToolSupport::EndModalChildren(*this);
     Destroy();
     // The deletion waits for the next idle time; a hidden dialog whose end
     // comes from an advise would otherwise wait for some other event first.
@@ -162,8 +163,7 @@ bool MainDialog::StoreAndAnnounce(const CSideKeySettings::Store& what)
     const bool ok = SideKeyFlags::Write(kConfigPath, m_strWorkType, what, v);
     if (!m_settings.Stored(what, ok))
     {
-        wxMessageBox(_(wxString::FromUTF8("设置保存失败，请检查配置文件.")), "Message", wxOK | wxICON_ERROR | wxCENTRE,
-                     this);
+        ToolSupport::ShowSaveFailed(this);
         return false;
     }
     SyncMembers();

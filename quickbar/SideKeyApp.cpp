@@ -1,5 +1,6 @@
 #include "SideKeyApp.h"
 
+#include "BoardList.h"
 #include "ConfigPath.h"
 #include "ConfigXML.h"
 #include "IPCTopics.h"
@@ -138,7 +139,7 @@ void SideKeyApp::Advise(int n, bool start)
         m_pClient->Advise(start, n);
 }
 
-void SideKeyApp::SetKeyCount() { m_iKeyCount = m_strWorkType == "KVBoardWorkWY" ? 14 : 4; }
+void SideKeyApp::SetKeyCount() { m_iKeyCount = FindWorkType(m_strWorkType.utf8_str()).sideKeyAdvises; }
 
 MainDialog* SideKeyApp::GetDialog() const
 {

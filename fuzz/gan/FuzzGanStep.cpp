@@ -37,7 +37,8 @@ void Reset(GanRig& rig)
     board.m_bSizeTest = false;
     board.m_vecPoints.clear();
     board.m_tracker = PointTracker();
-    board.m_pens = PenSlots(board.Row()->pens);
+    board.m_pens.Reset();
+    board.m_pens.SetSlotsInUse(board.Row()->pens.slots);
     if (auto* gan = dynamic_cast<CKVBoardWorkGAN*>(&board))
     {
         gan->m_iSplitMid = -1;

@@ -119,7 +119,7 @@ TEST_F(Aligner, ASecondCopySaysSoAndDoesNotConnect)
     e2e::Process& first = Start();
     ASSERT_NE(Dialog(first), 0UL);
     e2e::Process& second = Start();
-    // GTK leaves a box with wx's default caption "Message" untitled.
+    // The box of the second copy (its title: WordsAndKeys).
     const unsigned long box = m_x.WaitFor(second.pid(), "", 100, kLongWaitMs);
     ASSERT_NE(box, 0UL) << second.Output();
     ASSERT_TRUE(m_x.Focus(box));

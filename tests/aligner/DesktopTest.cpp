@@ -318,7 +318,7 @@ TEST_F(ToolsOnADesktop, TheSettingsToolEndsWithItsWindowSoThatItStartsAgainAtOnc
     ASSERT_NE(next, 0UL) << again.Output();
     int x = 0, y = 0, w = 0, h = 0;
     ASSERT_TRUE(m_x.Geometry(next, x, y, w, h));
-    // Not the untitled box that says another copy runs.
+    // Not the box that says another copy runs.
     EXPECT_GT(h, 300) << again.Output();
     EXPECT_EQ(tool.WaitExit(kLongWaitMs), 0) << tool.Output();
 }

@@ -93,6 +93,15 @@ std::vector<std::string> FakeServer::Lines()
     return m_lines;
 }
 
+std::vector<std::string> FakeServer::Requests()
+{
+    std::vector<std::string> out;
+    for (const std::string& l : Lines())
+        if (l.rfind("start ", 0) == 0 || l.rfind("stop ", 0) == 0)
+            out.push_back(l);
+    return out;
+}
+
 int FakeServer::Count(const std::string& line)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -40,6 +40,8 @@ public:
 
     int port() const { return m_port; }
     std::vector<std::string> Lines();
+    // The advise requests of those lines ("start ...", "stop ..."), in order.
+    std::vector<std::string> Requests();
     bool WaitFor(const std::string& line, int times = 1, int ms = 60000);
     int Count(const std::string& line);
     // An advise of text (4-byte payload) on the item of the last StartAdvise.

@@ -14,9 +14,14 @@ namespace rig
 // As the board sends them (a board may ask for more than it sends).
 int BoardRig::ReportLength() const { return static_cast<int>(Row().down(0, 0, 0).size()); }
 
+const BoardClassRow* BoardRig::ClassRow() const
+{
+    return Row().classRow ? Row().classRow : FindBoardClass(Row().boardType);
+}
+
 void BoardRig::Start(const th::BoardSettings& s)
 {
-    const BoardClassRow* row = FindBoardClass(Row().boardType);
+    const BoardClassRow* row = ClassRow();
     ASSERT_NE(row, nullptr);
     ASSERT_NE(row->create, nullptr) << row->className << " is not built";
     dev = new th::FakeDevice(InfoOf(Row().boardType));
@@ -25,6 +30,7 @@ void BoardRig::Start(const th::BoardSettings& s)
     th::BoardStart how;
     how.device = dev;
     how.divisor = 10.0 / Row().rawDivisor;
+    how.classRow = Row().classRow ? row : nullptr;
     StartBoard(board, Row().boardType, th::BoardConfigText(row->workType, s), how);
 }
 
@@ -454,7 +460,7 @@ std::vector<MidStroke> MidStrokesOf(const BoardClassRow* row)
 // presses.
 TEST_P(BoardRig, AHeldStrokeEndsOnceWhateverHappensDuringIt)
 {
-    const BoardClassRow* row = FindBoardClass(Row().boardType);
+    const BoardClassRow* row = ClassRow();
     ASSERT_NE(row, nullptr);
     struct Mode
     {

@@ -2,7 +2,8 @@
 
 // One test rig for every board: a board adds a row (how its reports look)
 // and the shared behaviours run once for each row. The board is made by the
-// factory from the row's BoardType, gets a scripted device, the recording
+// factory from the row's BoardType (or from the row's own class row, for a
+// board that only the tests build), gets a scripted device, the recording
 // services, a recording pointer and a raw / 10 conversion, and is driven one
 // loop pass at a time on the test clock.
 #include "BoardBench.h"
@@ -71,6 +72,9 @@ struct BoardRow
     int lostAt = 0;
     // "TIME_LIMIT" is printed with the announcement.
     bool timeLimitLine = false;
+    // The class row of a board that only the tests build; the factory's row
+    // of boardType when null.
+    const BoardClassRow* classRow = nullptr;
 };
 
 inline std::ostream& operator<<(std::ostream& out, const BoardRow& row) { return out << row.name; }
@@ -85,6 +89,7 @@ protected:
     void TearDown() override;
 
     const BoardRow& Row() const { return GetParam(); }
+    const BoardClassRow* ClassRow() const;
     int ReportLength() const;   // bytes of one of the row's reports
     void Stroke(int n, std::initializer_list<std::pair<int, int>> points);
     // As Stroke, with the reports of the dual modes.

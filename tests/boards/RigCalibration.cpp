@@ -59,7 +59,7 @@ TEST_P(BoardRig, ACalibrationCompletesAndTheRestOfItsTouchIsNoInput)
     keepPrinted = false;
     clock.onSleep = nullptr;
     const bool returnLine = ("\n" + printed).find("\n....return true\n") != std::string::npos;
-    EXPECT_EQ(returnLine, FindBoardClass(Row().boardType)->returnLine) << "the row's line at the completion";
+    EXPECT_EQ(returnLine, ClassRow()->returnLine) << "the row's line at the completion";
     const Log atLast = {"move " + At(kTargets[3][0], kTargets[3][1])};
     EXPECT_EQ(board->m_state.load(), 0);
     EXPECT_EQ(conv->updates, 1);
@@ -75,7 +75,7 @@ TEST_P(BoardRig, ACalibrationCompletesAndTheRestOfItsTouchIsNoInput)
 
     CConfigXML cfg;
     ASSERT_TRUE(cfg.Load("Config/config.xml"));
-    const char* workType = FindBoardClass(Row().boardType)->workType;
+    const char* workType = ClassRow()->workType;
     int dots = 0;
     cfg.GetInt(workType, "coordinate", "dotNum", dots, 0);
     PointD stored[4];

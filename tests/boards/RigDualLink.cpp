@@ -42,7 +42,7 @@ Log Links(const th::RecordingServices& rec)
 // stop with nothing down sends nothing before it closes the link.
 TEST_P(BoardRig, EndingADualModeLiftsTheLinksPenBeforeTheLinkGoes)
 {
-    const BoardClassRow* row = FindBoardClass(Row().boardType);
+    const BoardClassRow* row = ClassRow();
     int modes = 0;
     for (int command : {START_DUAL, START_DUAL_SPLIT})
     {
@@ -106,7 +106,7 @@ TEST_P(BoardRig, EndingADualModeLiftsTheLinksPenBeforeTheLinkGoes)
 // one close, the pen lifted.
 TEST_P(BoardRig, TheDualFullModeWinsOverTheSplitModeUntilTheStopEndsBoth)
 {
-    const BoardClassRow* row = FindBoardClass(Row().boardType);
+    const BoardClassRow* row = ClassRow();
     if (!RowAccepts(row, START_DUAL, th::DUAL_LINK_PORT, false) ||
         !RowAccepts(row, START_DUAL_SPLIT, th::DUAL_LINK_PORT, false) || LinkDown(START_DUAL, 0, 0).empty())
         GTEST_SKIP() << "not both dual modes, or no pen of the link";
@@ -131,7 +131,7 @@ TEST_P(BoardRig, TheDualFullModeWinsOverTheSplitModeUntilTheStopEndsBoth)
 // the new session's link.
 TEST_P(BoardRig, AStopThenAStartKeepTheNewLink)
 {
-    const BoardClassRow* row = FindBoardClass(Row().boardType);
+    const BoardClassRow* row = ClassRow();
     if (!RowAccepts(row, START_DUAL, th::DUAL_LINK_PORT, false) ||
         !RowAccepts(row, START_DUAL_SPLIT, th::DUAL_LINK_PORT, false))
         GTEST_SKIP() << "not both dual modes";

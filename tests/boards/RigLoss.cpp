@@ -32,7 +32,7 @@ size_t Lines(const std::string& out, const std::string& line)
 TEST_P(BoardRig, ASilentBoardIsAnnouncedLostOnceAndBackWithItsNextReport)
 {
     const int lostAt = Row().lostAt;
-    const char* workType = FindBoardClass(Row().boardType)->workType;
+    const char* workType = ClassRow()->workType;
     for (int errors : {0, 1})
     {
         SCOPED_TRACE(errors ? "read errors" : "silence");
@@ -101,7 +101,7 @@ TEST_P(BoardRig, AGoneDeviceIsReadNoMoreAndTheLoopPausesUntilTheStop)
     clock.ClearSleeps();   // the start's own
     g_bSoftStarted = true;
     keepPrinted = true;
-    const char* workType = FindBoardClass(Row().boardType)->workType;
+    const char* workType = ClassRow()->workType;
     Feed(Row().down(0, 5000, 6000), -1);
     Feed(Row().down(0, 5000, 6000), -1);
     std::vector<int> pauses;   // the errors' own, besides a miss's millisecond
@@ -139,8 +139,8 @@ TEST_P(BoardRig, AGoneDeviceIsReadNoMoreAndTheLoopPausesUntilTheStop)
 // fail, and a pass of its loop does nothing.
 TEST_P(BoardRig, WithoutADeviceItsTransfersFailAndAPassDoesNothing)
 {
-    EnterFolder(th::BoardConfigText(FindBoardClass(Row().boardType)->workType, th::BoardSettings()));
-    std::unique_ptr<CKVBoardWorkBase> bare(Make(Row().boardType));
+    EnterFolder(th::BoardConfigText(ClassRow()->workType, th::BoardSettings()));
+    std::unique_ptr<CKVBoardWorkBase> bare(Make(Row().boardType, Row().classRow));
     ASSERT_NE(bare, nullptr);
     std::vector<unsigned char> buffer(static_cast<size_t>(ReportLength()), 0);
     EXPECT_EQ(bare->Read(buffer.data(), ReportLength()), -1);

@@ -87,6 +87,7 @@ const EdgeCase kEdgeCases[] = {
          CConfigXML cfg;
          ASSERT_TRUE(cfg.LoadForReading(kPath));
          EXPECT_EQ(th::OpenCountOf(), 1);
+         EXPECT_FALSE(cfg.MaySave());
          int port = 0;
          EXPECT_TRUE(cfg.GetInt("Global", "port", "num", port, 1));
          EXPECT_EQ(port, 4869);
@@ -97,6 +98,7 @@ const EdgeCase kEdgeCases[] = {
          EXPECT_FALSE(cfg.Load(kPath));
          EXPECT_EQ(th::OpenCountOf(), 15);
          EXPECT_EQ(cfg.FindElement("S", "k"), nullptr);
+         EXPECT_FALSE(cfg.MaySave());
          EXPECT_FALSE(cfg.Save());
          EXPECT_EQ(folder.read(), kBroken);
      }},

@@ -46,6 +46,8 @@ TEST_F(ConfigLockHeld, AWriterThatCouldNotLockSavesNothingAndSaysSo)
     int a = 0;
     EXPECT_TRUE(cfg.GetInt("S", "k", "a", a, -1));
     EXPECT_EQ(a, 7);
+    // Known before anything is changed, so that a caller can say so first.
+    EXPECT_FALSE(cfg.MaySave());
     EXPECT_TRUE(cfg.SetInt("S", "k", "a", 9));
     EXPECT_FALSE(cfg.Save());
     cfg.Close();
@@ -79,6 +81,7 @@ TEST_F(ConfigLockHeld, AReaderGoesOnWithALineAndALaterLockedUseSaves)
     testing::internal::CaptureStdout();
     CConfigXML cfg;
     ASSERT_TRUE(cfg.Load(kPath));
+    EXPECT_TRUE(cfg.MaySave());
     EXPECT_TRUE(cfg.SetInt("S", "k", "a", 9));
     EXPECT_TRUE(cfg.Save());
     cfg.Close();

@@ -91,6 +91,7 @@ TEST(ConfigTextAccess, ReadsAndWritesButHasNoFileToSave)
     EXPECT_TRUE(cfg.SetInt("S", "k", "a", 8));
     EXPECT_TRUE(cfg.GetInt("S", "k", "a", a, -1));
     EXPECT_EQ(a, 8);
+    EXPECT_FALSE(cfg.MaySave());
     EXPECT_FALSE(cfg.Save());
     EXPECT_TRUE(fs::is_empty(dir.path()));
     // A second text replaces the first; a bad one leaves nothing loaded.

@@ -1,7 +1,9 @@
 // An OMML pen board read through the real serial device (CDeviceCom and its
 // line layer) on an emulated USB-serial bridge whose tty is a pty: what the
 // board makes of a byte stream with stray, lost and split bytes.
+#include "BoardFactory.h"
 #include "DeviceCom.h"
+#include "KVBoardWorkOMML.h"
 #include "PenBoardFixture.h"
 #include "UmockBoard.h"
 
@@ -223,6 +225,36 @@ TEST_F(SerialFraming, SkippedBytesAreSaidOnce)
     Run({{Join({Bytes{0x55, 0x01, 0xEE}, TouchA(0)}), 2}});
     EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"}));
     EXPECT_EQ(m_output, "[Server]com: 3 bytes skipped before this report\n");
+}
+
+// A report is checked once, where its bytes are framed: the board takes
+// what the device found in the stream by the check without checking it
+// again, and checks what a device hands over as it came.
+TEST_F(SerialFraming, AReportIsCheckedOnceWhereItIsFramed)
+{
+    struct CountingBoard : CKVBoardWorkOMML
+    {
+        using CKVBoardWorkOMML::CKVBoardWorkOMML;
+        bool CheckReport() override
+        {
+            ++checks;
+            return CKVBoardWorkOMML::CheckReport();
+        }
+        int checks = 0;
+    };
+    CDeviceBase* dev = m_board->m_pDev;
+    m_board->m_pDev = nullptr;
+    auto* board = new CountingBoard(*FindBoardClass(1));
+    m_board.reset(board);
+    ASSERT_TRUE(Begin(*board, dev)) << startOutput;
+    Instrument(*board, "KVBoardWorkOMML");
+    Run({{StrokeA(), 8}});
+    EXPECT_EQ(mouse->log(), kStrokeA) << m_output;
+    EXPECT_EQ(board->checks, 0);
+    dev->SetReportCheck(ReportCheck::NONE);
+    Run({{StrokeB(), 3}});
+    EXPECT_EQ(mouse->log(), Cat({kStrokeA, kStrokeB})) << m_output;
+    EXPECT_EQ(board->checks, 2);
 }
 
 // The line hangs up under the reader (the bridge was unplugged): the device

@@ -28,17 +28,17 @@ struct Desktop
     const char* quickbar;    // quickbar's dialog
     const char* pentuner;    // pentuner's dialog
     const char* about;       // aligner's about box
-    const char* notice;      // caption of pentuner's "no touch settings" box
+    const char* notice;      // title of the message boxes (pentuner's "no touch settings")
 };
 
 void PrintTo(const Desktop& d, std::ostream* os) { *os << d.lang; }
 
 const Desktop kChinese{"zh_CN.UTF-8", "警告", "软快捷设置程序", "触摸识别设置", "关于我们", "提示"};
 const Desktop kEnglish{"en_US.UTF-8", "Warning", "Soft shortcut setup", "Touch recognition settings",
-                       "About aligner", "Information"};
+                       "About aligner", "Message"};
 // A language without a catalog of its own reads English.
 const Desktop kGerman{"de_DE.UTF-8", "Warning", "Soft shortcut setup", "Touch recognition settings",
-                      "About aligner", "Information"};
+                      "About aligner", "Message"};
 
 std::string Config(int port, const std::string& type)
 {
@@ -80,16 +80,18 @@ protected:
 
 const char* const kPrograms[] = {ALIGNER_PROGRAM, QUICKBAR_PROGRAM, PENTUNER_PROGRAM};
 
-// No board runs: every tool shows its no-hardware box and connects to
-// nobody, so a running tool keeps its conversation.
-TEST_P(Language, NoBoardShowsEachToolsNoHardwareBox)
+// No board runs while the service does: the calibration and side-key tools
+// show their no-hardware box, the settings tool its "no touch settings"
+// one, and none connects, so a running tool keeps its conversation.
+TEST_P(Language, NoBoardShowsEachToolsBox)
 {
     for (const char* program : kPrograms)
     {
         FakeServer server;
         tools::ToolFolder folder(Config(server.port(), ""));
         e2e::Process& tool = Start(program);
-        EXPECT_NE(Window(tool, GetParam().warning), 0UL) << program;
+        const bool pentuner = std::string(program) == PENTUNER_PROGRAM;
+        EXPECT_NE(Window(tool, pentuner ? GetParam().notice : GetParam().warning), 0UL) << program;
         tool.Terminate();
         EXPECT_TRUE(server.Lines().empty()) << program;
     }

@@ -1,6 +1,9 @@
 // The size classifier, hold-back, split routing and pen-tray words that the
 // NUK board and its later siblings share.
+#include "BoardFactory.h"
+#include "BoardFrame.h"
 #include "HoldBack.h"
+#include "NukDecoder.h"
 #include "PenTrayWords.h"
 #include "RecordingServices.h"
 #include "SizeClassifier.h"
@@ -47,6 +50,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, NukClassifyTest,
 TEST(NukSizeSum, SecondContactCountsOnlyWhenDown)
 {
     unsigned char r[64] = {0x05, 7, 1};
+    // As the board parses it (width and height at bytes 7-10 and 17-20).
+    auto ContactSizeSum = [](const unsigned char* report) {
+        BoardFrame frame;
+        EXPECT_TRUE(DecodeNukReport(report, 64, frame));
+        return ::ContactSizeSum(frame);
+    };
     r[7] = 30; r[9] = 40;             // contact 1: 30 + 40
     r[17] = 0x10; r[18] = 1;          // contact 2 width 272
     r[19] = 8;                        // height 8
@@ -98,7 +107,7 @@ TEST_P(NukReportSizeTest, SendsWhatTheGateAllows)
     th::RecordingServices rec;
     const bool saved = g_bSoftStarted.load();
     g_bSoftStarted = c.softStarted;
-    SizeRule rule = NukSizeRule();
+    SizeRule rule = RowSizeRule(*FindBoardClass(NUK_BOARD_TYPE));
     rule.gate = c.gate;
     ReportSize(c.size, c.sizeTest, c.gesture, 40, 100, rule);
     g_bSoftStarted = saved;

@@ -55,10 +55,19 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class PenSlotsCases : public ::testing::TestWithParam<Case> {};
 
+// The touches the slots keep their ids and downs in: the pointer's, then
+// slot pens 0 .. MAX_SLOTS as a board keeps them.
+struct Touches
+{
+    TouchPair pointer;
+    TouchPair pens[PenSlots::MAX_SLOTS + 1];
+};
+
 TEST_P(PenSlotsCases, Records)
 {
     const Case& c = GetParam();
-    PenSlots slots(c.row);
+    Touches touches;
+    PenSlots slots(c.row, touches.pointer, touches.pens);
     if (c.inUse >= 0)
         slots.SetSlotsInUse(c.inUse);
     ASSERT_EQ(c.reports.size(), c.expected.size());
@@ -117,14 +126,35 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PenSlots, SlotCountsStayWithinTheRow)
 {
-    PenSlots big(PenSlotsRow{40, PointerRule::FIRST_FREE});
+    Touches touches;
+    PenSlots big(PenSlotsRow{40, PointerRule::FIRST_FREE}, touches.pointer, touches.pens);
     EXPECT_EQ(big.SlotsInUse(), PenSlots::MAX_SLOTS);
-    PenSlots five(PenSlotsRow{5, PointerRule::FIRST_FREE});
+    PenSlots five(PenSlotsRow{5, PointerRule::FIRST_FREE}, touches.pointer, touches.pens);
     five.SetSlotsInUse(9);
     EXPECT_EQ(five.SlotsInUse(), 5);
     five.SetSlotsInUse(-3);
     EXPECT_EQ(five.SlotsInUse(), 0);
     EXPECT_EQ(five.SlotFor(7), 0);
+}
+
+// The ids and downs are the touches': a pen whose touch ended elsewhere (the
+// board ended it) has freed its slot, and a pointer whose touch ended lets
+// the next contact drive the pointer.
+TEST(PenSlots, ATouchEndedElsewhereTakesItsIdWithIt)
+{
+    Touches touches;
+    PenSlots slots(kThreeFree, touches.pointer, touches.pens);
+    Recorder first;
+    slots.Dispatch(Report({{0, 1, 5}, {1, 1, 6}}), first);
+    EXPECT_EQ(first.log, "M5,0 p1:0@6,10 ");
+    EXPECT_EQ(slots.PointerId(), 0);
+    EXPECT_EQ(slots.PenId(1), 1);
+    EXPECT_TRUE(slots.PenDown(1));
+    touches.pens[1] = TouchPair{};
+    touches.pointer = TouchPair{};
+    Recorder next;
+    slots.Dispatch(Report({{7, 1, 8}, {8, 1, 9}}), next);
+    EXPECT_EQ(next.log, "M8,70 p1:0@9,80 ");
 }
 
 // Through the real tracker: three fingers down, the second lifts, a new one
@@ -133,7 +163,8 @@ TEST(PenSlots, SlotCountsStayWithinTheRow)
 TEST(PenSlots, OverTheTracker)
 {
     PointTracker tracker;
-    PenSlots slots(kThreeFree);
+    Touches touches;
+    PenSlots slots(kThreeFree, touches.pointer, touches.pens);
     auto step = [&](std::vector<TrackPoint> pts) {
         tracker.Track(pts);
         Recorder r;

@@ -659,8 +659,8 @@ TEST_F(PentunerDrawing, PenRedEraserWhiteMouseNothing)
 
 namespace
 {
-// The boxes of a start that fails: GTK leaves wx's "Message" caption
-// untitled, and the program ends by itself once it is answered.
+// The boxes of a start that fails (their titles: WordsAndKeys): the program
+// ends by itself once one is answered.
 // A board without size settings, or none, ends the tool before it connects:
 // another tool's conversation stays.
 TEST_F(Pentuner, UnsupportedBoardDecidedBeforeConnecting)

@@ -1,10 +1,16 @@
 // The slider's arithmetic, the size classes and the size payload, without a window.
+#include "ServiceProbe.h"
 #include "SizeRules.h"
 #include "SliderRules.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace SliderRules;
 
@@ -173,5 +179,77 @@ TEST(SizePayload, ReadsNoFurtherThanSize)
     EXPECT_EQ(ParseSizePayload(three, 3), 123);
     const char two[2] = {'4', '5'};
     EXPECT_EQ(ParseSizePayload(two, 2), 45);
+}
+
+// A socket of the test, bound to address (IPv4 or IPv6 text) on a free
+// port, listening or not; -1 where the system has no such address.
+struct Socket
+{
+    Socket(const char* address, bool listen, bool v6only = false)
+    {
+        sockaddr_storage a{};
+        socklen_t len = 0;
+        auto* v4 = reinterpret_cast<sockaddr_in*>(&a);
+        auto* v6 = reinterpret_cast<sockaddr_in6*>(&a);
+        if (::inet_pton(AF_INET, address, &v4->sin_addr) == 1)
+            v4->sin_family = AF_INET, len = sizeof *v4;
+        else if (::inet_pton(AF_INET6, address, &v6->sin6_addr) == 1)
+            v6->sin6_family = AF_INET6, len = sizeof *v6;
+        fd = ::socket(a.ss_family, SOCK_STREAM, 0);
+        const int only = v6only ? 1 : 0;
+        if (fd >= 0 && a.ss_family == AF_INET6)
+            ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0 || (listen && ::listen(fd, 1) != 0) ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        {
+            Close();
+            return;
+        }
+        port = ntohs(a.ss_family == AF_INET ? v4->sin_port : v6->sin6_port);
+    }
+    ~Socket() { Close(); }
+    void Close()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    int fd = -1;
+    int port = 0;
+};
+
+TEST(ServiceProbe, SeesAListenerThatALoopbackConnectionReaches)
+{
+    {
+        Socket s("127.0.0.1", true);
+        ASSERT_GE(s.fd, 0);
+        EXPECT_TRUE(ServiceListens(s.port));
+        s.Close();
+        EXPECT_FALSE(ServiceListens(s.port));
+    }
+    {
+        Socket any("0.0.0.0", true);
+        ASSERT_GE(any.fd, 0);
+        EXPECT_TRUE(ServiceListens(any.port));
+    }
+    {
+        // Bound, as a client's port is, but not listening.
+        Socket s("127.0.0.1", false);
+        ASSERT_GE(s.fd, 0);
+        EXPECT_FALSE(ServiceListens(s.port));
+    }
+    for (int port : {0, -1, 65536})
+        EXPECT_FALSE(ServiceListens(port)) << port;
+}
+
+TEST(ServiceProbe, AnIPv6ListenerCountsWhenItTakesIPv4Too)
+{
+    Socket dual("::", true);
+    Socket only("::1", true, true);
+    if (dual.fd < 0 || only.fd < 0)
+        GTEST_SKIP() << "no IPv6 here";
+    EXPECT_TRUE(ServiceListens(dual.port));
+    // ::1 alone is not what a connection to 127.0.0.1 reaches.
+    EXPECT_FALSE(ServiceListens(only.port));
 }
 }

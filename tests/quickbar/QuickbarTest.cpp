@@ -34,16 +34,6 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-// What the tool asked of the service, in order.
-Lines Requests(const Lines& lines)
-{
-    Lines out;
-    for (const std::string& l : lines)
-        if (l.rfind("start ", 0) == 0 || l.rfind("stop ", 0) == 0)
-            out.push_back(l);
-    return out;
-}
-
 std::uint32_t Packed(const SidekeyArt::Rgb& c) { return (unsigned(c.r) << 16) | (unsigned(c.g) << 8) | c.b; }
 std::uint32_t Frame(int state) { return Packed(SidekeyArt::StateFrame(state)); }
 
@@ -378,7 +368,7 @@ TEST_F(Quickbar, OkWithoutChangeWritesAndSendsNothing)
     ASSERT_TRUE(Ends(tool, &code)) << tool.Output();
     EXPECT_EQ(code, 0);
     EXPECT_EQ(FileBytes(), before);
-    EXPECT_EQ(Requests(m_server.Lines()), Lines{});
+    EXPECT_EQ(m_server.Requests(), Lines{});
     ExpectNoAssert(tool);
 }
 
@@ -392,7 +382,7 @@ TEST_F(Quickbar, UncheckAndOkStoresBothFlagsThenAnnounces)
     ASSERT_TRUE(Ends(tool)) << tool.Output();
     const std::string xml = FileBytes();
     EXPECT_NE(xml.find("<Flag Is_Had_Hand=\"0\" Enable_Soft_Sidekey=\"0\" bKeyPen=\"0\" />"), std::string::npos) << xml;
-    EXPECT_EQ(Requests(m_server.Lines()), (Lines{"start -1", "stop -1"}));
+    EXPECT_EQ(m_server.Requests(), (Lines{"start -1", "stop -1"}));
     ExpectNoAssert(tool);
 }
 
@@ -406,7 +396,7 @@ TEST_F(Quickbar, EraserAloneOnNukStoresKeyPen)
     ASSERT_TRUE(Ends(tool)) << tool.Output();
     const std::string xml = FileBytes();
     EXPECT_NE(xml.find("<Flag Is_Had_Hand=\"0\" Enable_Soft_Sidekey=\"1\" bKeyPen=\"1\" />"), std::string::npos) << xml;
-    EXPECT_EQ(Requests(m_server.Lines()), (Lines{"start -1", "stop -1"}));
+    EXPECT_EQ(m_server.Requests(), (Lines{"start -1", "stop -1"}));
     ExpectNoAssert(tool);
 }
 
@@ -436,7 +426,7 @@ TEST_F(Quickbar, OtherBoardsHaveNoPenTrayGroupAndKeepKeyPen)
     ASSERT_TRUE(Ends(tool)) << tool.Output();
     const std::string xml = FileBytes();
     EXPECT_NE(xml.find("<Flag Is_Had_Hand=\"0\" Enable_Soft_Sidekey=\"0\" bKeyPen=\"1\" />"), std::string::npos) << xml;
-    EXPECT_EQ(Requests(m_server.Lines()), (Lines{"start -1", "stop -1"}));
+    EXPECT_EQ(m_server.Requests(), (Lines{"start -1", "stop -1"}));
     ExpectNoAssert(tool);
 }
 
@@ -450,7 +440,7 @@ TEST_F(Quickbar, SetIsOutOfReachWhileUnchecked)
     Keys({"Tab", "Tab", "Tab", "Tab", "space"});   // ends on OK: nothing changed
     ASSERT_TRUE(Ends(tool)) << tool.Output();
     EXPECT_EQ(tool.Count("Onset"), 0) << tool.Output();
-    EXPECT_EQ(Requests(m_server.Lines()), Lines{});
+    EXPECT_EQ(m_server.Requests(), Lines{});
     EXPECT_EQ(FileBytes(), before);
     ExpectNoAssert(tool);
 }
@@ -462,7 +452,7 @@ TEST_F(Quickbar, SetWithUnchangedFlagOnlyStartsTheMatching)
     Process& tool = Start();
     ASSERT_TRUE(PressSet(tool, false)) << tool.Output();
     ASSERT_TRUE(m_server.WaitFor("start 4"));
-    EXPECT_EQ(Requests(m_server.Lines()), Lines{"start 4"});
+    EXPECT_EQ(m_server.Requests(), Lines{"start 4"});
     EXPECT_TRUE(tool.WaitFor("Onset\n"));
     ASSERT_TRUE(HoldKeyUntil("Escape", [&] { return !tool.Running(); })) << tool.Output();
     EXPECT_EQ(FileBytes(), before);
@@ -475,7 +465,7 @@ TEST_F(Quickbar, SetWithChangedFlagStoresAnnouncesThenStarts)
     Process& tool = Start();
     ASSERT_TRUE(PressSet(tool, true)) << tool.Output();
     ASSERT_TRUE(m_server.WaitFor("start 4"));
-    EXPECT_EQ(Requests(m_server.Lines()), (Lines{"start -1", "stop -1", "start 4"}));
+    EXPECT_EQ(m_server.Requests(), (Lines{"start -1", "stop -1", "start 4"}));
     const std::string xml = FileBytes();
     // Set stores the enable flag only.
     EXPECT_NE(xml.find("<Flag Is_Had_Hand=\"0\" Enable_Soft_Sidekey=\"1\" bKeyPen=\"1\" />"), std::string::npos) << xml;
@@ -503,7 +493,7 @@ TEST_F(Quickbar, FailedSaveIsToldAndNotAnnounced)
     ASSERT_TRUE(AnswerBox(tool, dialog)) << tool.Output();
     // The dialog stays for another try or Cancel.
     EXPECT_TRUE(tool.Running());
-    EXPECT_EQ(Requests(m_server.Lines()), Lines{});
+    EXPECT_EQ(m_server.Requests(), Lines{});
     EXPECT_EQ(FileBytes(), before);
     // The box gone, the key must reach the dialog again to wake its loop.
     m_x->Focus(dialog);
@@ -544,7 +534,7 @@ TEST_F(Quickbar, CtrlAltIShowsTheAboutBoxOthersDoNot)
     int code = -1;
     ASSERT_TRUE(Ends(tool, &code)) << tool.Output();
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(Requests(m_server.Lines()), Lines{});
+    EXPECT_EQ(m_server.Requests(), Lines{});
     ExpectNoAssert(tool);
 }
 
@@ -642,7 +632,7 @@ TEST_F(Quickbar, EscDuringTheMatchingEndsWithoutSaving)
     EXPECT_TRUE(tool.Running());
     ASSERT_TRUE(HoldKeyUntil("Escape", [&] { return !tool.Running(); })) << tool.Output();
     EXPECT_EQ(FileBytes(), after);
-    EXPECT_EQ(Requests(m_server.Lines()), (Lines{"start -1", "stop -1", "start 4"}));
+    EXPECT_EQ(m_server.Requests(), (Lines{"start -1", "stop -1", "start 4"}));
     ExpectNoAssert(tool);
 }
 

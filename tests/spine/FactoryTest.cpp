@@ -1,4 +1,5 @@
 #include "BoardFactory.h"
+#include "BoardList.h"
 #include "KVBoardWorkBase.h"
 #include "KVLog.h"
 #include "NoLoadPause.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,27 +19,24 @@
 
 namespace
 {
-struct Row
+// The configuration sections and the board classes that use each.
+struct Section
 {
-    int boardType;
-    const char* className;
     const char* workType;
-    bool ownReadLoop;
+    std::vector<std::string> classes;
 };
-
-// Every BoardType that has a decoder; the rest have none.
-const Row kRows[] = {
-    {0, "CKVBoardWorkOM", "KVBoardWorkOMML", false},     {1, "CKVBoardWorkOMML", "KVBoardWorkOMML", false},
-    {2, "CKVBoardWorkFA", "KVBoardWorkFA", false},       {4, "CKVBoardWorkFAL", "KVBoardWorkFAL", true},
-    {7, "CKVBoardWorkNU", "KVBoardWorkNU", false},       {10, "CKVBoardWorkNUK", "KVBoardWorkNUK", true},
-    {11, "CKVBoardWorkNUK", "KVBoardWorkNUK", true},     {12, "CKVBoardWorkNUC", "KVBoardWorkNUC", true},
-    {13, "CKVBoardWorkNUCF", "KVBoardWorkNUC", true},    {14, "CKVBoardWorkNUCB", "KVBoardWorkNUC", true},
-    {15, "CKVBoardWorkNUC16", "KVBoardWorkNUC", true},   {16, "CKVBoardWorkWY", "KVBoardWorkWY", false},
-    {17, "CKVBoardWorkKE", "KVBoardWorkKE", true},       {18, "CKVBoardWorkKE", "KVBoardWorkKE", true},
-    {20, "CKVBoardWorkGAN", "KVBoardWorkGAN", true},     {21, "CKVBoardWorkGANB", "KVBoardWorkGAN", true},
-    {22, "CKVBoardWorkGANC", "KVBoardWorkGANC", true},   {23, "CKVBoardWorkGANCWZ", "KVBoardWorkGANC", true},
-    {25, "CKVBoardWorkOMML", "KVBoardWorkOMML", false},  {26, "CKVBoardWorkOMML", "KVBoardWorkOMML", false},
-    {27, "CKVBoardWorkNUMOW", "KVBoardWorkNUMOW", true},
+const Section kSections[] = {
+    {"KVBoardWorkGAN", {"CKVBoardWorkGAN", "CKVBoardWorkGANB"}},
+    {"KVBoardWorkGANC", {"CKVBoardWorkGANC", "CKVBoardWorkGANCWZ"}},
+    {"KVBoardWorkOMML", {"CKVBoardWorkOM", "CKVBoardWorkOMML"}},
+    {"KVBoardWorkNU", {"CKVBoardWorkNU"}},
+    {"KVBoardWorkNUMOW", {"CKVBoardWorkNUMOW"}},
+    {"KVBoardWorkNUC", {"CKVBoardWorkNUC", "CKVBoardWorkNUC16", "CKVBoardWorkNUCB", "CKVBoardWorkNUCF"}},
+    {"KVBoardWorkNUK", {"CKVBoardWorkNUK"}},
+    {"KVBoardWorkKE", {"CKVBoardWorkKE"}},
+    {"KVBoardWorkFA", {"CKVBoardWorkFA"}},
+    {"KVBoardWorkFAL", {"CKVBoardWorkFAL"}},
+    {"KVBoardWorkWY", {"CKVBoardWorkWY"}},
 };
 
 // The boards made here have no settings file.
@@ -57,38 +56,90 @@ std::string ClassOf(const CKVBoardWorkBase& work)
     return out;
 }
 
-TEST_F(BoardFactory, TableHoldsEveryDecodedBoardType)
+std::vector<const BoardClassRow*> Rows()
 {
     int count = 0;
     const BoardClassRow* table = BoardClassTable(count);
-    ASSERT_EQ(count, static_cast<int>(std::size(kRows)));
+    std::vector<const BoardClassRow*> rows;
     for (int i = 0; i < count; ++i)
+        rows.push_back(&table[i]);
+    return rows;
+}
+
+// One row per BoardType, in order; each runs under the section of its class,
+// and each class of a section has its row.
+TEST_F(BoardFactory, TableHoldsEveryDecodedBoardType)
+{
+    int last = -1;
+    std::vector<std::string> classes;
+    for (const BoardClassRow* row : Rows())
     {
-        SCOPED_TRACE("BoardType " + std::to_string(kRows[i].boardType));
-        EXPECT_EQ(table[i].boardType, kRows[i].boardType);
-        EXPECT_STREQ(table[i].className, kRows[i].className);
-        EXPECT_STREQ(table[i].workType, kRows[i].workType);
-        EXPECT_EQ(table[i].ownReadLoop, kRows[i].ownReadLoop);
+        SCOPED_TRACE("BoardType " + std::to_string(row->boardType));
+        EXPECT_GT(row->boardType, last) << "in BoardType order, each once";
+        last = row->boardType;
+        const Section* section = nullptr;
+        for (const Section& s : kSections)
+            if (std::strcmp(s.workType, row->workType) == 0)
+                section = &s;
+        ASSERT_NE(section, nullptr) << row->workType;
+        EXPECT_NE(std::find(section->classes.begin(), section->classes.end(), row->className), section->classes.end())
+            << row->className << " under " << row->workType;
+        classes.push_back(row->className);
+    }
+    for (const Section& s : kSections)
+        for (const std::string& c : s.classes)
+            EXPECT_NE(std::find(classes.begin(), classes.end(), c), classes.end()) << c << " has no row";
+    // 3, 5, 6, 8, 9, 19, 24 and 28 on have no class; every other type has one.
+    for (int type = -1; type <= 40; ++type)
+    {
+        const bool none = type < 0 || type == 3 || type == 5 || type == 6 || type == 8 || type == 9 || type == 19 ||
+                          type == 24 || type >= 28;
+        EXPECT_EQ(FindBoardClass(type) == nullptr, none) << type;
     }
 }
 
-// Lists which rows have their class built; a built one must run under its work type.
+// What the other layers know of a board's type is in the board list: each
+// class's type has its style there.
+TEST_F(BoardFactory, EveryRowsTypeIsInTheBoardList)
+{
+    for (const BoardClassRow* row : Rows())
+    {
+        const BoardTypeFacts* facts = FindBoardType(row->boardType);
+        ASSERT_NE(facts, nullptr) << row->boardType;
+        EXPECT_NE(facts->style, nullptr) << row->boardType;
+    }
+}
+
+// The base's usual routing (by report kind) serves OM, OMML, FA, NU and WY;
+// every other class routes by state (its own read loop).
+TEST_F(BoardFactory, TheBaseLoopsRowsRouteByKindTheOthersByState)
+{
+    const std::vector<std::string> usual = {"CKVBoardWorkOM", "CKVBoardWorkOMML", "CKVBoardWorkFA", "CKVBoardWorkNU",
+                                            "CKVBoardWorkWY"};
+    for (const BoardClassRow* row : Rows())
+    {
+        const bool byKind = std::find(usual.begin(), usual.end(), row->className) != usual.end();
+        EXPECT_EQ(row->ownReadLoop, !byKind) << row->className;
+    }
+}
+
+// Every row's class is built, and it runs under its work type.
 TEST_F(BoardFactory, CreatesTheClassOfEachRowOnceItExists)
 {
-    for (const Row& row : kRows)
+    for (const BoardClassRow* row : Rows())
     {
-        const BoardClassRow* found = FindBoardClass(row.boardType);
-        ASSERT_NE(found, nullptr);
+        const BoardClassRow* found = FindBoardClass(row->boardType);
+        ASSERT_EQ(found, row);
         testing::internal::CaptureStdout();
-        std::unique_ptr<CKVBoardWorkBase> work(CKVBoardWorkBase::CreateWorkThread(row.boardType));
+        std::unique_ptr<CKVBoardWorkBase> work(CKVBoardWorkBase::CreateWorkThread(row->boardType));
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(out.rfind("CreateWorkThread\n", 0), 0u);
-        std::printf("  BoardType %2d  %-20s %-18s %s\n", row.boardType, row.className, row.workType,
+        std::printf("  BoardType %2d  %-20s %-18s %s\n", row->boardType, row->className, row->workType,
                     work ? "built" : "not built yet (none)");
         EXPECT_EQ(work != nullptr, found->create != nullptr);
         if (work)
         {
-            EXPECT_EQ(work->m_strWorkType, row.workType) << row.className;
+            EXPECT_EQ(work->m_strWorkType, row->workType) << row->className;
         }
     }
 }
@@ -110,10 +161,11 @@ TEST_F(BoardFactory, OtherTypesHaveNoDecoder)
 // usual loop and helpers.
 TEST_F(BoardFactory, EveryWorkTypeOfTheTableHasItsTraits)
 {
-    int count = 0;
-    const BoardClassRow* table = BoardClassTable(count);
-    for (int i = 0; i < count; ++i)
-        EXPECT_STREQ(TraitsOfWorkType(table[i].workType).workType, table[i].workType) << table[i].className;
+    for (const BoardClassRow* row : Rows())
+    {
+        EXPECT_STREQ(TraitsOfWorkType(row->workType).workType, row->workType) << row->className;
+        EXPECT_EQ(&FindWorkType(row->workType), &TraitsOfWorkType(row->workType)) << row->className;
+    }
     EXPECT_STREQ(TraitsOfWorkType("KVBoardWorkNUL").workType, "KVBoardWorkNUL");
     EXPECT_STREQ(TraitsOfWorkType("KVBoardWorkNUKX").workType, "") << "unknown: the usual row";
     EXPECT_EQ(TraitsOfWorkType("KVBoardWorkNUKX").calibrationSkip, 8);
@@ -143,6 +195,42 @@ TEST_F(BoardFactory, TraitsAreFoundByTheWholeName)
             if (std::strcmp(rows[i].workType, name.utf8_str().data()) == 0)
                 expected = rows[i].workType;
         EXPECT_STREQ(TraitsOfWorkType(name).workType, expected) << name.utf8_str().data() << " " << name.length();
+        EXPECT_STREQ(FindWorkType(name.utf8_str().data()).workType, expected) << name.utf8_str().data();
+    }
+    EXPECT_EQ(&FindWorkType(nullptr), &UsualWorkType());
+}
+
+// What the tools show for a board, by its work type (exact names only).
+TEST(BoardList, ToolsOfferWhatEachWorkTypeTakes)
+{
+    struct Expected
+    {
+        const char* workType;
+        std::vector<int> points;
+        int first;
+        int advises;
+        bool penTray;
+        bool sizes;
+    };
+    const Expected rows[] = {
+        {"KVBoardWorkKE", {9, 20}, 9, 4, false, false},   {"KVBoardWorkFAL", {4, 12}, 4, 4, false, false},
+        {"KVBoardWorkWY", {4, 9}, 9, 14, false, false},   {"KVBoardWorkNUK", {4, 9, 20}, 9, 4, true, true},
+        {"KVBoardWorkNUC", {4, 9, 20}, 9, 4, false, false}, {"KVBoardWorkGAN", {4, 9, 20}, 9, 4, false, false},
+        {"KVBoardWorkKEX", {4, 9, 20}, 9, 4, false, false}, {"kvboardworkwy", {4, 9, 20}, 9, 4, false, false},
+        {"", {4, 9, 20}, 9, 4, false, false},
+    };
+    for (const Expected& e : rows)
+    {
+        const WorkTypeTraits& t = FindWorkType(e.workType);
+        std::vector<int> points;
+        for (int p : t.calibrationPoints)
+            if (p)
+                points.push_back(p);
+        EXPECT_EQ(points, e.points) << e.workType;
+        EXPECT_EQ(t.firstCalibration, e.first) << e.workType;
+        EXPECT_EQ(t.sideKeyAdvises, e.advises) << e.workType;
+        EXPECT_EQ(t.penTrayChoice, e.penTray) << e.workType;
+        EXPECT_EQ(t.sizeSettings, e.sizes) << e.workType;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "BoardBench.h"
+#include "BoardFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -40,10 +41,10 @@ DeviceInfo BoardBench::InfoOf(int boardType)
     return info;
 }
 
-CKVBoardWorkBase* BoardBench::Make(int boardType)
+CKVBoardWorkBase* BoardBench::Make(int boardType, const BoardClassRow* classRow)
 {
     testing::internal::CaptureStdout();
-    CKVBoardWorkBase* board = CKVBoardWorkBase::CreateWorkThread(boardType);
+    CKVBoardWorkBase* board = classRow ? classRow->create(*classRow) : CKVBoardWorkBase::CreateWorkThread(boardType);
     startOutput += testing::internal::GetCapturedStdout();
     return board;
 }

@@ -41,6 +41,9 @@ struct BoardStart
     // Screen = raw / divisor in place of the board's conversion; 0: the
     // board keeps its own (the recording pointer goes in either way).
     double divisor = 10;
+    // The class row of a board that only the tests build; null: the
+    // factory's row of the BoardType.
+    const BoardClassRow* classRow = nullptr;
 };
 
 class BoardBench
@@ -57,7 +60,7 @@ protected:
     {
         board.reset();
         EnterFolder(configText);
-        CKVBoardWorkBase* made = Make(boardType);
+        CKVBoardWorkBase* made = Make(boardType, how.classRow);
         board.reset(dynamic_cast<T*>(made));
         if (!board)
             delete made;
@@ -79,9 +82,9 @@ protected:
 
     // As th::EnterFolder, into m_folder; a new start's output begins.
     void EnterFolder(const std::string& configText);
-    // The factory's board of this BoardType (nullptr: none); what it prints
-    // goes to startOutput.
-    CKVBoardWorkBase* Make(int boardType);
+    // The factory's board of this BoardType, or classRow's board when given
+    // (nullptr: none); what it prints goes to startOutput.
+    CKVBoardWorkBase* Make(int boardType, const BoardClassRow* classRow = nullptr);
     // As BeginBoard, adding to startOutput; the board is the one BoardCommand
     // goes to.
     bool Begin(CKVBoardWorkBase& board, CDeviceBase* device, bool beginLoop = true);

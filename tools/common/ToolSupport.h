@@ -3,6 +3,8 @@
 #include <wx/string.h>
 
 class wxBitmap;
+class wxButton;
+class wxDialog;
 class wxEvent;
 class wxLocale;
 class wxSingleInstanceChecker;
@@ -27,6 +29,23 @@ bool AnotherInstanceRuns(wxSingleInstanceChecker& checker);
 
 // The no-hardware box of a tool that cannot start.
 void ShowNoHardware();
+
+// A message box titled in the desktop's language (GTK's own box leaves a
+// box with wx's default caption untitled). Returns the button pressed.
+int ShowMessage(const wxString& text, long style, wxWindow* parent = nullptr);
+
+// A save that could not be made: the user is told, the caller stays open.
+void ShowSaveFailed(wxWindow* parent);
+
+// Ends the modal loops of window's boxes, so that a window destroyed while
+// one is open (the conversation ended) goes once the box has returned, not
+// from inside its loop.
+void EndModalChildren(wxWindow& window);
+
+// Enter presses ok and Esc presses cancel, wherever the focus is in the
+// dialog (a button with the focus answers Enter itself), as GTK's own
+// dialogs do.
+void SetDialogKeys(wxDialog& dialog, wxButton& ok, int cancelId);
 
 // Global/port/num of the settings file: 4869 without the port element, 0
 // when it has no num.

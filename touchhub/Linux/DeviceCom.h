@@ -18,6 +18,7 @@ public:
     int Write(const unsigned char* data, int length) override;
     // Reads of the check's length then give whole reports that pass it.
     void SetReportCheck(ReportCheck check) override;
+    int CheckedReportLength() const override { return m_framing.Length(); }
 
     cp210x_device* m_hCom = nullptr;
 

@@ -1,5 +1,7 @@
 #include "HidFraming.h"
 
+#include "BoardList.h"
+
 #include <cstring>
 
 namespace HidFraming
@@ -25,20 +27,8 @@ int Frame(const unsigned char header[2], const unsigned char* data, int length, 
 
 void HeaderFor(int boardType, unsigned char header[2])
 {
-    switch (boardType)
-    {
-    case 0: case 1: case 30: case 31: case 32:
-        header[0] = 0x02;
-        header[1] = 0x08;
-        break;
-    case 6: case 7:
-        header[0] = 0x02;
-        header[1] = 0x10;
-        break;
-    default:
-        header[0] = 0x00;
-        header[1] = 0x00;
-        break;
-    }
+    const BoardTypeFacts* facts = FindBoardType(boardType);
+    header[0] = facts ? facts->hidHeader[0] : 0x00;
+    header[1] = facts ? facts->hidHeader[1] : 0x00;
 }
 }

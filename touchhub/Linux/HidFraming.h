@@ -15,6 +15,6 @@ int Unframe(const unsigned char* frame, int got, unsigned char* out, int length)
 // when the data does not fit.
 int Frame(const unsigned char header[2], const unsigned char* data, int length, unsigned char* frame);
 
-// The write header by BoardType.
+// The write header of a BoardType (the board list's; 00 00 for a type it does not know).
 void HeaderFor(int boardType, unsigned char header[2]);
 }

@@ -1,6 +1,7 @@
 #include "KVBoardNotifyLinux.h"
 
 #include "BoardLifecycle.h"
+#include "BoardList.h"
 #include "KVClock.h"
 
 #include <libudev.h>
@@ -36,11 +37,6 @@ bool ParseHex(const std::optional<std::string>& text, int& value)
         return false;
     value = static_cast<int>(parsed);
     return true;
-}
-
-bool AnnouncedType(int type)
-{
-    return (type >= 10 && type <= 15) || (type >= 20 && type <= 23) || type == 27 || type == 28;
 }
 
 void Flush() { std::fflush(stdout); }
@@ -235,7 +231,8 @@ bool CKVBoardNotifyLinux::processAdd(const UdevDeviceInfo& record)
         return false;
 
     DeviceInfo info = *entry;
-    if (AnnouncedType(info.type))
+    const BoardTypeFacts* facts = FindBoardType(info.type);
+    if (facts && facts->arrivalLine)
     {
         std::printf("**KVLog**processAdd>>%d\n", info.type);
         Flush();
@@ -252,8 +249,7 @@ bool CKVBoardNotifyLinux::processAdd(const UdevDeviceInfo& record)
 
     // The count goes with the device, so the board has it before its
     // thread reads the first report.
-    if (info.type == 12)
-        info.contacts = info.pid == 0x1104 ? 4 : info.pid == 0x1106 ? 6 : 0;
+    info.contacts = ProductContactCount(info.type, info.pid);
     return OnDeviceArrived(info);
 }
 

@@ -32,6 +32,6 @@ public:
 
 private:
     void Button(unsigned int button, bool pressed);
-    // The work thread and the main thread's deferred right click share the connection.
+    // Calls from more than one thread share the connection, one at a time.
     std::mutex m_mutex;
 };

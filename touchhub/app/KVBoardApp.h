@@ -3,6 +3,7 @@
 #include "BoardLifecycle.h"
 #include "BoardServices.h"
 #include "DeviceInfo.h"
+#include "IPCServerHost.h"
 #include "WorkCommandSink.h"
 
 #include <wx/app.h>
@@ -39,8 +40,15 @@ enum
 
 // The service's application object: a wxApp without a window. It owns the
 // IPC server, the links to the whiteboard application, the hot-plug thread
-// and the running board work thread.
-class CKVBoardApp : public wxApp, public CBoardServices, public CWorkCommandSink, public CBoardLifecycle
+// and the running board work thread. Those reach it only through the
+// interfaces it implements, and what they reach never calls back into the
+// one that called: KVBoardAppStart.cpp alone makes and ends them, and the
+// running work, timers and screen size (KVBoardApp.cpp) call none of them.
+class CKVBoardApp : public wxApp,
+                    public CBoardServices,
+                    public CWorkCommandSink,
+                    public CBoardLifecycle,
+                    public CIPCServerHost
 {
 public:
     CKVBoardApp();
@@ -57,8 +65,8 @@ public:
     bool SetupLogging();
     // One console line when the session is Wayland's, where XTest reaches only X programs.
     static void WarnOfWayland();
-    bool StartIPCServer();      // KVBoardAppIPC.cpp
-    void StopIPCServer();       // KVBoardAppIPC.cpp: deletes the server, if any
+    bool StartIPCServer();
+    void StopIPCServer();       // deletes the server, if any
     bool StartNotifier();
     void StopNotifier();        // asks the hot-plug thread to end, waits, deletes it
     // Boards served beyond the shipped table; the shipped service adds none.
@@ -69,10 +77,10 @@ public:
     bool DestoryWorkThread(const DeviceInfo& info) override;
     void SetContactCount(int n) override;
 
-    // Helpers for the IPC side (main thread).
-    void RemoveDevice(const DeviceInfo& info);   // KVBoardAppIPC.cpp
-    void EnumerateCameras();                     // KVBoardAppIPC.cpp
-    bool ReleaseRunningCamera();                 // KVBoardAppIPC.cpp: RemoveDevice with the running camera's record
+    // The IPC server's host (main thread, KVBoardAppIPC.cpp).
+    void RemoveDevice(const DeviceInfo& info);
+    void EnumerateCameras() override;
+    bool ReleaseRunningCamera() override;   // RemoveDevice with the running camera's record
 
     // The running work thread for the main thread's request handlers.
     bool IsWorkRunning() override;
@@ -81,7 +89,7 @@ public:
 
     // Helpers for work threads (any thread).
     void PostCommand(int kind) override;
-    void SendToClient(const wxString& text) override;            // KVBoardAppIPC.cpp
+    void SendToClient(const wxString& text) override;            // KVBoardAppStart.cpp
     void OnSend(const char* bytes, int length) override;         // KVBoardAppLinks.cpp
     void SendConnectToSoft(bool on) override;                    // KVBoardAppLinks.cpp
     bool CreateDualSock(int port) override;                      // KVBoardAppLinks.cpp

@@ -1,5 +1,5 @@
 // The board work thread's lifecycle on the application object: created and
-// ended from the hot-plug thread, reached from the main and work threads.
+// ended from the hot-plug thread, and ended at exit.
 #include "KVBoardApp.h"
 
 #include "DeviceBase.h"
@@ -150,47 +150,4 @@ bool CKVBoardApp::DestoryWorkThread(const DeviceInfo& info)
     EndWork(work);
     CloseSoftLink();
     return true;
-}
-
-void CKVBoardApp::SetContactCount(int n)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_workMutex);
-    if (m_pWork)
-        m_pWork->SetContactCount(n);
-}
-
-bool CKVBoardApp::IsWorkRunning()
-{
-    std::lock_guard<std::recursive_mutex> lock(m_workMutex);
-    return m_pWork && m_bRunning;
-}
-
-bool CKVBoardApp::SendWorkCommand(int code, int value)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_workMutex);
-    return m_pWork && m_pWork->Command(code, value);
-}
-
-int CKVBoardApp::RunningBoardType()
-{
-    // No work lock: the announcement asks for it from threads that may hold
-    // locks which the main thread takes inside the work lock.
-    return m_iRunningType.load();
-}
-
-void CKVBoardApp::ReloadConversion()
-{
-    // The screen size is read on the main thread, then the work thread
-    // rebuilds its conversion with it.
-    CallAfter([this] {
-        RefreshScreenSize();
-        PostConversionReload();
-    });
-}
-
-void CKVBoardApp::PostConversionReload()
-{
-    std::lock_guard<std::recursive_mutex> lock(m_workMutex);
-    if (CKVBoardWorkBase* work = m_pWork)
-        work->PostToWork([work] { work->ReloadConversion(); });
 }

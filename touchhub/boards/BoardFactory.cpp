@@ -82,6 +82,7 @@ constexpr BoardLoopRow KeLoop()
     BoardLoopRow r;
     r.startAtBegin = false;
     r.pauseUs = 100;
+    r.checksReports = false;
     return r;
 }
 

@@ -22,6 +22,7 @@ struct BoardLoopRow
     int shortLen = 0;                  // a read of this count is a (short) report too; 0: none
     int hexLineEnds = 0;               // each report is dumped as hex with this many line ends; 0: no dump
     int pauseUs = 0;                   // a pause after each pass that read, for devices that do not block
+    bool checksReports = true;         // a report passes CheckReport before ParseReport (a camera's records come whole)
 };
 
 // The usual loop of the serial boards (and of a base without a row).
@@ -62,7 +63,7 @@ struct BoardClassRow
     int boardType;
     const char* className;
     const char* workType;
-    bool ownReadLoop = false;       // the board routes its reports its own way
+    bool ownReadLoop = false;       // the class has a read loop of its own: its reports go by state, not by kind
     CKVBoardWorkBase* (*create)(const BoardClassRow& row) = nullptr;
     unsigned commands = 0;          // the WorkCommand codes the class takes (RowCommands.h)
 

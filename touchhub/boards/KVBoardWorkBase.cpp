@@ -12,6 +12,7 @@
 #include "KVLog.h"
 #include "MouseCtrlBase.h"
 #include "OrientProcess.h"
+#include "ReportChecks.h"
 #include "ReportFraming.h"
 #include "RowCommands.h"
 #include "RowStart.h"
@@ -117,7 +118,9 @@ void CKVBoardWorkBase::EndUnheldTouches()
         t.is = false;
         if (!t.was && !Pressed(i))
             continue;
-        // No contact of this report holds it: it ends here, on its own link.
+        // No contact of this report holds it: it ends here, on its own link,
+        // and the contact it followed with it.
+        t.contact = TouchPair::NO_CONTACT;
         if (i == TOUCH_POINTER)
         {
             if (m_pMouse)
@@ -132,11 +135,9 @@ void CKVBoardWorkBase::EndUnheldTouches()
         }
         else
         {
-            const int slot = i - TOUCH_USERS;
             if (t.down)
-                SendPenRecord(slot, 2, t.x, t.y);
+                SendPenRecord(i - TOUCH_USERS, 2, t.x, t.y);
             t.is = false;
-            ForgetPen(slot);
         }
     }
 }
@@ -267,11 +268,14 @@ void CKVBoardWorkBase::ReadStep()
             for (int i = 1; i < loop.hexLineEnds; ++i)
                 KVLog::Line("%s", "");
         }
-        if (Decode())
+        HandleReport();
+        // A report the board read itself meanwhile (an exchange at its
+        // return) comes after the one that brought it back.
+        while (m_bReportQueued)
         {
-            NextReport();
-            Route();
-            EndUnheldTouches();
+            m_bReportQueued = false;
+            std::memcpy(m_pData, m_queuedReport.data(), m_queuedReport.size());
+            HandleReport();
         }
     }
     if (loop.pauseUs > 0)
@@ -334,15 +338,45 @@ void CKVBoardWorkBase::CountSilence(const BoardLoopRow& loop)
     EndTouches();
 }
 
-bool CKVBoardWorkBase::Decode() { return CheckReport() && ParseReport(); }
+bool CKVBoardWorkBase::Decode()
+{
+    // A report is checked once, where its bytes are framed: by a serial
+    // device that finds reports in its stream by their check, else here.
+    const bool checked = !Loop().checksReports || (m_pDev && m_pDev->CheckedReportLength() == m_iLen);
+    return (checked || CheckReport()) && ParseReport();
+}
+
+void CKVBoardWorkBase::HandleReport()
+{
+    if (!Decode())
+        return;
+    NextReport();
+    Route();
+    EndUnheldTouches();
+}
+
+void CKVBoardWorkBase::QueueReport(const unsigned char* bytes, int length)
+{
+    if (!bytes || length <= 0 || m_iLen <= 0)
+        return;
+    m_queuedReport.assign(static_cast<size_t>(m_iLen), 0);
+    std::memcpy(m_queuedReport.data(), bytes, static_cast<size_t>(std::min(length, m_iLen)));
+    m_bReportQueued = true;
+}
 
 void CKVBoardWorkBase::Route()
 {
+    // The classes of their own read loop go by state.
+    if (m_pRow && m_pRow->ownReadLoop)
+    {
+        DispatchByState();
+        return;
+    }
     const int kind = ReportKind();
     const bool touch = kind == REPORT_TOUCH_T || kind == REPORT_TOUCH_S;
     const bool release = kind == REPORT_RELEASE_T || kind == REPORT_RELEASE_S;
     // Keys, sizes and codes tell nothing of the touches.
-    if (!touch && !release && kind != REPORT_BY_STATE)
+    if (!touch && !release)
         ReportSaysNothing();
     // Keys are not part of the touch that ended a calibration.
     if (!((touch || release) && DropCalibrationTail(touch)))
@@ -386,7 +420,6 @@ void CKVBoardWorkBase::Dispatch(int kind)
     case REPORT_KIND7: OnReportKind7(); break;
     case REPORT_KIND8: OnReportKind8(); break;
     case REPORT_KIND9: OnReportKind9(); break;
-    case REPORT_BY_STATE: DispatchByState(); break;
     default:
         if (m_bLoopHardKeys)
             OnKeyCode();
@@ -557,17 +590,7 @@ void CKVBoardWorkBase::Teardown()
     m_pData = nullptr;
 }
 
-bool CKVBoardWorkBase::CheckReport()
-{
-    if (!m_pData || m_iLen < 8)
-        return false;
-    if (m_pData[0] != 0xEE && m_pData[0] != 0xAA)
-        return false;
-    unsigned char x = 0;
-    for (int i = 0; i < 7; ++i)
-        x ^= m_pData[i];
-    return m_pData[7] == x;
-}
+bool CKVBoardWorkBase::CheckReport() { return HeadXor8Passes(m_pData, m_iLen); }
 
 int CKVBoardWorkBase::ReportKind() { return REPORT_NONE; }
 

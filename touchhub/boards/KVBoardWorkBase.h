@@ -149,6 +149,12 @@ public:
     bool WaitingForStop();
     static constexpr int GONE_PAUSE_MS = 100;
 
+    // A whole report read outside the loop (an exchange with the device):
+    // the loop handles it after the report being handled, or, between reads,
+    // after the next one. The last one queued counts.
+    void QueueReport(const unsigned char* bytes, int length);
+    void DropQueuedReport() { m_bReportQueued = false; }
+
     // Asks the thread to leave its loop at the next TestDestroy.
     void RequestStop() { m_bStopRequested = true; }
     bool StopRequested() const { return m_bStopRequested.load(); }
@@ -240,17 +246,20 @@ protected:
     virtual void ForgetTouches() {}
     // The board's own state of the link's pens (pen ids, tracked contacts).
     virtual void ForgetPens() {}
-    // The board's own state of one touch the base ended because no contact
-    // held it any more (held points, a size decision, a pen slot).
+    // The board's own state of the touch of the pointer or pen 2 that the
+    // base ended because no contact held it any more (held points, a size
+    // decision); the contact it followed goes with the touch itself.
     virtual void ForgetTouch(TouchUser) {}
-    virtual void ForgetPen(int) {}
+    // Every report the loop reads: Decode (CheckReport, where the row's
+    // loop checks and the device did not check it already, then
+    // ParseReport: false drops it), then the touch rule around Route.
+    bool Decode();
+    void HandleReport();
     // Hooks of the read loop. OnLoopBegin: the board's part of BeginLoop,
-    // after the start. Decode: the report just read into the board's frame
-    // and fields; false drops it. Route: a decoded report to its handlers
-    // (by ReportKind unless the board routes its own way). OnSilence: a read
-    // brought no report (after the miss counting).
+    // after the start. Route: a decoded report to its handlers (by state on
+    // the rows of their own read loop, by ReportKind on the others).
+    // OnSilence: a read brought no report (after the miss counting).
     virtual void OnLoopBegin() {}
-    virtual bool Decode();
     virtual void Route();
     virtual void OnSilence() {}
     // A read without a report: counted, the start repeated past the limit,
@@ -304,6 +313,9 @@ protected:
     bool m_bSilenceEnded = false;
     // Set by CompleteCalibration, cleared by the tail's release (work thread only).
     bool m_bCalibrationTail = false;
+    // A report queued by QueueReport.
+    std::vector<unsigned char> m_queuedReport;
+    bool m_bReportQueued = false;
 
 private:
     std::atomic<bool> m_bStopRequested{false};

@@ -27,7 +27,7 @@ public:
     void OnSizeReport() override;
     bool OnCommand(int code, int value) override;
 
-    // Written by the main thread (commands), read by the work thread.
+    // Set by the commands; readable from any thread.
     std::atomic<int> m_iEara{0};
     std::atomic<int> m_iMouse{0};
     std::atomic<int> m_bGesture{0};

@@ -45,7 +45,7 @@ public:
     bool CheckSideKey();
 
     int m_iKind = REPORT_OWN_LOOP;
-    // Written by the main thread (commands), read by the work thread.
+    // Set by the commands; readable from any thread.
     std::atomic<int> m_bGesture{0};
     std::atomic<int> m_iEara{0};
     std::atomic<int> m_iMouse{0};

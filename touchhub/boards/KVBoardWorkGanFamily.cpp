@@ -33,7 +33,7 @@ int SizeOf(const Contact& c) { return (c.width + c.height) / 2; }
 }
 
 CKVBoardWorkGanFamily::CKVBoardWorkGanFamily(const BoardClassRow& row)
-    : CKVBoardWorkBase(&row), m_pens(row.pens), m_gan(row.gan)
+    : CKVBoardWorkBase(&row), m_pens(row.pens, Touch(TOUCH_POINTER), &SlotTouch(0)), m_gan(row.gan)
 {
     m_bRawReports = true;
     BoardServices().GetScreenSize(m_iScreenW, m_iScreenH);
@@ -63,16 +63,17 @@ bool CKVBoardWorkGanFamily::Init(CDeviceBase* device)
     return false;
 }
 
-// A key report decodes one record: its contact 2 reads as up at (0, 0).
-bool CKVBoardWorkGanFamily::Decode()
+bool CKVBoardWorkGanFamily::CheckReport() { return GanReportPasses(m_pData, m_iReportLen, m_gan.reportId); }
+
+bool CKVBoardWorkGanFamily::ParseReport()
 {
-    if (!DecodeGanReport(m_pData, m_iReportLen, m_gan.reportId, Row()->contactSlots, m_frame))
+    if (!ParseGanReport(m_pData, Row()->contactSlots, m_frame))
         return false;
     TakeContacts(m_frame);
     return true;
 }
 
-int CKVBoardWorkGanFamily::ReportKind() { return REPORT_BY_STATE; }
+int CKVBoardWorkGanFamily::ReportKind() { return REPORT_OWN_LOOP; }
 
 int CKVBoardWorkGanFamily::LoadConfig()
 {
@@ -383,10 +384,7 @@ void CKVBoardWorkGanFamily::ForgetTouch(TouchUser user)
         return;
     m_holdBack.Reset();
     m_bNewTouch = true;
-    m_pens.SetPointerId(PenSlots::NONE);
 }
-
-void CKVBoardWorkGanFamily::ForgetPen(int slot) { m_pens.Free(slot); }
 
 void CKVBoardWorkGanFamily::DispatchTracked()
 {
@@ -459,7 +457,7 @@ CKVBoardWorkGAN::CKVBoardWorkGAN() : CKVBoardWorkGAN(*FindBoardClass(BOARD_TYPE)
 
 CKVBoardWorkGAN::CKVBoardWorkGAN(const BoardClassRow& row) : CKVBoardWorkGanFamily(row) {}
 
-// Its loop counts misses (row); reports are routed by state (ReportKind).
+// Its loop counts misses (row); its reports go by state, with no step in front.
 void CKVBoardWorkGAN::Route() { CKVBoardWorkBase::Route(); }
 
 void CKVBoardWorkGAN::OnDualFull()
@@ -596,12 +594,18 @@ CKVBoardWorkGANCWZ::CKVBoardWorkGANCWZ() : CKVBoardWorkGANCWZ(*FindBoardClass(BO
 
 CKVBoardWorkGANCWZ::CKVBoardWorkGANCWZ(const BoardClassRow& row) : CKVBoardWorkGanFamily(row) {}
 
-bool CKVBoardWorkGANCWZ::Decode()
+bool CKVBoardWorkGANCWZ::CheckReport()
 {
+    // With the dump, before any check: the previous report's contact.
     if (m_iReportLen == GANCWZ_KEY_REPORT_LEN)
-        KVLog::Line("x=%d,y=%d", m_iX1, m_iY1);   // the previous report's contact
-    if (!DecodeGancwzReport(m_pData, m_iReportLen, m_frame))
-        return false;
+        KVLog::Line("x=%d,y=%d", m_iX1, m_iY1);
+    return GancwzReportPasses(m_pData, m_iReportLen);
+}
+
+// A key report parses one record: its contact 2 reads as up at (0, 0).
+bool CKVBoardWorkGANCWZ::ParseReport()
+{
+    ParseGancwzReport(m_pData, m_iReportLen, m_frame);
     TakeContacts(m_frame);
     return true;
 }

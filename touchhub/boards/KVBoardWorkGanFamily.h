@@ -30,7 +30,9 @@ public:
     ~CKVBoardWorkGanFamily() override;
 
     bool Init(CDeviceBase* device) override;
+    bool CheckReport() override;
     int ReportKind() override;
+    bool ParseReport() override;
     int LoadConfig() override;
     void OnOrient() override;
     void OnCommon() override;
@@ -41,7 +43,6 @@ public:
     void ForgetTouches() override;
     void ForgetPens() override;
     void ForgetTouch(TouchUser user) override;
-    void ForgetPen(int slot) override;
 
     // True when the report was used by a soft side key (contact 1 on a zone).
     bool HandleSideKeys();
@@ -52,7 +53,7 @@ public:
 
     const BoardFrame& Frame() const { return m_frame; }
 
-    // Written by the main thread (commands), read by the work thread.
+    // Set by the commands; readable from any thread.
     std::atomic<int> m_bGesture{0};
     std::atomic<bool> m_bSizeTest{false};
     std::atomic<int> m_iValue1{0};
@@ -66,7 +67,6 @@ public:
     PenSlots m_pens;
 
 protected:
-    bool Decode() override;
     // The family's routing (GANB, GANC, GANCWZ): a calibration first, the
     // calibration's tail, the side keys where they come first, then the mode.
     void Route() override;
@@ -116,7 +116,7 @@ public:
     std::atomic<int> m_iSplitMid{-1};
 
 protected:
-    // The usual routing: by state, through ReportKind.
+    // The base's routing by state.
     void Route() override;
 };
 
@@ -146,6 +146,9 @@ public:
     enum { BOARD_TYPE = 23 };
     CKVBoardWorkGANCWZ();
     explicit CKVBoardWorkGANCWZ(const BoardClassRow& row);
+    // Its two report sizes: a 16-byte read is a key report.
+    bool CheckReport() override;
+    bool ParseReport() override;
     void OnMultiTouch() override;
     // Key reports: true when the report hit a key zone.
     bool HandleKeyReport();
@@ -157,8 +160,6 @@ public:
 
 protected:
     bool OrientUp() const override;
-    // A 16-byte read is a key report.
-    bool Decode() override;
     void Route() override;
 
 private:

@@ -36,8 +36,6 @@ void CKVBoardWorkKE::ForgetPens()
     m_iPenIdB = -1;
 }
 
-void CKVBoardWorkKE::ForgetTouch(TouchUser user) { (user == TOUCH_POINTER ? m_iPenIdA : m_iPenIdB) = -1; }
-
 void CKVBoardWorkKE::OnLoopBegin()
 {
     ApplyRegion();
@@ -45,7 +43,7 @@ void CKVBoardWorkKE::OnLoopBegin()
         m_pSidekey->ComputeKeySize();
 }
 
-bool CKVBoardWorkKE::Decode()
+bool CKVBoardWorkKE::ParseReport()
 {
     if (m_iLen < static_cast<int>(sizeof(m_rec)))
         return false;

@@ -23,6 +23,8 @@ public:
     ~CKVBoardWorkKE() override;
 
     int ReportKind() override;
+    // The record as the camera's thread wrote it (its row's loop checks none).
+    bool ParseReport() override;
     int LoadPenKeys() override;
     void OnOrient() override;
     void OnCommon() override;
@@ -40,15 +42,16 @@ public:
     bool SideKeyTest();
     void ForgetTouches() override;
     void ForgetPens() override;
-    void ForgetTouch(TouchUser user) override;
 
     PointTracker m_tracker;
     std::vector<TrackPoint> m_vecPoints;
     PointD m_ptRaw2;
     PointI m_ptScreen2;
     std::atomic<int> m_iSplitMid{-1};   // written by commands, read by the loop
-    int m_iPenIdA = -1;
-    int m_iPenIdB = -1;
+    // The tracker ids of pen A (the pointer) and pen B (pen 2): the ids their
+    // touches follow, so a touch the base ends takes its id with it.
+    int& m_iPenIdA = m_touch[TOUCH_POINTER].contact;
+    int& m_iPenIdB = m_touch[TOUCH_PEN2].contact;
     CameraPenRecord m_rec;
     wxString m_strFront;
     wxString m_strBack;
@@ -56,8 +59,6 @@ public:
 protected:
     // The loop starts with the camera's region and the side-key sizes.
     void OnLoopBegin() override;
-    // The record as the camera's thread wrote it.
-    bool Decode() override;
     void Route() override;
     // The camera searches the region of the calibrated area.
     void ApplyRegion();

@@ -12,7 +12,7 @@
 #include <cmath>
 
 CKVBoardWorkMultiTouch::CKVBoardWorkMultiTouch(const BoardClassRow& row)
-    : CKVBoardWorkNUK(row), m_pens(row.pens), m_row(row.nuk)
+    : CKVBoardWorkNUK(row), m_pens(row.pens, Touch(TOUCH_POINTER), &SlotTouch(0)), m_row(row.nuk)
 {
     BoardServices().GetScreenSize(m_iScreenW, m_iScreenH);
     m_vecPoints.reserve(2 * MAX_FRAME_CONTACTS);
@@ -27,7 +27,9 @@ bool CKVBoardWorkMultiTouch::Init(CDeviceBase* device)
     return CKVBoardWorkNUK::Init(device);
 }
 
-bool CKVBoardWorkMultiTouch::Decode()
+bool CKVBoardWorkMultiTouch::CheckReport() { return true; }
+
+bool CKVBoardWorkMultiTouch::ParseReport()
 {
     const int length = Loop().acceptLen;
     const bool ok = length == NUMOW_REPORT_LEN ? DecodeNumowReport(m_pData, length, m_frame)
@@ -295,10 +297,7 @@ void CKVBoardWorkMultiTouch::ForgetTouch(TouchUser user)
     if (user != TOUCH_POINTER)
         return;
     m_bNewTouch = true;
-    m_pens.SetPointerId(PenSlots::NONE);
 }
-
-void CKVBoardWorkMultiTouch::ForgetPen(int slot) { m_pens.Free(slot); }
 
 void CKVBoardWorkMultiTouch::PointerMove(int x, int y)
 {

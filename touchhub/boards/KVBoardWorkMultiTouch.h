@@ -21,6 +21,9 @@ public:
     ~CKVBoardWorkMultiTouch() override;
 
     bool Init(CDeviceBase* device) override;
+    // The report's byte 0 is not tested.
+    bool CheckReport() override;
+    bool ParseReport() override;
     int LoadConfig() override;
     void OnCommon() override;
     void OnTouchT() override;
@@ -30,7 +33,6 @@ public:
     void ForgetTouches() override;
     void ForgetPens() override;
     void ForgetTouch(TouchUser user) override;
-    void ForgetPen(int slot) override;
 
     void OnMultiTouch();
 
@@ -44,7 +46,6 @@ public:
     PenSlots m_pens;
 
 protected:
-    bool Decode() override;
     bool AnyContactDown() const override;
     void DecideTouchSize();
     void DecideSize(int size);

@@ -48,38 +48,8 @@ bool CKVBoardWorkNU::Init(CDeviceBase* device)
         return false;
     LoadConfig();
     const bool ok = DataHeadCheck();
-    m_bFrameKept = false;   // no touch before the board runs
+    DropQueuedReport();   // no touch before the board runs
     return ok;
-}
-
-void CKVBoardWorkNU::Route()
-{
-    CKVBoardWorkBase::Route();
-    if (!m_bFrameKept)
-        return;
-    m_bFrameKept = false;
-    // The report that came back is done; the exchange's last touch frame
-    // is the next report.
-    EndUnheldTouches();
-    std::memcpy(m_pData, m_keptFrame, NU_REPORT_LEN);
-    if (Decode())
-    {
-        NextReport();
-        CKVBoardWorkBase::Route();
-    }
-}
-
-bool CKVBoardWorkNU::Decode()
-{
-    if (CKVBoardWorkBase::Decode())
-        return true;
-    // The report that came back is none: the exchange's last touch frame
-    // is the report in its place.
-    if (!m_bFrameKept)
-        return false;
-    m_bFrameKept = false;
-    std::memcpy(m_pData, m_keptFrame, NU_REPORT_LEN);
-    return CKVBoardWorkBase::Decode();
 }
 
 bool CKVBoardWorkNU::CheckReport() { return NuCheckByte(m_pData, m_iLen); }
@@ -96,41 +66,21 @@ int CKVBoardWorkNU::ReportKind()
 
 bool CKVBoardWorkNU::ParseReport()
 {
-    if (!DecodeNuReport(m_pData, m_iLen, m_frame))
-        return false;
+    ParseNuReport(m_pData, m_frame);
     m_dRawX = m_frame.contacts[0].x;
     m_dRawY = m_frame.contacts[0].y;
     m_iDiameter = NuDiameter(m_frame.contacts[0]);
     return true;
 }
 
-void CKVBoardWorkNU::BuildCommand(unsigned char* out, unsigned char opcode, unsigned char b3, unsigned char b4)
-{
-    std::memset(out, 0, NU_REPORT_LEN);
-    out[0] = 0xEE;
-    out[1] = 0xCC;
-    out[2] = opcode;
-    out[3] = b3;
-    out[4] = b4;
-    out[15] = NuXor(out, 15);
-}
-
-bool CKVBoardWorkNU::WriteCommand(unsigned char opcode, int attempts)
-{
-    unsigned char command[NU_REPORT_LEN];
-    BuildCommand(command, opcode);
-    for (int i = 0; i < attempts; ++i)
-        if (Write(command, NU_REPORT_LEN) == NU_REPORT_LEN)
-            return true;
-    return false;
-}
-
 int CKVBoardWorkNU::SendStart()
 {
     unsigned char command[NU_REPORT_LEN];
-    BuildCommand(command, OP_START);
+    BuildNuCommand(command, OP_START);
     return Write(command, NU_REPORT_LEN);
 }
+
+bool CKVBoardWorkNU::DataHeadCheck() { return NuHeadCheck::Run(*this, m_bGesture.load() == 1); }
 
 int CKVBoardWorkNU::LoadConfig()
 {
@@ -147,7 +97,7 @@ int CKVBoardWorkNU::LoadConfig()
     m_iValue1 = v1;
     m_iValue2 = v2;
     m_bGesture = gesture;
-    WriteCommand(gesture == 1 ? OP_GESTURE_ON : OP_GESTURE_OFF);
+    NuHeadCheck::WriteCommand(*this, gesture == 1 ? OP_GESTURE_ON : OP_GESTURE_OFF);
     KVLog::Line("*****VALUE1=%d VALUE2=%d m_bGesture=%d", v1, v2, gesture);
     return 1;
 }
@@ -302,7 +252,7 @@ bool CKVBoardWorkNU::OnCommand(int code, int value)
         // (after the report that came back); a touch asked for from outside
         // goes on with the frame's next reports.
         if (m_bConnected)
-            m_bFrameKept = false;
+            DropQueuedReport();
         return ok;
     }
     default:

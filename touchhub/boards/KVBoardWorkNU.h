@@ -3,6 +3,7 @@
 #include "BoardFrame.h"
 #include "KVBoardWorkBase.h"
 #include "NuDecoder.h"
+#include "NuHeadCheck.h"
 
 #include <atomic>
 
@@ -16,16 +17,15 @@ public:
     // Opcodes (byte 2) of the commands to the frame.
     enum : unsigned char
     {
-        OP_INIT = 0x40,
-        OP_GESTURE_ON = 0xAB,
-        OP_GESTURE_OFF = 0xAC,
-        OP_ANSWER = 0xEB,
-        OP_START = 0xF0,
-        OP_PARAMETERS = 0xF5,
+        OP_INIT = NU_OP_INIT,
+        OP_GESTURE_ON = NU_OP_GESTURE_ON,
+        OP_GESTURE_OFF = NU_OP_GESTURE_OFF,
+        OP_ANSWER = NU_OP_ANSWER,
+        OP_START = NU_OP_START,
+        OP_PARAMETERS = NU_OP_PARAMETERS,
     };
     enum { BOARD_TYPE = NU_BOARD_TYPE, AUTO_SAMPLES = 30 };
-    // The whole exchange, pauses included, ends within this (clock seam).
-    static constexpr int HEAD_CHECK_LIMIT_MS = 5000;
+    static constexpr int HEAD_CHECK_LIMIT_MS = NuHeadCheck::LIMIT_MS;
 
     CKVBoardWorkNU();
     explicit CKVBoardWorkNU(const BoardClassRow& row);
@@ -43,8 +43,7 @@ public:
     void ForgetTouches() override;
     void ForgetTouch(TouchUser user) override;
 
-    // The start-up exchange; false when the frame cannot be set up (HID init
-    // refused, device gone, stop requested, or no end within the limit).
+    // The start-up exchange (NuHeadCheck::Run) with the frame's gesture switch.
     bool DataHeadCheck();
 
     void OnReportB1();
@@ -55,7 +54,7 @@ public:
     std::atomic<int> m_iValue1{0};
     std::atomic<int> m_iValue2{0};
     std::atomic<int> m_bGesture{0};
-    // Set by the main thread (SIZE_TEST), read on the next touch.
+    // Set by SIZE_TEST, read on the next touch.
     std::atomic<bool> m_bSizeTest{false};
     // Work thread only from here on.
     bool m_bFirstReport = true;
@@ -74,19 +73,7 @@ public:
     static std::atomic<int> s_iB2Count;
 
 protected:
-    bool Decode() override;
-    void Route() override;
-    // A 16-byte command: EE CC opcode b3 b4, zeros, XOR check byte.
-    static void BuildCommand(unsigned char* out, unsigned char opcode, unsigned char b3 = 0, unsigned char b4 = 0);
-    // Writes one command, at most three attempts; true when one wrote 16 bytes.
-    bool WriteCommand(unsigned char opcode, int attempts = 3);
     // Mode and window of SIZE_AUTO, on the work thread.
     void ArmAveraging(int mode);
-    // The last touch or release frame the exchange read (it drops them):
-    // when the frame comes back, the touch as it last saw it follows the
-    // report that came back, so a lift in the exchange is not lost.
-    void KeepTouchFrame(const unsigned char* frame);
-    unsigned char m_keptFrame[NU_REPORT_LEN] = {};
-    bool m_bFrameKept = false;
     void Pointer(int action);
 };

@@ -89,10 +89,11 @@ int CKVBoardWorkNUK::LoadConfig()
 
 int CKVBoardWorkNUK::ReportKind() { return REPORT_OWN_LOOP; }
 
-bool CKVBoardWorkNUK::Decode()
+bool CKVBoardWorkNUK::CheckReport() { return NukReportPasses(m_pData, m_iLen); }
+
+bool CKVBoardWorkNUK::ParseReport()
 {
-    if (!DecodeNukReport(m_pData, m_iLen, m_frame))
-        return false;
+    ParseNukReport(m_pData, m_frame);
     TakeContacts(m_frame);
     return true;
 }

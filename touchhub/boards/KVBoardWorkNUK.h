@@ -23,7 +23,9 @@ public:
     ~CKVBoardWorkNUK() override;
 
     bool Init(CDeviceBase* device) override;
+    bool CheckReport() override;
     int ReportKind() override;
+    bool ParseReport() override;
     int LoadConfig() override;
     void OnOrient() override;
     void OnCommon() override;
@@ -41,7 +43,7 @@ public:
     // True when the report was used by a soft side key.
     bool HandleSideKeys();
 
-    // Written by the main thread (commands), read by the work thread.
+    // Set by the commands; readable from any thread.
     std::atomic<int> m_bKeyPen{0};
     std::atomic<int> m_bGesture{0};
     std::atomic<bool> m_bSizeTest{false};
@@ -54,11 +56,10 @@ public:
     std::atomic<int> m_iSplitMid{-1};
     int m_iPenIdA = 0;
     int m_iPenIdB = 0;
-    // The last report, decoded once by ParseReport; the routing reads only this.
+    // The last report, parsed once by ParseReport; the routing reads only this.
     BoardFrame m_frame;
 
 protected:
-    bool Decode() override;
     // Pen-tray codes, the calibration's tail and the soft side keys come
     // before the report's mode.
     void Route() override;

@@ -56,8 +56,7 @@ int CKVBoardWorkOMML::ReportKind() { return OmReportKind(m_packing, m_frame); }
 
 bool CKVBoardWorkOMML::ParseReport()
 {
-    if (!DecodeOmReport(m_pData, m_iLen, m_packing, m_frame))
-        return false;
+    ParseOmReport(m_pData, m_packing, m_frame);
     m_dRawX = m_frame.contacts[0].x;
     m_dRawY = m_frame.contacts[0].y;
     return true;

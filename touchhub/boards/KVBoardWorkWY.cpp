@@ -34,12 +34,13 @@ bool CKVBoardWorkWY::Init(CDeviceBase* device)
     return LoadPenKeys() != 0;
 }
 
-bool CKVBoardWorkWY::CheckReport() { return DecodeWyReport(m_pData, m_iLen, m_frame); }
+bool CKVBoardWorkWY::CheckReport() { return WyReportPasses(m_pData, m_iLen); }
 
 int CKVBoardWorkWY::ReportKind() { return WyReportKind(m_frame.code); }
 
 bool CKVBoardWorkWY::ParseReport()
 {
+    ParseWyReport(m_pData, m_frame);
     const double a = m_frame.axisA;
     const double b = m_frame.axisB;
     m_dValueA = a;

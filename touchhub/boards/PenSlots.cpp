@@ -2,26 +2,20 @@
 
 #include <algorithm>
 
-PenSlots::PenSlots(PenSlotsRow row)
-    : m_rule(row.rule), m_iCapacity(std::clamp(row.slots, 0, static_cast<int>(MAX_SLOTS))), m_iSlots(m_iCapacity)
+PenSlots::PenSlots(PenSlotsRow row, TouchPair& pointer, TouchPair* slots)
+    : m_rule(row.rule), m_iCapacity(std::clamp(row.slots, 0, static_cast<int>(MAX_SLOTS))), m_iSlots(m_iCapacity),
+      m_pointer(&pointer), m_slots(slots)
 {
-    std::fill(std::begin(m_iPenId), std::end(m_iPenId), NONE);
-    std::fill(std::begin(m_bPenDown), std::end(m_bPenDown), false);
 }
 
 void PenSlots::Reset()
 {
-    m_iPointerId = NONE;
-    std::fill(std::begin(m_iPenId), std::end(m_iPenId), NONE);
-    std::fill(std::begin(m_bPenDown), std::end(m_bPenDown), false);
-}
-
-void PenSlots::Free(int slot)
-{
-    if (slot < 1 || slot > MAX_SLOTS)
-        return;
-    m_iPenId[slot] = NONE;
-    m_bPenDown[slot] = false;
+    m_pointer->contact = NONE;
+    for (int k = 1; k <= MAX_SLOTS; ++k)
+    {
+        m_slots[k].contact = NONE;
+        m_slots[k].down = false;
+    }
 }
 
 void PenSlots::SetSlotsInUse(int n) { m_iSlots = std::clamp(n, 0, m_iCapacity); }
@@ -29,7 +23,7 @@ void PenSlots::SetSlotsInUse(int n) { m_iSlots = std::clamp(n, 0, m_iCapacity); 
 bool PenSlots::HeldByPen(int id) const
 {
     for (int k = 1; k <= m_iSlots; ++k)
-        if (m_iPenId[k] == id)
+        if (m_slots[k].contact == id)
             return true;
     return false;
 }
@@ -37,43 +31,44 @@ bool PenSlots::HeldByPen(int id) const
 int PenSlots::SlotFor(int id) const
 {
     for (int k = 1; k <= m_iSlots; ++k)
-        if (m_iPenId[k] == id)
+        if (m_slots[k].contact == id)
             return k;
     for (int k = 1; k <= m_iSlots; ++k)
-        if (m_iPenId[k] == NONE)
+        if (m_slots[k].contact == NONE)
             return k;
     return 0;
 }
 
 int PenSlots::Record(int slot, int id, int state)
 {
+    TouchPair& pen = m_slots[slot];
     if (state == 1)
     {
-        m_iPenId[slot] = id;
-        if (m_bPenDown[slot])
+        pen.contact = id;
+        if (pen.down)
             return RECORD_MOVE;
-        m_bPenDown[slot] = true;
+        pen.down = true;
         return RECORD_DOWN;
     }
-    m_iPenId[slot] = NONE;
-    m_bPenDown[slot] = false;
+    pen.contact = NONE;
+    pen.down = false;
     return RECORD_UP;
 }
 
 void PenSlots::ChoosePointer(const std::vector<TrackPoint>& points)
 {
-    if (m_iPointerId != NONE || points.empty())
+    if (m_pointer->contact != NONE || points.empty())
         return;
     if (m_rule == PointerRule::FIRST_ONLY)
     {
         if (!HeldByPen(points.front().m_iId))
-            m_iPointerId = points.front().m_iId;
+            m_pointer->contact = points.front().m_iId;
         return;
     }
     for (const TrackPoint& p : points)
         if (!HeldByPen(p.m_iId))
         {
-            m_iPointerId = p.m_iId;
+            m_pointer->contact = p.m_iId;
             return;
         }
 }
@@ -85,14 +80,14 @@ void PenSlots::Dispatch(const std::vector<TrackPoint>& points, PenSlotsSink& sin
     {
         const int x = static_cast<int>(p.SmoothX());
         const int y = static_cast<int>(p.SmoothY());
-        if (p.m_iId == m_iPointerId)
+        if (p.m_iId == m_pointer->contact)
         {
             if (p.m_iState == 1)
                 sink.PointerMove(x, y);
             else if (p.m_iState == 0)
             {
                 sink.PointerLift(x, y);
-                m_iPointerId = NONE;
+                m_pointer->contact = NONE;
             }
             continue;
         }

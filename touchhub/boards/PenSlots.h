@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TouchPair.h"
 #include "tracker/TrackPoint.h"
 
 #include <vector>
@@ -36,20 +37,25 @@ public:
 
 // The pointer id and the pen slots over the contact tracker's output: one
 // contact drives the local pointer, the others hold pen slots 1..N from down
-// to lift; a contact that finds no slot is skipped until one frees.
+// to lift; a contact that finds no slot is skipped until one frees. The ids
+// and the slots' downs are the touches' own (the board's touch of the
+// pointer and of slot pens 1..N): when the board ends a touch, its id goes
+// with it.
 class PenSlots
 {
 public:
     enum
     {
         MAX_SLOTS = 15,
-        NONE = -1,
+        NONE = TouchPair::NO_CONTACT,
         RECORD_DOWN = 0,
         RECORD_MOVE = 1,
         RECORD_UP = 2,
     };
 
-    explicit PenSlots(PenSlotsRow row);
+    // pointer: the touch of the local pointer; slots: the touches of slot
+    // pens, slots[k] that of slot k (1..MAX_SLOTS).
+    PenSlots(PenSlotsRow row, TouchPair& pointer, TouchPair* slots);
 
     // Slots in use, within 0..the row's count (NUC uses contact count - 1).
     void SetSlotsInUse(int n);
@@ -69,19 +75,15 @@ public:
 
     // No pointer and every slot free (their touches were ended elsewhere).
     void Reset();
-    // The slot free (its pen was ended elsewhere).
-    void Free(int slot);
 
-    int PointerId() const { return m_iPointerId; }
-    void SetPointerId(int id) { m_iPointerId = id; }
-    int PenId(int slot) const { return m_iPenId[slot]; }
-    bool PenDown(int slot) const { return m_bPenDown[slot]; }
+    int PointerId() const { return m_pointer->contact; }
+    int PenId(int slot) const { return m_slots[slot].contact; }
+    bool PenDown(int slot) const { return m_slots[slot].down; }
 
 private:
     PointerRule m_rule;
     int m_iCapacity;
     int m_iSlots;
-    int m_iPointerId = NONE;
-    int m_iPenId[MAX_SLOTS + 1];      // index 0 unused, slots count from 1
-    bool m_bPenDown[MAX_SLOTS + 1];
+    TouchPair* m_pointer;
+    TouchPair* m_slots;
 };

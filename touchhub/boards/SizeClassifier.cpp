@@ -19,17 +19,6 @@ SizeRule RowSizeRule(const BoardClassRow& row)
     return r;
 }
 
-SizeRule NukSizeRule() { return RowSizeRule(*FindBoardClass(NUK_BOARD_TYPE)); }
-
-int ContactSizeSum(const unsigned char* report)
-{
-    BoardFrame frame;
-    frame.count = 2;
-    frame.contacts[0] = ReadContact(report + 1);
-    frame.contacts[1] = ReadContact(report + 11);
-    return ContactSizeSum(frame);
-}
-
 SizeClass ClassifySize(int scaled, int value1, int value2) { return ClassifySize(scaled, value1, value2, false); }
 
 SizeClass ClassifySize(int scaled, int value1, int value2, bool penAtValue1)

@@ -33,17 +33,11 @@ struct SizeRule
 
 struct BoardClassRow;
 
-// The NUK rule: scale 5, words always sent.
-SizeRule NukSizeRule();
 // A board's rule: the size factor of its table row, words always sent.
 SizeRule RowSizeRule(const BoardClassRow& row);
 
 // Recognition runs (and new touches are held back) when either is on.
 inline bool SizeRecognitionOn(bool sizeTest, int gesture) { return sizeTest || gesture != 0; }
-
-// Width + height of contact 1 (bytes 7-10), plus those of contact 2
-// (bytes 17-20) when its status (byte 11) is down; report holds 21 bytes or more.
-int ContactSizeSum(const unsigned char* report);
 
 // Below value1 pen, above value2 eraser, from value1 to value2 inclusive mouse
 // (signed comparisons).

@@ -28,6 +28,10 @@ struct TouchPair
     bool down = false;
     int x = 0;
     int y = 0;
+    // The contact that holds it, where the board follows contacts by id (a
+    // tracker id); NO_CONTACT none. It goes with the touch when that ends.
+    static constexpr int NO_CONTACT = -1;
+    int contact = NO_CONTACT;
 
     void Next()
     {
@@ -50,8 +54,6 @@ struct TouchPair
         if (said == UNSAID)
             said = LEFT;
     }
-    bool Began() const { return is && !was; }
-    bool Ended() const { return was && !is; }
 };
 
 enum TouchUser

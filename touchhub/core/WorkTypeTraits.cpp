@@ -1,36 +1,20 @@
 #include "WorkTypeTraits.h"
 
 #include <cstring>
-#include <iterator>
+#include <vector>
 
 namespace
 {
-// workType, cameraGrid, sideKeyTolX, calibrationSkip[, wrapsRawX[, serialCheck]]
-const WorkTypeTraits s_default = {"", false, 9, 8};
-
-const WorkTypeTraits s_rows[] = {
-    {"KVBoardWorkGAN", false, 13, 8},
-    {"KVBoardWorkGANC", false, 13, 8},
-    {"KVBoardWorkOMML", false, 9, 8, true, 1},
-    {"KVBoardWorkNU", false, 9, 12, false, 2},
-    {"KVBoardWorkNUL", false, 9, 8},
-    {"KVBoardWorkNUMOW", false, 9, 8},
-    {"KVBoardWorkNUC", false, 9, 8},
-    {"KVBoardWorkNUK", false, 9, 8},
-    {"KVBoardWorkKE", true, 9, 8},
-    {"KVBoardWorkFA", false, 9, 8, true, 1},
-    {"KVBoardWorkFAL", false, 9, 8, true, 1},
-    {"KVBoardWorkWY", false, 9, 8},
-};
-
 // The length of each row's name, counted once.
 struct NameLengths
 {
-    std::size_t of[std::size(s_rows)];
-    NameLengths()
+    int count = 0;
+    const WorkTypeTraits* rows;
+    std::vector<std::size_t> of;
+    NameLengths() : rows(WorkTypeTable(count))
     {
-        for (std::size_t r = 0; r < std::size(s_rows); ++r)
-            of[r] = std::strlen(s_rows[r].workType);
+        for (int r = 0; r < count; ++r)
+            of.push_back(std::strlen(rows[r].workType));
     }
 };
 
@@ -55,14 +39,8 @@ const WorkTypeTraits& TraitsOfWorkType(const wxString& workType)
     std::size_t length = 0;
     while (length < n && w[length] != L'\0')
         ++length;
-    for (std::size_t r = 0; r < std::size(s_rows); ++r)
-        if (s_lengths.of[r] == length && IsNamed(s_rows[r], w, length))
-            return s_rows[r];
-    return s_default;
-}
-
-const WorkTypeTraits* WorkTypeTable(int& count)
-{
-    count = static_cast<int>(std::size(s_rows));
-    return s_rows;
+    for (int r = 0; r < s_lengths.count; ++r)
+        if (s_lengths.of[static_cast<std::size_t>(r)] == length && IsNamed(s_lengths.rows[r], w, length))
+            return s_lengths.rows[r];
+    return UsualWorkType();
 }

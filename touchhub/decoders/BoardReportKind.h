@@ -14,6 +14,5 @@ enum BoardReportKind
     REPORT_KIND7 = 7,          // OnReportKind7
     REPORT_KIND8 = 8,          // OnReportKind8
     REPORT_KIND9 = 9,          // OnReportKind9
-    REPORT_OWN_LOOP = 10,      // boards that route their own way; in the usual routing a hard key code
-    REPORT_BY_STATE = 11,      // routed by m_state and the dual flags (DispatchByState)
+    REPORT_OWN_LOOP = 10,      // the classes of their own read loop, which never ask; in the usual routing a hard key code
 };

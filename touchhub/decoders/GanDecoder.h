@@ -14,10 +14,16 @@ enum
 };
 
 // A 64-byte report with the given id and `contacts` records at bytes 1 + 10 i
-// (2 on GAN and GANB, 4 on GANC).
+// (2 on GAN and GANB, 4 on GANC). Its check (length and id), its parse (false
+// for a count of records a frame cannot hold), and both.
+bool GanReportPasses(const unsigned char* bytes, int length, int reportId);
+bool ParseGanReport(const unsigned char* bytes, int contacts, BoardFrame& frame);
 bool DecodeGanReport(const unsigned char* bytes, int length, int reportId, int contacts, BoardFrame& frame);
 
 // GANCWZ, id 0x0A or 0x12: a 64-byte touch report (five records and the
 // frame count at byte 53) or a 16-byte key report (key state at byte 2, the
-// key's x and y at bytes 3-6, read as contact 1's record).
+// key's x and y at bytes 3-6, read as contact 1's record). The check, the
+// parse of a report that passed it, and both.
+bool GancwzReportPasses(const unsigned char* bytes, int length);
+void ParseGancwzReport(const unsigned char* bytes, int length, BoardFrame& frame);
 bool DecodeGancwzReport(const unsigned char* bytes, int length, BoardFrame& frame);

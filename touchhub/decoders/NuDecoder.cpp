@@ -1,7 +1,10 @@
 #include "NuDecoder.h"
 
+#include "ReportChecks.h"
+
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -14,18 +17,20 @@ int Fraction(int w1, int w2) { return w1 + w2 == 0 ? 0 : 255 * w1 / (w1 + w2); }
 int HalfWidth(int d) { return (std::abs(d) / 2) & 0xFF; }
 }
 
-unsigned char NuXor(const unsigned char* bytes, int n)
+unsigned char NuXor(const unsigned char* bytes, int n) { return ReportXor(bytes, n); }
+
+void BuildNuCommand(unsigned char* out, unsigned char opcode, unsigned char b3, unsigned char b4)
 {
-    unsigned char x = 0;
-    for (int i = 0; i < n; ++i)
-        x ^= bytes[i];
-    return x;
+    std::memset(out, 0, NU_REPORT_LEN);
+    out[0] = 0xEE;
+    out[1] = 0xCC;
+    out[2] = opcode;
+    out[3] = b3;
+    out[4] = b4;
+    out[15] = NuXor(out, 15);
 }
 
-bool NuCheckByte(const unsigned char* bytes, int length)
-{
-    return bytes && length >= NU_REPORT_LEN && bytes[15] == NuXor(bytes, 15);
-}
+bool NuCheckByte(const unsigned char* bytes, int length) { return Xor16Passes(bytes, length); }
 
 int NuRawX(int x1, int w1, int x2, int w2)
 {
@@ -47,6 +52,12 @@ bool DecodeNuReport(const unsigned char* bytes, int length, BoardFrame& frame)
 {
     if (!NuCheckByte(bytes, length))
         return false;
+    ParseNuReport(bytes, frame);
+    return true;
+}
+
+void ParseNuReport(const unsigned char* bytes, BoardFrame& frame)
+{
     const int x1 = Be16(bytes + 3), x2 = Be16(bytes + 6);
     const int y1 = Be16(bytes + 9), y2 = Be16(bytes + 12);
     Contact c;
@@ -58,7 +69,6 @@ bool DecodeNuReport(const unsigned char* bytes, int length, BoardFrame& frame)
     frame = BoardFrame{};
     frame.contacts[0] = c;
     frame.count = 1;
-    return true;
 }
 
 int NuDiameter(const Contact& c)

@@ -2,10 +2,21 @@
 
 #include "PenTrayWords.h"
 
+bool NukReportPasses(const unsigned char* bytes, int length)
+{
+    return bytes && length == NUK_REPORT_LEN && bytes[0] == NUK_REPORT_ID;
+}
+
 bool DecodeNukReport(const unsigned char* bytes, int length, BoardFrame& frame)
 {
-    if (!bytes || length != NUK_REPORT_LEN || bytes[0] != NUK_REPORT_ID)
+    if (!NukReportPasses(bytes, length))
         return false;
+    ParseNukReport(bytes, frame);
+    return true;
+}
+
+void ParseNukReport(const unsigned char* bytes, BoardFrame& frame)
+{
     frame = BoardFrame{};
     frame.count = 2;
     frame.contacts[0] = ReadContact(bytes + 1);
@@ -13,5 +24,4 @@ bool DecodeNukReport(const unsigned char* bytes, int length, BoardFrame& frame)
     // The tray word does not depend on the key-4 choice being known here.
     if (PenTrayWord(bytes[1], 0))
         frame.tray = bytes[1];
-    return true;
 }

@@ -1,6 +1,7 @@
 #include "OmDecoder.h"
 
 #include "BoardReportKind.h"
+#include "ReportChecks.h"
 
 namespace
 {
@@ -36,17 +37,21 @@ int OmReportKind(OmPacking packing, const BoardFrame& frame)
     return REPORT_OWN_LOOP;
 }
 
+bool OmReportPasses(const unsigned char* bytes, int length)
+{
+    return length == OM_REPORT_LEN && HeadXor8Passes(bytes, length);
+}
+
 bool DecodeOmReport(const unsigned char* bytes, int length, OmPacking packing, BoardFrame& frame)
 {
-    if (!bytes || length != OM_REPORT_LEN)
+    if (!OmReportPasses(bytes, length))
         return false;
-    if (bytes[0] != OM_HEAD_PEN1 && bytes[0] != OM_HEAD_PEN2)
-        return false;
-    unsigned char x = 0;
-    for (int i = 0; i < 7; ++i)
-        x ^= bytes[i];
-    if (bytes[7] != x)
-        return false;
+    ParseOmReport(bytes, packing, frame);
+    return true;
+}
+
+void ParseOmReport(const unsigned char* bytes, OmPacking packing, BoardFrame& frame)
+{
     BoardFrame f;
     f.code = bytes[2];
     Contact& c = f.contacts[0];
@@ -58,5 +63,4 @@ bool DecodeOmReport(const unsigned char* bytes, int length, OmPacking packing, B
     c.status = touch ? CONTACT_DOWN : CONTACT_UP;
     f.count = touch || release ? 1 : 0;
     frame = f;
-    return true;
 }

@@ -29,8 +29,11 @@ enum
 // key code) of a decoded frame. OM has no pen 2: either head touches and
 // releases as pen 1.
 int OmReportKind(OmPacking packing, const BoardFrame& frame);
-// Pure: false (frame untouched) unless length is 8, the head is one of the
-// two and the check byte matches. contacts[0] holds the raw point and the pen
-// (id 1 for head 0xEE, 2 for 0xAA); it counts, down or up, only in a touch
-// or release report. code is byte 2.
+// The report's check: length 8, the head one of the two, the check byte matching.
+bool OmReportPasses(const unsigned char* bytes, int length);
+// Pure, of a report that passed its check: contacts[0] holds the raw point
+// and the pen (id 1 for head 0xEE, 2 for 0xAA); it counts, down or up, only
+// in a touch or release report. code is byte 2.
+void ParseOmReport(const unsigned char* bytes, OmPacking packing, BoardFrame& frame);
+// The check, then the parse: false (frame untouched) when the check fails.
 bool DecodeOmReport(const unsigned char* bytes, int length, OmPacking packing, BoardFrame& frame);

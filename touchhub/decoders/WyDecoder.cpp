@@ -2,10 +2,21 @@
 
 #include <cmath>
 
+bool WyReportPasses(const unsigned char* bytes, int length)
+{
+    return bytes && length == WY_REPORT_LEN && bytes[0] == WY_HEAD && bytes[5] != WY_INVALID_MARK;
+}
+
 bool DecodeWyReport(const unsigned char* bytes, int length, BoardFrame& frame)
 {
-    if (!bytes || length != WY_REPORT_LEN || bytes[0] != WY_HEAD || bytes[5] == WY_INVALID_MARK)
+    if (!WyReportPasses(bytes, length))
         return false;
+    ParseWyReport(bytes, frame);
+    return true;
+}
+
+void ParseWyReport(const unsigned char* bytes, BoardFrame& frame)
+{
     BoardFrame f;
     f.axisA = bytes[1] | (bytes[2] << 8);
     f.axisB = (bytes[3] | (bytes[4] << 8)) - 16384;
@@ -16,7 +27,6 @@ bool DecodeWyReport(const unsigned char* bytes, int length, BoardFrame& frame)
     c.status = f.code == WY_TOUCH ? CONTACT_DOWN : CONTACT_UP;
     f.count = f.code == WY_TOUCH || f.code == WY_RELEASE ? 1 : 0;
     frame = f;
-    return true;
 }
 
 int WyReportKind(unsigned char code)

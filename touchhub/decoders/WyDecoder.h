@@ -18,9 +18,13 @@ enum
     WY_KIND_NONE = 10,
 };
 
-// Pure: false (frame untouched) unless length is 8, byte 0 is 3 and byte 5
-// is not 0xA0. Fills axisA, axisB, jumpQ and code; contacts[0] is the pen
-// (id 1), counted, down or up, only in a touch or release report.
+// The report's check: length 8, byte 0 is 3 and byte 5 is not 0xA0.
+bool WyReportPasses(const unsigned char* bytes, int length);
+// Pure, of a report that passed its check: axisA, axisB, jumpQ and code;
+// contacts[0] is the pen (id 1), counted, down or up, only in a touch or
+// release report.
+void ParseWyReport(const unsigned char* bytes, BoardFrame& frame);
+// The check, then the parse: false (frame untouched) when the check fails.
 bool DecodeWyReport(const unsigned char* bytes, int length, BoardFrame& frame);
 int WyReportKind(unsigned char code);
 // Drops implausible jumps of B; speed-first lets every report with A < 2200 through.

@@ -109,3 +109,4 @@ bool CDeviceBase::DetectModel()
 
 void CDeviceBase::SetRegion(int, int, int, int) {}
 void CDeviceBase::SetReportCheck(ReportCheck) {}
+int CDeviceBase::CheckedReportLength() const { return 0; }

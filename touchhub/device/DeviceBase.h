@@ -32,6 +32,9 @@ public:
     // The work thread names its reports' check once it owns the device; a
     // byte-stream transport then finds whole reports itself. Others ignore it.
     virtual void SetReportCheck(ReportCheck check);
+    // Reads of this length give only reports that passed that check, so the
+    // board takes them without checking again; 0: none.
+    virtual int CheckedReportLength() const;
 
     unsigned char m_bHardKeys = 0;
     unsigned char m_bOpened = 0;

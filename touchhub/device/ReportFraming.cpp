@@ -1,5 +1,7 @@
 #include "ReportFraming.h"
 
+#include "ReportChecks.h"
+
 #include <algorithm>
 
 CReportFraming::CReportFraming(ReportCheck check) : m_check(check), m_iLength(LengthOf(check)) {}
@@ -17,15 +19,13 @@ int CReportFraming::LengthOf(ReportCheck check)
 
 bool CReportFraming::Passes(ReportCheck check, const unsigned char* report)
 {
-    const int length = LengthOf(check);
-    if (!report || length == 0)
-        return false;
-    if (check == ReportCheck::HEAD_XOR8 && report[0] != 0xEE && report[0] != 0xAA)
-        return false;
-    unsigned char x = 0;
-    for (int i = 0; i < length - 1; ++i)
-        x ^= report[i];
-    return report[length - 1] == x;
+    switch (check)
+    {
+    case ReportCheck::HEAD_XOR8: return HeadXor8Passes(report, 8);
+    case ReportCheck::XOR16: return Xor16Passes(report, 16);
+    case ReportCheck::NONE: break;
+    }
+    return false;
 }
 
 int CReportFraming::Push(const unsigned char* bytes, int n)

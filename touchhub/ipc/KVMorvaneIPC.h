@@ -1,5 +1,7 @@
 #pragma once
 
+#include "IPCServerHost.h"
+
 #include <wx/sckipc.h>
 #include <wx/string.h>
 
@@ -15,20 +17,6 @@ class CKVMorvaneIPC;
 class wxIPV4address;
 class wxSocketServer;
 namespace IPCWire { struct Message; }
-
-// What the server asks of the application object besides work commands
-// (those go through WorkCommandSink()).
-class CIPCServerHost
-{
-public:
-    virtual ~CIPCServerHost() = default;
-    // A camera viewer connects: end the running board when it is a camera,
-    // so that it frees the camera; true when one was ended. Another board
-    // keeps running.
-    virtual bool ReleaseRunningCamera() = 0;
-    // A tool went away while no board runs: look for cameras again.
-    virtual void EnumerateCameras() = 0;
-};
 
 // The service's end of one tool conversation. The socket work is the
 // server's (it speaks the wx IPC wire itself, see CKVMorvaneIPC); this

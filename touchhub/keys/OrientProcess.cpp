@@ -104,8 +104,8 @@ bool COrientProcess::AddSample(int x, int y)
         else
             m_bPointDone = true;
     }
-    // Calls out without the lock: a new Start on the main thread must never
-    // wait for the tool link or the file.
+    // Calls out without the lock: a new Start from another thread must
+    // never wait for the tool link or the file.
     if (pointFinished)
         BoardServices().SendToClient("fin");
     if (!lastPoint)

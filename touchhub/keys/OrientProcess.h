@@ -57,7 +57,7 @@ private:
     // (when the work type wraps at all).
     int UnwrapRawX(int x) const;
 
-    mutable std::mutex m_mutex;   // Start (main thread) against samples (work thread)
+    mutable std::mutex m_mutex;   // Start against samples, whichever threads they come from
 
     int m_iPoints = 0;
     int m_iDone = 0;

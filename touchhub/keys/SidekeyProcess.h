@@ -42,8 +42,8 @@ public:
     // The pen keys' actions, made once.
     static const wxString& FrontAction();
     static const wxString& BackAction();
-    // Main thread, when the side-key timer ends the double-press window:
-    // fires the pending action.
+    // Work thread, when the side-key timer's end reaches it (the double-press
+    // window is over): fires the pending action.
     void RunPendingKey();
     // Work thread: the window is over by the clock though its timer's end has
     // not come yet: the pending action fires now, and that end finds it done.
@@ -121,8 +121,7 @@ private:
     void CloseWindowLocked(CEffects& fx);
     void SendImmediateLocked(const wxString& action, CEffects& fx);
 
-    // Pending key, window and user are shared between the work thread
-    // (presses) and the main thread (window end).
+    // Pending key, window and user change together, under one lock.
     mutable std::mutex m_mutex;
 
     wxString m_arrCommands[KEY_COUNT];

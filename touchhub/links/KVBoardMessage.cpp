@@ -1,5 +1,7 @@
 #include "KVBoardMessage.h"
 
+#include "BoardList.h"
+
 #include <climits>
 #include <cstdlib>
 
@@ -7,13 +9,6 @@ namespace KVBoardMessage
 {
 namespace
 {
-const char* const kStyles[kLastStyle + 1] = {
-    "StyleOM",   "StyleOML",  "StyleFA",   "StyleFAJ",   "StyleFAL",  "StyleFALJ", "StyleNU",   "StyleNUJ",
-    "StyleNUL",  "StyleNULJ", "StyleNUKJ", "StyleNUKLJ", "StyleNUC",  "StyleNUC",  "StyleNUC",  "StyleNUC",
-    "StyleWY",   "StyleKE",   "StyleKESA", "StyleKESE",  "StyleGAN",  "StyleGAN",  "StyleGANC", "StyleGANC",
-    "StyleZA",   "StyleOMM",  "StyleOMML", "StyleNUMOW", "StylePenHolder",
-};
-
 const char* const kReceived[] = {
     "Start", "Close", "StartDualSplit", "StartDual", "ShutDownDual", "WorkRect",
     "Earea", "Mouse", "Pen",            "InBoardFrm", "NotInBoardFrm",
@@ -79,9 +74,8 @@ bool StartsWith(std::string_view s, std::string_view prefix)
 
 const char* StyleName(int boardType)
 {
-    if (boardType < 0 || boardType > kLastStyle)
-        return nullptr;
-    return kStyles[boardType];
+    const BoardTypeFacts* facts = FindBoardType(boardType);
+    return facts ? facts->style : nullptr;
 }
 
 std::string BuildCommand(int index, int style)

@@ -33,7 +33,6 @@ enum Received
 };
 
 constexpr int kMaxDatagram = 50;   // longest datagram of the link, in bytes
-constexpr int kLastStyle = 28;     // highest BoardType with a style name
 
 // One received text taken apart.
 struct Parsed
@@ -45,7 +44,7 @@ struct Parsed
     std::string argument;   // WorkRect: the text from its argument position
 };
 
-// The style name of a BoardType, nullptr when it has none.
+// The style name of a BoardType (the board list's), nullptr when it has none.
 const char* StyleName(int boardType);
 
 // The datagram text of a sent message; empty for an index that is not sent.
