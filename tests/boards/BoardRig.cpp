@@ -1,8 +1,6 @@
 #include "BoardRig.h"
 
 #include "BoardFactory.h"
-#include "ConfigXML.h"
-#include "KVClock.h"
 #include "MouseCtrlBase.h"
 #include "RowCommands.h"
 #include "SidekeyProcess.h"
@@ -13,33 +11,6 @@
 
 namespace rig
 {
-namespace
-{
-// Pauses that take no time, while it lives (when asked for).
-class NoWaitClock : public KVClock::Source
-{
-public:
-    explicit NoWaitClock(bool on) : m_bOn(on)
-    {
-        if (m_bOn)
-            KVClock::SetSource(this);
-    }
-    ~NoWaitClock() override
-    {
-        if (m_bOn)
-            KVClock::SetSource(nullptr);
-    }
-    void SleepMs(int ms) override { m_now += static_cast<std::uint64_t>(ms > 0 ? ms : 0); }
-    std::uint64_t NowMs() override { return m_now; }
-    // Time that passes without a pause (a camera's reads do not wait).
-    void Pass(int ms) { m_now += static_cast<std::uint64_t>(ms); }
-
-private:
-    bool m_bOn;
-    std::uint64_t m_now = 1000000;
-};
-}
-
 // As the board sends them (a board may ask for more than it sends).
 int BoardRig::ReportLength() const { return static_cast<int>(Row().down(0, 0, 0).size()); }
 
@@ -53,34 +24,24 @@ void BoardRig::Start(const th::BoardSettings& s)
     const BoardClassRow* row = ClassRow();
     ASSERT_NE(row, nullptr);
     ASSERT_NE(row->create, nullptr) << row->className << " is not built";
-    board.reset();
-    EnterFolder(th::BoardConfigText(row->workType, s));
-    // A board's start reads the settings many times: no pause after each
-    // (the pause as the test found it comes back at its end).
-    if (m_iLoadPause < 0)
-        m_iLoadPause = CConfigXML::LoadPause();
-    CConfigXML::SetLoadPause(0);
-    board.reset(Row().classRow ? row->create(*row) : Make(Row().boardType));
-    DeviceInfo info = th::FakeDevice::DefaultInfo();
-    info.type = Row().boardType;
-    dev = new th::FakeDevice(info);
-    bool ok = false;
-    {
-        NoWaitClock clock(Row().prepare != nullptr);
-        if (Row().prepare)
-            Row().prepare(*dev);
-        ok = Begin(*board, dev);
-    }
-    ASSERT_TRUE(ok) << startOutput;
-    Instrument(*board, row->workType, 10.0 / Row().rawDivisor);
+    dev = new th::FakeDevice(InfoOf(Row().boardType));
+    if (Row().prepare)
+        Row().prepare(*dev);
+    th::BoardStart how;
+    how.device = dev;
+    how.divisor = 10.0 / Row().rawDivisor;
+    how.classRow = Row().classRow ? row : nullptr;
+    StartBoard(board, Row().boardType, th::BoardConfigText(row->workType, s), how);
 }
 
-void BoardRig::TearDown()
+void BoardRig::StartWithSideKeys()
 {
-    board.reset();
-    if (m_iLoadPause >= 0)
-        CConfigXML::SetLoadPause(m_iLoadPause);
+    th::BoardSettings s;
+    s.softKeys = 1;
+    Start(s);
 }
+
+void BoardRig::TearDown() { board.reset(); }
 
 void BoardRig::Stroke(int n, std::initializer_list<std::pair<int, int>> points)
 {
@@ -162,6 +123,26 @@ int BoardRig::ReadsToLost() const
     return 3 * std::max(1, limit);
 }
 
+Bytes BoardRig::LinkDown(int command, int x, int y) const
+{
+    if (Row().linkDown)
+        return Row().linkDown(command, x, y);
+    return DualDown(command == START_DUAL ? 1 : 0, x, y);
+}
+
+std::vector<std::string> BoardRig::LinkRecords() const
+{
+    std::vector<std::string> out;
+    for (const auto& c : rec.calls())
+        if (c.what == "SendDualPointer")
+            out.push_back("pen 2 " + std::to_string(c.args[0]) + " " + std::to_string(c.args[1]) + "," +
+                          std::to_string(c.args[2]));
+        else if (c.what == "SendDualValues")
+            out.push_back("slot " + std::to_string(c.args[0]) + " " + std::to_string(c.args[1]) + " " +
+                          std::to_string(c.args[2]) + "," + std::to_string(c.args[3]));
+    return out;
+}
+
 void BoardRig::Unplug()
 {
     dev->scriptGone();
@@ -205,8 +186,7 @@ TEST_P(BoardRig, DroppedReadsChangeNothing)
         SCOPED_TRACE(result);
         Feed(down, result);
         EXPECT_TRUE(mouse->log().empty());
-        EXPECT_TRUE(rec.callsOf("OnSend").empty());
-        EXPECT_TRUE(rec.callsOf("SendDualPointer").empty());
+        EXPECT_TRUE(rec.calls().empty()) << rec.calls().front().what;
     }
     Feed(down);
     EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"}));
@@ -249,7 +229,9 @@ TEST_P(BoardRig, RecordedStrokeIsOnePress)
 }
 
 // A stroke that runs onto a soft side key: the key takes the touch, so the
-// button is let go before the finger is, and the key fires once.
+// button is let go before the finger is, and the key fires once; the next
+// touch is a press of its own where it starts. A stroke lifted on a key
+// (no report of it down there) lets go of the button and fires nothing.
 TEST_P(BoardRig, SideKeyTakeOverReleases)
 {
     if (!Row().keyTakesTouch)
@@ -258,9 +240,7 @@ TEST_P(BoardRig, SideKeyTakeOverReleases)
         GTEST_SKIP() << "its touches at the zones' height are off the screen";
     if (!Row().zonesInReach)
         GTEST_SKIP() << "the rig's zones are out of the row's reach";
-    th::BoardSettings s;
-    s.softKeys = 1;
-    Start(s);
+    StartWithSideKeys();
     // On the screen all the way: boards may drop points beyond its edges.
     Feed(Row().down(0, 5000, 10700));
     Feed(Row().down(0, 2000, 10700));
@@ -273,6 +253,19 @@ TEST_P(BoardRig, SideKeyTakeOverReleases)
     EXPECT_EQ(Count("up"), 1);
     EXPECT_EQ(board->m_pSidekey->Pending(), Row().downFiresKey ? "mous" : "");
     EXPECT_EQ(rec.callsOf("PostCommand").size(), Row().downFiresKey ? 1u : 0u) << "one key window";
+    mouse->clear();
+    Feed(Row().down(0, 8000, 8000));
+    EXPECT_EQ(mouse->log(), (Log{"move 800,800", "down"})) << "a press of its own";
+    Feed(Row().up(0, 8000, 8000));
+
+    mouse->clear();
+    rec.clear();
+    Feed(Row().down(0, 5000, 10700));
+    Feed(Row().down(0, 2000, 10700));
+    Feed(Row().up(0, 300, 10700));
+    EXPECT_EQ(Leftover(), "");
+    EXPECT_EQ(Count("down"), 1);
+    EXPECT_EQ(Calls("PostCommand"), 0) << "no key";
 }
 
 // In the dual full mode a soft side key takes the touch of the contact on
@@ -285,9 +278,7 @@ TEST_P(BoardRig, DualFullSideKeyTakesTheTouchOfItsContact)
         GTEST_SKIP() << "the release report ends the touch";
     if (!Row().zonesInReach)
         GTEST_SKIP() << "the rig's zones are out of the row's reach";
-    th::BoardSettings s;
-    s.softKeys = 1;
-    Start(s);
+    StartWithSideKeys();
     if (!BoardCommand(START_DUAL, th::DUAL_LINK_PORT))
         GTEST_SKIP() << "no dual full mode";
     Feed(DualDown(0, 2000, 10700));
@@ -313,8 +304,9 @@ TEST_P(BoardRig, DualFullSideKeyTakesTheTouchOfItsContact)
 }
 
 // A dual session that ends with contacts down lifts its pens over the link
-// once, and the next session starts clean: no stale up goes over the new
-// link, and its first touch presses the local pointer.
+// once and leaves nothing of them: the common mode's next touch presses
+// where it starts, and the next session starts clean (no stale up goes over
+// the new link, and its first touch presses the local pointer).
 TEST_P(BoardRig, ARestartedDualSessionStartsClean)
 {
     for (int command : {START_DUAL, START_DUAL_SPLIT})
@@ -335,6 +327,13 @@ TEST_P(BoardRig, ARestartedDualSessionStartsClean)
         Feed(Row().up(1, 12100, 6100));
         Feed(Row().up(0, 5000, 6000));
         EXPECT_EQ(Leftover(), "");
+        // Nothing of them is left for the common mode's next touch.
+        mouse->clear();
+        rec.clear();
+        Feed(Row().down(0, 8000, 8000));
+        EXPECT_EQ(mouse->log(), (Log{"move 800,800", "down"}));
+        Feed(Row().up(0, 8000, 8000));
+        EXPECT_EQ(Leftover(), "");
         ASSERT_TRUE(BoardCommand(command, th::DUAL_LINK_PORT));
         mouse->clear();
         rec.clear();
@@ -349,45 +348,17 @@ TEST_P(BoardRig, ARestartedDualSessionStartsClean)
     }
 }
 
-// In the split mode the left half drives the local pointer and the right
-// half the second pen; a lone contact near the middle waits.
-TEST_P(BoardRig, SplitAroundTheMiddle)
-{
-    if (!Row().dualModes)
-        GTEST_SKIP() << "no dual modes";
-    Start();
-    ASSERT_TRUE(BoardCommand(START_DUAL_SPLIT, th::DUAL_LINK_PORT));
-    DualStroke(0, {{9000, 5000}});
-    EXPECT_EQ(mouse->log(), (Log{"move 900,500", "down", "up"}));
-    EXPECT_TRUE(Dual().empty());
-    mouse->clear();
-    DualStroke(0, {{12000, 6000}});
-    EXPECT_TRUE(mouse->log().empty());
-    EXPECT_EQ(Dual(), (std::vector<std::string>{"1 1200,600", "0 1200,600", "2 1200,600"}));
-}
-
-// Ending the dual mode lifts a second pen that is still down.
-TEST_P(BoardRig, StopDualLiftsTheSecondPen)
-{
-    if (!Row().dualModes)
-        GTEST_SKIP() << "no dual modes";
-    Start();
-    ASSERT_TRUE(BoardCommand(START_DUAL_SPLIT, th::DUAL_LINK_PORT));
-    Feed(DualDown(0, 12000, 6000));
-    ASSERT_EQ(Dual().size(), 2u);
-    ASSERT_TRUE(BoardCommand(STOP_DUAL, 0));
-    Feed(Bytes(static_cast<size_t>(ReportLength()), 0), 0);   // the work thread's next pass
-    EXPECT_EQ(Dual().back(), "2 1200,600");
-    EXPECT_EQ(rec.callsOf("DestroyDualSock").size(), 1u);
-}
-
-// While a calibration runs, touches feed the collector, not the pointer.
+// While a calibration runs, touches feed the collector, not the pointer,
+// nor a soft side key; its end brings the usual handling back.
 TEST_P(BoardRig, CalibrationKeepsThePointerStill)
 {
-    Start();
+    StartWithSideKeys();
     ASSERT_TRUE(BoardCommand(START_ORIENT, 4));
     Stroke(0, {{5000, 6000}, {5000, 6000}, {5000, 6000}});
+    Stroke(0, {{300, 10700}, {300, 10700}});   // on a side-key zone
     EXPECT_TRUE(mouse->log().empty());
+    EXPECT_TRUE(Words().empty());
+    EXPECT_EQ(Calls("PostCommand"), 0);
     ASSERT_TRUE(BoardCommand(END_ORIENT, 0));
     Feed(Row().down(0, 5000, 6000));
     EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"}));
@@ -439,31 +410,6 @@ TEST_P(BoardRig, EveryTouchEndsWhateverEndsIt)
             }
             EXPECT_EQ(Leftover(), "");
         }
-}
-
-// A dual session that ends with contacts down leaves nothing of them for
-// the next: its first touch presses the local pointer where it starts.
-TEST_P(BoardRig, TheTouchAfterADualSessionPresses)
-{
-    Start();
-    for (int command : {START_DUAL, START_DUAL_SPLIT})
-    {
-        SCOPED_TRACE(command);
-        if (!BoardCommand(command, th::DUAL_LINK_PORT))
-            continue;
-        Feed(DualDown(0, 5000, 6000));
-        Feed(DualDown(1, 12000, 6000));
-        BoardCommand(STOP_DUAL, 0);
-        Feed(Row().up(0, 5000, 6000));
-        Feed(Row().up(1, 12000, 6000));
-        EXPECT_EQ(Leftover(), "");
-        mouse->clear();
-        rec.clear();
-        Feed(Row().down(0, 8000, 8000));
-        EXPECT_EQ(mouse->log(), (Log{"move 800,800", "down"}));
-        Feed(Row().up(0, 8000, 8000));
-        mouse->clear();
-    }
 }
 }
 
@@ -525,9 +471,10 @@ TEST_P(BoardRig, AHeldStrokeEndsOnceWhateverHappensDuringIt)
         board.reset();
         rec.dualConnectResult = true;
         Start();
-        NoWaitClock clock(true);
         if (mode.command)
+        {
             ASSERT_TRUE(BoardCommand(mode.command, th::DUAL_LINK_PORT));
+        }
         const bool dual = mode.command != 0;
         Feed(dual ? DualDown(0, 5000, 6000) : Row().down(0, 5000, 6000));
         Feed(dual ? DualDown(0, 5200, 6100) : Row().down(0, 5200, 6100));
@@ -552,7 +499,9 @@ TEST_P(BoardRig, AHeldStrokeEndsOnceWhateverHappensDuringIt)
             for (int i = 0; i < reads; ++i)
             {
                 if (i == reads - 1 && !(timed && mid.what == MidStroke::READ_ERRORS))
+                {
                     EXPECT_NE(Leftover(), "") << "ended before the board counted as lost";
+                }
                 clock.Pass(dev->m_iReadTimeout);
                 Feed(Bytes(static_cast<size_t>(ReportLength()), 0), mid.what == MidStroke::SILENCE ? 0 : -1);
             }
@@ -598,9 +547,13 @@ TEST_P(BoardRig, AHeldStrokeEndsOnceWhateverHappensDuringIt)
         // A calibration or a size test takes the next touch; after its
         // end, the desktop does.
         if (CKVBoardWorkBase::Calibrating(board->m_state.load()))
+        {
             ASSERT_TRUE(BoardCommand(END_ORIENT, 0));
+        }
         if (mid.code == SIZE_TEST)
+        {
             ASSERT_TRUE(BoardCommand(SIZE_TEST, 0));
+        }
         mouse->clear();
         rec.clear();
         Feed(dualNow ? DualDown(0, 8000, 8000) : Row().down(0, 8000, 8000));

@@ -5,8 +5,10 @@
 // factory from the row's BoardType (or from the row's own class row, for a
 // board that only the tests build), gets a scripted device, the recording
 // services, a recording pointer and a raw / 10 conversion, and is driven one
-// loop pass at a time.
+// loop pass at a time on the test clock.
 #include "BoardBench.h"
+#include "HookClock.h"
+#include "NoLoadPause.h"
 #include "TouchLedger.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +63,15 @@ struct BoardRow
     // Reports of strokeFile that make the stroke (0: all); a recording may go
     // on with reports of other kinds.
     int strokeReports = 0;
+    // A report that holds the pen of the dual link down at raw (x, y) in the
+    // dual mode the command began (empty: no pen of the link in that mode);
+    // nullptr: contact 1 alone in the full mode, contact 0 in the split mode.
+    Bytes (*linkDown)(int command, int x, int y) = nullptr;
+    // The read without a report at which the board is announced lost; the
+    // start is sent again with each from the third of that on. 0: never.
+    int lostAt = 0;
+    // "TIME_LIMIT" is printed with the announcement.
+    bool timeLimitLine = false;
     // The class row of a board that only the tests build; the factory's row
     // of boardType when null.
     const BoardClassRow* classRow = nullptr;
@@ -74,6 +85,7 @@ class BoardRig : public ::testing::TestWithParam<BoardRow>, protected th::BoardB
 {
 protected:
     void Start(const th::BoardSettings& s = th::BoardSettings());
+    void StartWithSideKeys();   // the soft side keys on
     void TearDown() override;
 
     const BoardRow& Row() const { return GetParam(); }
@@ -107,9 +119,18 @@ protected:
     // Reads without a report up to the one at which the board counts as
     // lost (three times its miss limit).
     int ReadsToLost() const;
+    // The row's report of the link's pen (see BoardRow::linkDown).
+    Bytes LinkDown(int command, int x, int y) const;
+    // The records of the dual link in order: "pen 2 <cmd> x,y" and
+    // "slot <n> <record> x,y".
+    std::vector<std::string> LinkRecords() const;
+    int Calls(const std::string& what) const { return static_cast<int>(rec.callsOf(what).size()); }
+    // The screen's point of the row's raw (x, y), as the pointer logs it.
+    static std::string At(int x, int y) { return std::to_string(x / 10) + "," + std::to_string(y / 10); }
 
+    th::HookClock clock;   // pauses take no time
     std::unique_ptr<CKVBoardWorkBase> board;   // destroyed first: its teardown writes the file
     th::FakeDevice* dev = nullptr;
-    int m_iLoadPause = -1;   // as it was before Start
+    th::NoLoadPause m_noPause;   // a board's start reads the settings many times
 };
 }

@@ -3,8 +3,8 @@
 // links see these answers; they are decided without running board code.
 #include "BoardDoubles.h"
 #include "BoardFactory.h"
-#include "ConfigXML.h"
 #include "KVBoardWorkBase.h"
+#include "NoLoadPause.h"
 #include "RecordingServices.h"
 #include "TestSupport.h"
 #include "WorkCommand.h"
@@ -82,13 +82,6 @@ bool Expected(const std::string& className, int code, int value)
 class CommandAnswers : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_iLoadPause = CConfigXML::LoadPause();
-        CConfigXML::SetLoadPause(0);
-    }
-    void TearDown() override { CConfigXML::SetLoadPause(m_iLoadPause); }
-
     // A board of the row as the factory makes it, in a folder of its settings.
     std::unique_ptr<CKVBoardWorkBase> Make(const BoardClassRow& row)
     {
@@ -104,7 +97,7 @@ protected:
     th::RecordingServices rec;
     std::unique_ptr<th::ConfigFolder> m_folder;
     std::unique_ptr<CKVBoardWorkBase> board;
-    int m_iLoadPause = 0;
+    th::NoLoadPause m_noPause;
 };
 }
 

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/types.h>
 
 namespace
@@ -19,20 +18,6 @@ namespace
 char g_path[256];
 std::atomic<bool> g_counting{false};
 std::atomic<int> g_count{0};
-std::mutex g_hookMutex;
-std::function<void()> g_hook;
-
-void Counted()
-{
-    ++g_count;
-    std::function<void()> hook;
-    {
-        std::lock_guard<std::mutex> lock(g_hookMutex);
-        hook.swap(g_hook);
-    }
-    if (hook)
-        hook();
-}
 }
 
 namespace th
@@ -46,12 +31,6 @@ void CountOpensOf(const char* path)
 }
 
 int OpenCountOf() { return g_count; }
-
-void OnNextOpen(std::function<void()> hook)
-{
-    std::lock_guard<std::mutex> lock(g_hookMutex);
-    g_hook = std::move(hook);
-}
 }
 
 // Takes the place of the C library's fopen for the whole test program
@@ -63,7 +42,7 @@ FILE* CountedOpen(const char* name, const char* path, const char* mode)
     using Fn = FILE* (*)(const char*, const char*);
     const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
     if (g_counting && path && std::strcmp(path, g_path) == 0)
-        Counted();
+        ++g_count;
     return real(path, mode);
 }
 }
@@ -87,7 +66,7 @@ int CountedOpenFd(const char* name, const char* path, int flags, mode_t mode)
     using Fn = int (*)(const char*, int, ...);
     const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
     if (g_counting && path && (flags & O_ACCMODE) == O_RDONLY && std::strcmp(path, g_path) == 0)
-        Counted();
+        ++g_count;
     return real(path, flags, mode);
 }
 
@@ -119,7 +98,7 @@ int CountedOpenAt(const char* fn, int dirfd, const char* name, int flags, va_lis
     using Fn = int (*)(int, const char*, int, ...);
     const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, fn));
     if (g_counting && (flags & O_ACCMODE) == O_RDONLY && IsCountedName(dirfd, name))
-        Counted();
+        ++g_count;
     return real(dirfd, name, flags, mode);
 }
 }

@@ -4,12 +4,8 @@
 // or openat for reading), so a test can see each attempt the accessor makes
 // on its file (including attempts on a file that does not exist), whether
 // by path or by name in its folder. Every call goes on to the real function.
-#include <functional>
-
 namespace th
 {
 void CountOpensOf(const char* path);  // starts counting from 0
 int OpenCountOf();
-// Runs hook once, inside the next counted open, before the real open.
-void OnNextOpen(std::function<void()> hook);
 }

@@ -158,7 +158,6 @@ protected:
         const BoardClassRow* row = FindBoardClass(boardType);
         ASSERT_NE(row, nullptr);
         m_workType = row->workType;
-        EnterFolder(th::BoardConfigText(m_workType, th::BoardSettings()));
         DeviceInfo info;
         info.vid = kVid;
         info.pid = kPid;
@@ -172,10 +171,10 @@ protected:
         ASSERT_TRUE(m_dev->Init());
         ASSERT_EQ(m_dev->m_iReadTimeout, kTimeout);
         ASSERT_TRUE(m_fault->Find());
-        m_board.reset(Make(boardType));
-        ASSERT_NE(m_board, nullptr);
-        ASSERT_TRUE(Begin(*m_board, m_dev, beginLoop)) << startOutput;
-        Instrument(*m_board, m_workType);
+        th::BoardStart how;
+        how.device = m_dev;
+        how.beginLoop = beginLoop;
+        StartBoard(m_board, boardType, th::BoardConfigText(m_workType, th::BoardSettings()), how);
         // The process keeps the first limit it computed: this program's is the boards' own.
         ASSERT_TRUE(!beginLoop || m_board->Loop().ownMissLimit || CKVBoardWorkBase::MissLimit() == 3);
         AnswerQueries(0);
@@ -314,7 +313,7 @@ TEST_P(LoopRow, FailingReadsAreMissesThatCostATimeOutAtMost)
     ASSERT_NO_FATAL_FAILURE(Start(GetParam().boardType));
     const size_t queriesBefore = m_dev->queriesAt.size();
     ASSERT_TRUE(m_fault->Break());
-    clock.sleeps.clear();
+    clock.ClearSleeps();
     const std::uint64_t start = clock.now;
     testing::internal::CaptureStdout();
     int lostAt = 0;
@@ -328,7 +327,7 @@ TEST_P(LoopRow, FailingReadsAreMissesThatCostATimeOutAtMost)
             lostAfterMs = clock.now - start;
         }
     }
-    const std::vector<int> pauses = clock.sleeps;
+    const std::vector<int> pauses = clock.Sleeps();
     ASSERT_TRUE(m_fault->Mend());
     Send(GetParam().touch);
     const std::uint64_t mended = clock.now;

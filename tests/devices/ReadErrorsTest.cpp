@@ -4,7 +4,7 @@
 // umockdev cannot make a present node fail its reads, so the burst is laid
 // between the board and the real device; everything else is the real path.
 #include "DeviceHid.h"
-#include "KVClock.h"
+#include "HookClock.h"
 #include "NukFixture.h"
 #include "UmockBoard.h"
 
@@ -53,20 +53,6 @@ private:
     int m_iFailures = 0;
 };
 
-// Pauses pass at once; the device's own waits are real.
-class QuickClock : public KVClock::Source
-{
-public:
-    void SleepMs(int ms) override
-    {
-        sleeps.push_back(ms);
-        now += static_cast<std::uint64_t>(ms > 0 ? ms : 0);
-    }
-    std::uint64_t NowMs() override { return now; }
-    std::uint64_t now = 1000;
-    std::vector<int> sleeps;
-};
-
 class ReadErrors : public ::testing::Test, protected th::BoardBench
 {
 protected:
@@ -79,20 +65,18 @@ protected:
         ASSERT_FALSE(m_usb->AddHidBoard(0x3F2A, 0x1103).empty());
         m_ptm = m_usb->DevFd("/dev/hidraw0");
         ASSERT_GE(m_ptm, 0);
-        EnterFolder(ConfigText(Settings()));
         m_dev = new FlakyDevice(new CDeviceHid(th::FakeDevice::DefaultInfo()));
         const bool open = m_dev->Open() && m_dev->Init();
         m_dev->m_iReadTimeout = 100;   // a quiet board ends a pass soon
-        m_board = std::make_unique<CKVBoardWorkNUK>();
-        const bool ok = open && Begin(*m_board, m_dev, false);
-        KVClock::SetSource(&m_clock);
-        ASSERT_TRUE(ok) << startOutput;
-        Instrument(*m_board, "KVBoardWorkNUK");
+        ASSERT_TRUE(open);
+        th::BoardStart how;
+        how.device = m_dev;
+        how.beginLoop = false;
+        StartBoard(m_board, CKVBoardWorkNUK::BOARD_TYPE, ConfigText(Settings()), how);
     }
     void TearDown() override
     {
         m_board.reset();
-        KVClock::SetSource(nullptr);
         m_usb.reset();
         m_folder.reset();
     }
@@ -112,7 +96,7 @@ protected:
         return n;
     }
 
-    QuickClock m_clock;
+    th::HookClock m_clock{1000};   // the device's own waits are real
     std::unique_ptr<th::UmockBoard> m_usb;
     std::unique_ptr<CKVBoardWorkNUK> m_board;
     FlakyDevice* m_dev = nullptr;
@@ -124,10 +108,10 @@ TEST_F(ReadErrors, BurstWhileTheBoardIsThereThenItsReportsAgain)
     Send(Down(5000, 6000));
     std::string out = Steps(1);
     m_dev->Fail(6);
-    m_clock.sleeps.clear();
+    m_clock.ClearSleeps();
     out += Steps(6);
     // No pause is longer than a read that times out (100 ms here).
-    EXPECT_EQ(m_clock.sleeps, (std::vector<int>(6, 100)));
+    EXPECT_EQ(m_clock.Sleeps(), (std::vector<int>(6, 100)));
     Send(Down(5100, 6100));
     Send(Up(5100, 6100));
     out += Steps(2);
@@ -143,10 +127,10 @@ TEST_F(ReadErrors, UnplugIsARemovalSaidOnceAndTheLoopSleeps)
     Send(Down(5000, 6000));
     Steps(1);
     ASSERT_TRUE(th::HangUp(m_ptm));   // the node hangs up under the reader
-    m_clock.sleeps.clear();
+    m_clock.ClearSleeps();
     const std::string out = Steps(4);
     EXPECT_EQ(m_dev->m_bGone, 1);
     EXPECT_EQ(out, "**KVLog**KVBoardWorkNUK: the device is gone, waiting for the stop\n");
-    EXPECT_EQ(m_clock.sleeps, (std::vector<int>(3, CKVBoardWorkBase::GONE_PAUSE_MS)));
+    EXPECT_EQ(m_clock.Sleeps(), (std::vector<int>(3, CKVBoardWorkBase::GONE_PAUSE_MS)));
 }
 }

@@ -106,7 +106,6 @@ protected:
         std::signal(SIGHUP, SIG_IGN);
         g_bSoftStarted = false;
         g_bInBoardFrame = false;
-        EnterFolder(PenConfigText("KVBoardWorkOMML", PenSettings()));
         m_usb = std::make_unique<th::UmockBoard>();
         ASSERT_FALSE(m_usb->AddSerialBridge(kVid, kPid).empty());
         m_ptm = m_usb->DevFd("/dev/ttyUSB0");
@@ -123,10 +122,9 @@ protected:
         ASSERT_TRUE(dev->Init());
         // A quiet line ends a pass soon.
         dev->m_iReadTimeout = 50;
-        m_board.reset(Make(1));
-        ASSERT_NE(m_board, nullptr);
-        ASSERT_TRUE(Begin(*m_board, dev)) << startOutput;
-        Instrument(*m_board, "KVBoardWorkOMML");
+        th::BoardStart how;
+        how.device = dev;
+        StartBoard(m_board, 1, PenConfigText("KVBoardWorkOMML", PenSettings()), how);
     }
     void TearDown() override
     {

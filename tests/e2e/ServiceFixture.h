@@ -5,12 +5,14 @@
 // read back, the whiteboard application's UDP end, a working folder with the
 // shipped settings on a free IPC port, the emulated board and the service
 // process, ended with SIGTERM at the test's end.
+#include "DeviceInfo.h"
 #include "E2EHarness.h"
 #include "UmockBoard.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
@@ -37,6 +39,15 @@ inline std::string ServiceSettings(int port = 0)
 {
     const std::string xml = ShippedConfig();
     return xml.empty() ? xml : SetAttribute(xml, "Global", "port", "num", std::to_string(port ? port : FreeTcpPort()));
+}
+
+// A board for the service program's command line ("--board" takes it):
+// ids in hex, its kind (DeviceInfo), BoardType and line speed.
+inline std::string BoardArg(int vid, int pid, int kind, int type, int baud = 0)
+{
+    char arg[64];
+    std::snprintf(arg, sizeof(arg), "%04X:%04X:%d:%d:%d", vid, pid, kind, type, baud);
+    return arg;
 }
 
 // The pointer goes where the board puts it, so that it can be compared with

@@ -242,26 +242,6 @@ TEST_F(FaBoard, FalKeyLatchIsThePensOwn)
     EXPECT_TRUE(mouse->log().empty());
 }
 
-// Without the split every touch is user 1's, once per touch.
-TEST_F(FaBoard, SideKeysOncePerTouch)
-{
-    for (int type : {2, 4})
-    {
-        SCOPED_TRACE(type);
-        Start(type, Keys());
-        Feed(At(PEN1, TOUCH, ZoneX(20), ZoneY(20)));
-        Feed(At(PEN1, TOUCH, ZoneX(20), ZoneY(20)));
-        EXPECT_EQ(board->m_pSidekey->Pending(), "rpen");
-        EndKeyWindow();
-        EXPECT_EQ(rec.sentWords(), (std::vector<std::string>{"rpen"}));
-        Feed(At(PEN1, RELEASE, ZoneX(20), ZoneY(20)));
-        Feed(At(PEN1, TOUCH, ZoneX(5), ZoneY(5)));
-        EXPECT_EQ(board->m_pSidekey->Pending(), "bpen");
-        EXPECT_TRUE(mouse->log().empty());
-        board.reset();
-    }
-}
-
 // A pen that sends only timed touches sends no release: the board's silence
 // ends its touch of a key, which then works again, in either mode.
 TEST_F(FaBoard, FalTimedTouchOfAKeyEndsInSilence)
@@ -299,7 +279,7 @@ TEST_F(FaBoard, FalWatchdogDuringAKeyTouchKeepsItsLatch)
     Feed(At(PEN1, TIMED, 500, 600));
     Feed(At(PEN1, TIMED, ZoneX(5), ZoneY(5)));
     EndKeyWindow();
-    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS);
+    clock.Pass(CKVBoardWorkFAL::WATCHDOG_MS);
     board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
     Feed(At(PEN1, TIMED, ZoneX(5), ZoneY(5)));   // the watchdog's end runs before it
     EXPECT_EQ(Ups(), 1);
@@ -353,29 +333,11 @@ TEST_F(FaBoard, FalSetSplitMidOnlyPrints)
     EXPECT_EQ(mouse->log(), (Log{"move 900,100", "down"})) << "no split";
 }
 
-// FAL: no start query when the loop begins; from the limit + 1st miss on,
-// one query per miss; the board is lost at 3 x limit, back at the next report.
-TEST_F(FaBoard, FalQueriesAfterTheLimit)
+TEST_F(FaBoard, FalSendsNoStartQueryAtTheLoopStart)
 {
     Start(4);
     board->BeginLoop();
     EXPECT_EQ(Queries(), 0);
-    const int limit = 2000 / dev->m_iReadTimeout - 1;
-    ASSERT_EQ(limit, 3);
-    for (int miss = 1; miss <= 3 * limit + 2; ++miss)
-    {
-        SCOPED_TRACE(miss);
-        Miss(miss % 2 ? 0 : 5);   // time-outs and short reads alike
-        EXPECT_EQ(Queries(), miss > limit ? miss - limit : 0);
-        EXPECT_EQ(rec.callsOf("SendConnectToSoft").size(), miss >= 3 * limit ? 1u : 0u);
-    }
-    EXPECT_EQ(rec.callsOf("SendConnectToSoft")[0].args[0], 0);
-    Feed(At(PEN1, TOUCH, 10, 10));
-    ASSERT_EQ(rec.callsOf("SendConnectToSoft").size(), 2u);
-    EXPECT_EQ(rec.callsOf("SendConnectToSoft")[1].args[0], 1);
-    const int before = Queries();
-    Miss();
-    EXPECT_EQ(Queries(), before) << "the count starts again";
 }
 
 // A report that fails the check still ends the run of misses.
@@ -397,39 +359,6 @@ TEST_F(FaBoard, FaSendsTheStartQueryAtTheLoopStart)
 {
     Start(2);
     EXPECT_EQ(Queries(), 1);
-}
-
-// A calibration: each target's touch feeds the collector; the last one ends
-// with the pointer moved there, the conversion reloaded, and the rest of the
-// touch dropped.
-TEST_F(FaBoard, CalibrationCompletes)
-{
-    for (int type : {2, 4})
-    {
-        SCOPED_TRACE(type);
-        Start(type);
-        ASSERT_TRUE(board->OnCommand(START_ORIENT, 4));
-        // The collector finishes a point on the report after its samples.
-        const int need = board->m_pOrient->SkipCount() + board->m_pOrient->RecvSize() + 1;
-        const int targets[4][2] = {{100, 50}, {100, 3200}, {3200, 50}, {3200, 3200}};
-        for (const auto& t : targets)
-        {
-            for (int i = 0; i < need; ++i)
-                Feed(At(PEN1, TOUCH, t[0], t[1]));
-            if (&t != &targets[3])
-                Feed(At(PEN1, RELEASE, t[0], t[1]));
-        }
-        EXPECT_EQ(board->m_state.load(), 0);
-        EXPECT_EQ(conv->updates, 1);
-        EXPECT_EQ(mouse->log(), (Log{"move 3200,3200"}));
-        for (int i = 0; i < 20; ++i)
-            Feed(At(PEN1, TOUCH, 3200, 3200));
-        Feed(At(PEN1, RELEASE, 3200, 3200));
-        EXPECT_EQ(mouse->log(), (Log{"move 3200,3200"})) << "the completing touch is not input";
-        Feed(At(PEN1, TOUCH, 1000, 1000));
-        EXPECT_EQ(mouse->log().back(), "down");
-        board.reset();
-    }
 }
 
 // A pen whose touches need the watchdog sends no release report: the
@@ -462,7 +391,7 @@ TEST_F(FaBoard, FalWatchdogReleasesTimedTouches)
     Feed(At(PEN1, TIMED, 510, 610));
     EXPECT_EQ(Outside(), (Log{"post 2", "post 2"}));
     EXPECT_EQ(rec.callsOf("StopTimer").size(), 2u);
-    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS);
+    clock.Pass(CKVBoardWorkFAL::WATCHDOG_MS);
     board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
     Miss();
     const Log log = mouse->log();
@@ -486,13 +415,13 @@ TEST_F(FaBoard, FalWatchdogEndBeforeItsTimeKeepsTheTouch)
 {
     Start(4);
     Feed(At(PEN1, TIMED, 500, 600));
-    clock.Advance(40);
+    clock.Pass(40);
     Feed(At(PEN1, TIMED, 510, 600));
-    clock.Advance(60);
+    clock.Pass(60);
     board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
     Miss();
     EXPECT_EQ(Ups(), 0);
-    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS - 60);
+    clock.Pass(CKVBoardWorkFAL::WATCHDOG_MS - 60);
     Miss();
     EXPECT_EQ(Ups(), 1) << "due by the clock, with no timer end handed over";
 }
@@ -504,12 +433,12 @@ TEST_F(FaBoard, FalStaleWatchdogEndKeepsTheTouch)
     Start(4);
     Feed(At(PEN1, TIMED, 500, 600));
     // Just inside the watchdog's time: at its time the clock alone releases.
-    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS - 1);
+    clock.Pass(CKVBoardWorkFAL::WATCHDOG_MS - 1);
     Feed(At(PEN1, TIMED, 520, 600));   // the timer ended while this one was read
     board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
     Miss();
     EXPECT_EQ(Ups(), 0);
-    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS);
+    clock.Pass(CKVBoardWorkFAL::WATCHDOG_MS);
     board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
     Miss();
     EXPECT_EQ(Ups(), 1);
@@ -518,7 +447,7 @@ TEST_F(FaBoard, FalStaleWatchdogEndKeepsTheTouch)
     Miss();
     Feed(At(PEN1, TIMED, 500, 600));
     Feed(At(PEN1, TOUCH, 530, 600));
-    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS);
+    clock.Pass(CKVBoardWorkFAL::WATCHDOG_MS);
     board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
     Miss();
     EXPECT_EQ(Ups(), 1);
@@ -531,7 +460,7 @@ TEST_F(FaBoard, FalSplitTouchGoesOnIntoTheCommonModeAndItsReleaseEndsIt)
 {
     Start(4);
     Feed(At(PEN1, TIMED, 500, 600));
-    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS);
+    clock.Pass(CKVBoardWorkFAL::WATCHDOG_MS);
     board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
     Miss();
     ASSERT_EQ(Ups(), 1);
@@ -557,7 +486,7 @@ TEST_F(FaBoard, FalSplitTimedTouchGoesOnIntoTheCommonModeAndTheWatchdogEndsIt)
     Miss();
     Feed(At(PEN1, RELEASE, 500, 600));   // a release report of a timed touch is ignored
     EXPECT_EQ(Ups(), 0);
-    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS);
+    clock.Pass(CKVBoardWorkFAL::WATCHDOG_MS);
     board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
     Miss();
     EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down", "up", "move 500,600"}));
@@ -647,7 +576,7 @@ TEST_F(FaBoard, RecordedTimedTouches)
     for (const Bytes& r : reports)
         Feed(r);
     EXPECT_EQ(Outside(), Log(reports.size(), "post 2")) << "each re-arms the watchdog";
-    clock.Advance(CKVBoardWorkFAL::WATCHDOG_MS);
+    clock.Pass(CKVBoardWorkFAL::WATCHDOG_MS);
     board->QueueTimerEvent(CBoardServices::TIMER_RELEASE);
     Miss();
     // The pointer follows smoothed; after the lift it is moved to the last point.

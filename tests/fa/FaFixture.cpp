@@ -22,26 +22,21 @@ const char* FaBoard::WorkType() const { return FindBoardClass(m_iType)->workType
 
 void FaBoard::Start(int boardType, const th::BoardSettings& s, bool hardKeys)
 {
-    board.reset();
     m_iType = boardType;
-    KVClock::SetSource(&clock);
     g_bSoftStarted = false;
-    EnterFolder(ConfigText(WorkType(), s));
-    board.reset(Make(boardType));
-    ASSERT_NE(board, nullptr);
-    DeviceInfo info = th::FakeDevice::DefaultInfo();
-    info.type = boardType;
+    DeviceInfo info = InfoOf(boardType);
     info.kind = 2;
     dev = new th::FakeDevice(info);
     dev->m_bHardKeys = hardKeys ? 1 : 0;
-    ASSERT_TRUE(Begin(*board, dev)) << startOutput;
-    Instrument(*board, WorkType(), 1);
+    th::BoardStart how;
+    how.device = dev;
+    how.divisor = 1;
+    StartBoard(board, boardType, ConfigText(WorkType(), s), how);
 }
 
 void FaBoard::TearDown()
 {
     board.reset();
-    KVClock::SetSource(nullptr);
     g_bSoftStarted = false;
 }
 

@@ -6,11 +6,10 @@
 // only when told.
 #include "BoardBench.h"
 #include "FaReports.h"
-#include "KVClock.h"
+#include "HookClock.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,24 +17,6 @@
 namespace fa
 {
 using Log = std::vector<std::string>;
-
-// Time moves only when a test says so (sleeps move it too).
-class DrivenClock : public KVClock::Source
-{
-public:
-    void SleepMs(int ms) override
-    {
-        m_now += static_cast<std::uint64_t>(ms > 0 ? ms : 0);
-        m_slept += ms > 0 ? ms : 0;
-    }
-    std::uint64_t NowMs() override { return m_now; }
-    void Advance(int ms) { m_now += static_cast<std::uint64_t>(ms); }
-    int Slept() const { return m_slept; }
-
-private:
-    std::atomic<std::uint64_t> m_now{100000};
-    std::atomic<int> m_slept{0};
-};
 
 // Zone i: x 100 (0 to 13) or 4000 (14 to 27), y 200 + 250 (i mod 14).
 inline int ZoneX(int zone) { return zone < 14 ? 100 : 4000; }
@@ -61,7 +42,7 @@ protected:
     int Ups() const;       // button releases of the pointer
 
     int m_iType = 0;
-    DrivenClock clock;
+    th::HookClock clock{100000};
     std::unique_ptr<CKVBoardWorkBase> board;
     th::FakeDevice* dev = nullptr;
 };

@@ -35,9 +35,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(EnterFolder(ServiceSettings()));
         ASSERT_NO_FATAL_FAILURE(PlugSerial(kVid, kPid));
 
-        char board[64];
-        std::snprintf(board, sizeof(board), "%04X:%04X:2:4:115200", kVid, kPid);
-        m_service = std::make_unique<Process>(std::vector<std::string>{TH_BOARD_SERVICE_PROGRAM, "--board", board});
+        ASSERT_NO_FATAL_FAILURE(Serve({TH_BOARD_SERVICE_PROGRAM, "--board", BoardArg(kVid, kPid, KIND_COM, 4, 115200)}));
         ASSERT_TRUE(m_service->WaitFor("m_strWorkType: KVBoardWorkFAL")) << m_service->Tail();
         // The UDP link opens before the board is published to it: a command
         // is for the board once the board is announced.

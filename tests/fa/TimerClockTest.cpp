@@ -17,26 +17,6 @@ namespace
 {
 using namespace fa;
 
-// Sleeps move the clock; a hook runs once the clock has passed a given time.
-class HookClock : public KVClock::Source
-{
-public:
-    void SleepMs(int ms) override
-    {
-        now += static_cast<std::uint64_t>(ms > 0 ? ms : 0);
-        if (hook && now >= hookAt)
-        {
-            auto h = std::move(hook);
-            hook = nullptr;
-            h();
-        }
-    }
-    std::uint64_t NowMs() override { return now; }
-    std::uint64_t now = 100000;
-    std::uint64_t hookAt = 0;
-    std::function<void()> hook;
-};
-
 // Words to the whiteboard application with the clock time they left at.
 class TimedServices : public th::RecordingServices
 {
@@ -68,12 +48,10 @@ public:
 class TimerClock : public ::testing::Test
 {
 protected:
-    void SetUp() override { KVClock::SetSource(&clock); }
     void TearDown() override
     {
         board.reset();
         m_folder.reset();
-        KVClock::SetSource(nullptr);
         g_bSoftStarted = false;
     }
     void Start(int boardType)
@@ -107,11 +85,17 @@ protected:
     // The main thread's end of timer `which`, handed to the work thread at t0 + ms.
     void LateTimerEnd(int which, std::uint64_t ms)
     {
-        clock.hookAt = t0 + ms;
-        clock.hook = [this, which] { board->QueueTimerEvent(which); };
+        const std::uint64_t at = t0 + ms;
+        clock.onSleep = [this, which, at, handed = false](int) mutable {
+            if (!handed && clock.now >= at)
+            {
+                handed = true;
+                board->QueueTimerEvent(which);
+            }
+        };
     }
 
-    HookClock clock;
+    th::HookClock clock{100000};
     TimedServices rec;
     std::unique_ptr<th::ConfigFolder> m_folder;
     std::unique_ptr<CKVBoardWorkBase> board;

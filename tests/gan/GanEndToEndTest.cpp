@@ -43,8 +43,7 @@ protected:
         xml = SetAttribute(xml, board.section, "Flag", "Enable_Soft_Sidekey", "1");
         ASSERT_NO_FATAL_FAILURE(EnterFolder(xml));
         ASSERT_NO_FATAL_FAILURE(PlugHid(0x1D2C, 0x0A20));
-        const std::string arg = "1D2C:0A20:1:" + std::to_string(board.type) + ":0";
-        ASSERT_NO_FATAL_FAILURE(Serve({TH_BOARD_SERVICE_PROGRAM, "--board", arg}));
+        ASSERT_NO_FATAL_FAILURE(Serve({TH_BOARD_SERVICE_PROGRAM, "--board", BoardArg(0x1D2C, 0x0A20, KIND_HID, board.type)}));
         ASSERT_TRUE(m_udp.WaitFor(std::string("#KV@Connect@") + board.style, 1, 30000)) << m_service->Tail();
     }
 

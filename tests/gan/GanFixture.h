@@ -3,19 +3,17 @@
 // A GAN-family board made by the factory from its BoardType, driven one loop
 // pass at a time with a scripted device, the recording services, a pointer
 // control that records its primitives, a raw / 10 conversion and a clock
-// that never waits.
+// that never waits; what each pass prints is kept.
 #include "BoardBench.h"
 #include "BoardFactory.h"
 #include "ContactRecord.h"
+#include "HookClock.h"
 #include "KVBoardWorkGanFamily.h"
-#include "KVClock.h"
 #include "KVGlobals.h"
 #include "SidekeyProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,26 +24,6 @@ namespace gan
 using Bytes = std::vector<unsigned char>;
 using Log = std::vector<std::string>;
 using th::BoardSettings;
-
-class CountingClock : public KVClock::Source
-{
-public:
-    void SleepMs(int ms) override
-    {
-        ++sleeps;
-        slept += ms;
-        if (onSleep)
-            onSleep();
-        m_now += static_cast<std::uint64_t>(ms > 0 ? ms : 0);
-    }
-    std::uint64_t NowMs() override { return m_now; }
-    std::atomic<int> sleeps{0};
-    std::atomic<int> slept{0};
-    std::function<void()> onSleep;
-
-private:
-    std::atomic<std::uint64_t> m_now{100000};
-};
 
 // One report as the board sends it: 64 bytes (or 16 for a GANCWZ key report).
 struct Report
@@ -87,37 +65,25 @@ inline Report Up(int type, int x = 0, int y = 0)
 class GanTest : public ::testing::Test, protected th::BoardBench
 {
 protected:
-    void SetUp() override { KVClock::SetSource(&clock); }
     void TearDown() override
     {
         board.reset();
-        KVClock::SetSource(nullptr);
         g_bSoftStarted = false;
     }
 
     void Start(int type, const BoardSettings& s = BoardSettings(), th::FakeDevice* device = nullptr)
     {
         m_type = type;
+        keepPrinted = true;
         printed.clear();
-        board.reset();
-        EnterFolder(th::BoardConfigText(type <= 21 ? "KVBoardWorkGAN" : "KVBoardWorkGANC", s));
-        board.reset(static_cast<CKVBoardWorkGanFamily*>(Make(type)));
-        dev = device ? device : new th::FakeDevice;
-        const bool ok = board && Begin(*board, dev);
-        out = startOutput;
-        ASSERT_TRUE(ok) << out;
-        Instrument(*board, board->m_strWorkType);
+        th::BoardStart how;
+        how.device = device ? device : new th::FakeDevice;
+        StartBoard(board, type, th::BoardConfigText(type <= 21 ? "KVBoardWorkGAN" : "KVBoardWorkGANC", s), how);
+        dev = Device();
+        lastPrinted = startOutput;
     }
 
-    // One loop pass with this answer of the device; its console output is kept in out.
-    void Feed(const Bytes& bytes, int result)
-    {
-        dev->script(bytes, result);
-        testing::internal::CaptureStdout();
-        board->ReadStep();
-        out = testing::internal::GetCapturedStdout();
-        printed += out;
-    }
+    using BoardBench::Feed;
     void Feed(const Report& r) { Feed(r.bytes, static_cast<int>(r.bytes.size())); }
     void Feed(const std::vector<Report>& reports)
     {
@@ -156,13 +122,6 @@ protected:
         const auto v = Dual();
         return v.empty() ? "(none)" : v.back();
     }
-    int Starts() const
-    {
-        int n = 0;
-        for (const auto& w : dev->writes())
-            n += w.size() == 64 && w[0] == board->Row()->startHead[0];
-        return n;
-    }
     // The pending side-key word fired as its window ends.
     std::vector<std::string> FireKey()
     {
@@ -182,11 +141,9 @@ protected:
         return v;
     }
 
-    CountingClock clock;
-    std::string printed;
+    th::HookClock clock{100000};
     std::unique_ptr<CKVBoardWorkGanFamily> board;   // destroyed first: its teardown writes the file
     th::FakeDevice* dev = nullptr;
-    std::string out;
     int m_type = 20;
 };
 }

@@ -64,7 +64,7 @@ TEST_F(GanTest, LinesAtTheStart)
     {
         SCOPED_TRACE(r.type);
         Start(r.type);
-        const Log lines = TextLines(out);
+        const Log lines = TextLines(lastPrinted);
         EXPECT_TRUE(InOrder(lines, r.lines)) << testing::PrintToString(lines);
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "**KVLog**WorkBase::Entry()>>3"), 0);
         board.reset();
@@ -79,27 +79,27 @@ TEST_F(GanTest, ReportDumps)
     const Report touch = Down(21, 5000, 6000);
     Start(20);
     Feed(Down(20, 5000, 6000));
-    EXPECT_EQ(out, "");
+    EXPECT_EQ(lastPrinted, "");
     Start(21);
     Feed(touch);
-    EXPECT_EQ(out, th::HexBytes(touch.bytes) + "\n");
+    EXPECT_EQ(lastPrinted, th::HexBytes(touch.bytes) + "\n");
     Report wrong = touch;
     wrong.byte(0, 0x01);
     Feed(wrong);
-    EXPECT_EQ(out, th::HexBytes(wrong.bytes) + "\n") << "dumped before the check";
+    EXPECT_EQ(lastPrinted, th::HexBytes(wrong.bytes) + "\n") << "dumped before the check";
     Feed(touch.bytes, 63);
-    EXPECT_EQ(out, "") << "a short read is not";
+    EXPECT_EQ(lastPrinted, "") << "a short read is not";
     Start(22);
     const Report ganc = Down(22, 5000, 6000);
     Feed(ganc);
-    EXPECT_EQ(out, th::HexBytes(ganc.bytes) + "\n\n" + "oncommon................\n");
+    EXPECT_EQ(lastPrinted, th::HexBytes(ganc.bytes) + "\n\n" + "oncommon................\n");
     Start(23);
     Feed(Down(23, 5000, 6000));
     const Report key = Report(0x0A, 16).c(0, 1, 300, 1900).byte(2, 0xFF);
     Feed(key);
     Bytes cleared = key.bytes;
     cleared.resize(64, 0);
-    EXPECT_EQ(out, th::HexBytes(cleared) + "\n\n" + "x=5000,y=6000\n");
+    EXPECT_EQ(lastPrinted, th::HexBytes(cleared) + "\n\n" + "x=5000,y=6000\n");
 }
 
 class GanLines : public GanTest

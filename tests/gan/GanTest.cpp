@@ -4,7 +4,6 @@
 #include "BoardFactory.h"
 #include "BoardServices.h"
 #include "KVBoardWorkBase.h"
-#include "OrientProcess.h"
 #include "SidekeyProcess.h"
 #include "WorkCommand.h"
 
@@ -22,15 +21,16 @@ struct HeadRow
     bool accepted;
 };
 
-// Which report heads and read lengths each class takes for a touch.
+// Which report heads each class takes for a touch (and GANCWZ not half a
+// report).
 TEST_F(GanTest, ReportHeadsEachClassAcceptsAndDrops)
 {
     const HeadRow rows[] = {
-        {20, 0x01, 64, true},  {20, 0x0B, 64, false}, {20, 0x01, 63, false}, {20, 0x0A, 64, false},
-        {21, 0x0B, 64, true},  {21, 0x01, 64, false}, {21, 0x0B, 63, false},
-        {22, 0x01, 64, true},  {22, 0x0B, 64, false}, {22, 0x01, 63, false},
-        {23, 0x0A, 64, true},  {23, 0x12, 64, true},  {23, 0x01, 64, false}, {23, 0x0B, 64, false},
-        {23, 0x0A, 63, false}, {23, 0x0A, 32, false},
+        {20, 0x01, 64, true}, {20, 0x0B, 64, false}, {20, 0x0A, 64, false},
+        {21, 0x0B, 64, true}, {21, 0x01, 64, false},
+        {22, 0x01, 64, true}, {22, 0x0B, 64, false},
+        {23, 0x0A, 64, true}, {23, 0x12, 64, true},  {23, 0x01, 64, false}, {23, 0x0B, 64, false},
+        {23, 0x0A, 32, false},
     };
     for (const HeadRow& r : rows)
     {
@@ -44,102 +44,21 @@ TEST_F(GanTest, ReportHeadsEachClassAcceptsAndDrops)
     }
 }
 
-struct MissRow
-{
-    int miss;
-    bool start;   // the start report is sent again
-    bool lost;    // SendConnectToSoft(false)
-};
-
-// GAN: misses 1 to 3 only pause; from the 4th each re-sends the start
-// report; the 9th reports the board gone once; the next full report, even one
-// the class drops, reports it back.
-TEST_F(GanTest, SilentGanBoardIsReportedLostAndBack)
+// GAN's lost board is back with its next full report, even one the class
+// drops.
+TEST_F(GanTest, AReportTheClassDropsBringsTheLostBoardBack)
 {
     Start(20);
     g_bSoftStarted = true;
-    const MissRow rows[] = {{1, false, false}, {2, false, false}, {3, false, false}, {4, true, false},
-                            {5, true, false},  {8, true, false},  {9, true, true},   {10, true, false},
-                            {12, true, false}};
-    int miss = 0;
-    for (const MissRow& r : rows)
-    {
-        while (miss < r.miss - 1)
-        {
-            Miss();
-            ++miss;
-        }
-        SCOPED_TRACE(r.miss);
-        const int starts = Starts();
-        const int sleeps = clock.sleeps;
-        const int lost = Calls("SendConnectToSoft");
+    for (int miss = 0; miss < 9; ++miss)
         Miss();
-        ++miss;
-        EXPECT_EQ(clock.sleeps - sleeps, 1);
-        EXPECT_EQ(Starts() - starts, r.start ? 1 : 0);
-        EXPECT_EQ(Calls("SendConnectToSoft") - lost, r.lost ? 1 : 0);
-        EXPECT_EQ(g_bSoftStarted.load(), r.miss < 9);
-    }
-    ASSERT_EQ(rec.callsOf("SendConnectToSoft").at(0).args.at(0), 0);
+    ASSERT_EQ(Calls("SendConnectToSoft"), 1);
     Report wrong = Dn(5000, 6000);
     wrong.byte(0, 0x0B);
     Feed(wrong);
     ASSERT_EQ(Calls("SendConnectToSoft"), 2);
     EXPECT_EQ(rec.callsOf("SendConnectToSoft").at(1).args.at(0), 1);
     EXPECT_TRUE(mouse->log().empty()) << "the report itself is dropped";
-    // Back means back: the count starts again.
-    for (int i = 0; i < 8; ++i)
-        Miss();
-    EXPECT_EQ(Calls("SendConnectToSoft"), 2);
-}
-
-// Failing reads of a board that is still there are its misses: the ninth
-// reports it lost, the next report brings it back and is decoded; the
-// reads go on, pausing longer while they fail, and say when they fail and
-// when they work again.
-TEST_F(GanTest, FailingReadsAreMissesLostAtTheNinthAndBack)
-{
-    Start(20);
-    g_bSoftStarted = true;
-    printed.clear();   // each pass's console output gathers here
-    for (int i = 0; i < 9; ++i)
-        Feed(Bytes(64, 0), -1);
-    EXPECT_EQ(Calls("SendConnectToSoft"), 1);
-    EXPECT_FALSE(g_bSoftStarted.load());
-    Feed(Dn(5000, 6000));
-    const std::string out = printed;
-    ASSERT_EQ(Calls("SendConnectToSoft"), 2);
-    EXPECT_EQ(rec.callsOf("SendConnectToSoft").at(1).args.at(0), 1);
-    EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"}));
-    EXPECT_EQ(out.find("device is gone"), std::string::npos) << out;
-    const auto count = [&](const std::string& line) {
-        size_t n = 0;
-        for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1))
-            ++n;
-        return n;
-    };
-    EXPECT_EQ(count("**KVLog**KVBoardWorkGAN: device reads fail, reading again after pauses\n"), 1u) << out;
-    EXPECT_EQ(count("**KVLog**KVBoardWorkGAN: device reads work again after 9 failed\n"), 1u) << out;
-}
-
-// The other three read again at once: no pause, no start report, no presence.
-TEST_F(GanTest, OtherClassesDoNotCountMisses)
-{
-    for (int type : {21, 22, 23})
-    {
-        SCOPED_TRACE(type);
-        Start(type);
-        const int starts = Starts();
-        const int sleeps = clock.sleeps;
-        for (int i = 0; i < 12; ++i)
-            Miss();
-        Feed(Dn(5000, 6000));
-        EXPECT_EQ(Starts(), starts);
-        EXPECT_EQ(clock.sleeps, sleeps);
-        EXPECT_EQ(Calls("SendConnectToSoft"), 0);
-        EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"}));
-        board.reset();
-    }
 }
 
 // Every class writes its start report in Init and again at the loop start.
@@ -194,12 +113,12 @@ TEST_F(GanTest, InitRetriesTheStartReportABoundedNumberOfTimes)
             th::ConfigFolder folder(th::BoardConfigText(type <= 21 ? "KVBoardWorkGAN" : "KVBoardWorkGANC", {}));
             std::unique_ptr<CKVBoardWorkBase> work(CKVBoardWorkBase::CreateWorkThread(type));
             auto* refusing = new RefusingDevice(1000);
-            const int sleeps = clock.sleeps;
+            const int sleeps = clock.SleepCount();
             testing::internal::CaptureStdout();
             EXPECT_FALSE(work->Init(refusing));
             const std::string printed = testing::internal::GetCapturedStdout();
             EXPECT_EQ(refusing->attempts, CKVBoardWorkGanFamily::INIT_START_ATTEMPTS);
-            EXPECT_EQ(clock.sleeps - sleeps, CKVBoardWorkGanFamily::INIT_START_ATTEMPTS - 1);
+            EXPECT_EQ(clock.SleepCount() - sleeps, CKVBoardWorkGanFamily::INIT_START_ATTEMPTS - 1);
             EXPECT_NE(printed.find("did not take the start report"), std::string::npos);
         }
         auto* late = new RefusingDevice(2);
@@ -356,32 +275,6 @@ TEST_F(GanTest, DualFullPenTwoOnASideKeyFiresOnceAndLeavesThePointer)
     EXPECT_EQ(mouse->log().back(), "up");
 }
 
-// Ending a dual mode lifts a second pen still down, on the work thread's
-// next pass and before the link goes; a pen already up is not lifted again.
-TEST_F(GanTest, StopDualLiftsASecondPenStillDown)
-{
-    for (int mode : {START_DUAL, START_DUAL_SPLIT})
-    {
-        SCOPED_TRACE(mode);
-        Start(20);
-        ASSERT_TRUE(board->Command(mode, 5000));
-        Feed(mode == START_DUAL ? Two(5000, 6000, 12000, 7000) : Report(0x01).c(0, 7, 12000, 7000));
-        ASSERT_EQ(LastDual(), "0 1200,700");
-        ASSERT_TRUE(board->Command(STOP_DUAL, 0));
-        EXPECT_EQ(Calls("DestroyDualSock"), 0) << "the link stays for the lift";
-        Miss();
-        EXPECT_EQ(LastDual(), "2 1200,700");
-        EXPECT_EQ(Calls("DestroyDualSock"), 1);
-        const size_t records = Dual().size();
-        ASSERT_TRUE(board->Command(START_DUAL, 5000));
-        ASSERT_TRUE(board->Command(STOP_DUAL, 0));
-        Miss();
-        EXPECT_EQ(Dual().size(), records);
-        EXPECT_EQ(Calls("DestroyDualSock"), 2);
-        board.reset();
-    }
-}
-
 struct SplitCase
 {
     const char* name;
@@ -425,30 +318,6 @@ TEST_F(GanTest, DualSplitAroundMid960)
     }
 }
 
-TEST_F(GanTest, SplitMiddleSetAndReset)
-{
-    Start(20);
-    ASSERT_TRUE(board->OnCommand(START_DUAL_SPLIT, 5000));
-    ASSERT_TRUE(board->OnCommand(SET_SPLIT_MID, 500));
-    Feed(Report(0x01).c(0, 7, 6000, 5000));
-    EXPECT_EQ(Dual(), (std::vector<std::string>{"1 600,500", "0 600,500"}));
-    EXPECT_TRUE(mouse->log().empty());
-    Feed(Report(0x01).c(0, 0, 0, 0));
-    for (int mid : {0, -1})
-    {
-        SCOPED_TRACE(mid);
-        ASSERT_TRUE(board->OnCommand(SET_SPLIT_MID, 500));
-        ASSERT_TRUE(board->OnCommand(SET_SPLIT_MID, mid));
-        mouse->clear();
-        rec.clear();
-        // 600 is left of the middle of 960 again.
-        Feed(Report(0x01).c(0, 7, 6000, 5000));
-        EXPECT_EQ(mouse->log(), (Log{"move 600,500", "down"}));
-        EXPECT_TRUE(Dual().empty());
-        Feed(Report(0x01).c(0, 0, 0, 0));
-    }
-}
-
 // In the split mode zones 0-13 fire for user 1 and 14-27 for user 2,
 // whichever contact touched them, each once per touch.
 TEST_F(GanTest, SplitSideKeysOncePerTouch)
@@ -481,32 +350,20 @@ TEST_F(GanTest, SplitSideKeysOncePerTouch)
     }
 }
 
-// A stroke that runs onto a soft side key, or ends there: the button is let
-// go before the key takes the report, and the key fires once.
-TEST_F(GanTest, StrokeEndingOnASideKeyIsReleased)
+// A touch that a soft side key took stays the key's when it goes back onto
+// the screen: no second press.
+TEST_F(GanTest, ATouchTheKeyTookStaysTheKeysBackOnTheScreen)
 {
     BoardSettings s;
     s.softKeys = 1;
     for (int type : {20, 21, 22})
     {
-        for (bool liftOnZone : {false, true})
-        {
-            SCOPED_TRACE(testing::Message() << type << (liftOnZone ? " lifted on the zone" : " moved onto the zone"));
-            Start(type, s);
-            Feed({Dn(5000, 1900), Dn(2000, 1900)});
-            EXPECT_EQ(mouse->log(), (Log{"move 500,190", "down", "move 200,190"}));
-            if (liftOnZone)
-                Feed(Lift(300, 1900));
-            else
-                Feed({Dn(300, 1900), Dn(300, 1900), Dn(2000, 1900), Lift(2000, 1900)});
-            EXPECT_EQ(mouse->log(), (Log{"move 500,190", "down", "move 200,190", "up"}));
-            EXPECT_EQ(Presses(), liftOnZone ? std::vector<std::string>{} : std::vector<std::string>{"anew"});
-            Feed({Dn(5000, 1900), Lift(5000, 1900)});
-            const Log log = mouse->log();
-            EXPECT_EQ(log.back(), "up");
-            EXPECT_EQ(std::count(log.begin(), log.end(), "down"), 2);
-            board.reset();
-        }
+        SCOPED_TRACE(type);
+        Start(type, s);
+        Feed({Dn(5000, 1900), Dn(2000, 1900), Dn(300, 1900), Dn(300, 1900), Dn(2000, 1900), Lift(2000, 1900)});
+        EXPECT_EQ(mouse->log(), (Log{"move 500,190", "down", "move 200,190", "up"}));
+        EXPECT_EQ(Presses(), std::vector<std::string>{"anew"});
+        board.reset();
     }
 }
 
@@ -561,40 +418,5 @@ TEST_F(GanTest, GanbMultiTouchSizeClass)
     EXPECT_EQ(Posts(CBoardServices::CMD_START_WHITEBOARD), 1);
 }
 
-// The calibration mode is taken before the pauses: the tool leaving meanwhile
-// (its disconnect ends the calibration) does not lose the new calibration.
-TEST_F(GanTest, CalibrationCompletesAfterThePausesAndDropsItsTail)
-{
-    for (int type = 20; type <= 22; ++type)
-    {
-        SCOPED_TRACE(type);
-        Start(type);
-        ASSERT_TRUE(board->OnCommand(START_ORIENT, 4));
-        bool ended = false;
-        clock.onSleep = [&] {
-            if (!ended && clock.slept >= 1000)
-            {
-                ended = true;
-                board->OnCommand(END_ORIENT, 0);
-            }
-        };
-        int completed = 0;
-        for (int point = 0; point < 4; ++point)
-        {
-            for (int i = 0; i < 12; ++i)
-                Feed(Dn(5000 + 1000 * point, 6000));
-            Feed(Lift());
-            completed = conv->updates;
-        }
-        clock.onSleep = nullptr;
-        EXPECT_EQ(completed, 1) << "the conversion was renewed";
-        EXPECT_EQ(mouse->log(), (Log{"move 800,600"})) << "moved to the last point";
-        EXPECT_EQ(board->m_state.load(), 0);
-        Feed(Dn(5000, 6000));
-        EXPECT_EQ(Last(), "down");
-        board.reset();
-        clock.slept = 0;
-    }
-}
 }
 }

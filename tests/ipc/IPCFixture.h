@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HookClock.h"
 #include "IPCHarness.h"
 #include "KVMorvaneIPC.h"
 #include "RecordingWork.h"
@@ -19,6 +20,7 @@ class IPCServerFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
+        clock.realTime = true;   // the sockets' time; the main thread's pauses are only noted
         port = ipct::FreePort();
         ASSERT_GT(port, 0);
         server = std::make_unique<CKVMorvaneIPC>(&host);
@@ -41,7 +43,7 @@ protected:
 
     th::RecordingWork work;
     ipct::CRecordingHost host;
-    ipct::CFakeSleep clock;
+    th::HookClock clock;
     std::unique_ptr<CKVMorvaneIPC> server;
     int port = -1;
 };

@@ -106,8 +106,6 @@ bool ListensOnLoopbackOnly(int port, bool& listening)
     return listening && std::all_of(at.begin(), at.end(), [](const std::string& a) { return a == "0100007F"; });
 }
 
-std::uint64_t CFakeSleep::NowMs() { return SteadyMs(); }
-
 std::string ConfigWithPort(int port)
 {
     return "<?xml version=\"1.0\" ?>\n<Config>\n  <Global>\n    <port num=\"" + std::to_string(port) +

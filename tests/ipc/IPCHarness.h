@@ -1,7 +1,6 @@
 #pragma once
 
 #include "DeviceInfo.h"
-#include "KVClock.h"
 #include "KVMorvaneIPC.h"
 
 #include <atomic>
@@ -74,17 +73,6 @@ public:
     int asked = 0;
     int released = 0;
     int enumerated = 0;
-};
-
-// Real time, recorded sleeps that do not sleep.
-class CFakeSleep : public KVClock::Source
-{
-public:
-    CFakeSleep() { KVClock::SetSource(this); }
-    ~CFakeSleep() override { KVClock::SetSource(nullptr); }
-    void SleepMs(int ms) override { sleeps.push_back(ms); }
-    std::uint64_t NowMs() override;
-    std::vector<int> sleeps;
 };
 
 std::string ConfigWithPort(int port);

@@ -167,7 +167,7 @@ TEST_F(IPCProtocol, CameraViewerReleasesTheRunningBoardAndPauses)
     ipct::CClientProcess client;
     ASSERT_EQ(Connect(client, "CAMVIEWER"), "connect 1");
     EXPECT_EQ(host.released, 1);
-    EXPECT_EQ(clock.sleeps, std::vector<int>{2000});
+    EXPECT_EQ(clock.Sleeps(), std::vector<int>{2000});
     EXPECT_EQ(client.Call("start x", "start"), "start 1");
     EXPECT_TRUE(work.commands().empty());
 }
@@ -181,7 +181,7 @@ TEST_F(IPCProtocol, CameraViewerLeavesABoardThatIsNoCameraRunningWithoutAPause)
     ASSERT_EQ(Connect(client, "CAMVIEWER"), "connect 1");
     EXPECT_EQ(host.asked, 1);
     EXPECT_EQ(host.released, 0);
-    EXPECT_TRUE(clock.sleeps.empty());
+    EXPECT_TRUE(clock.Sleeps().empty());
 }
 
 TEST_F(IPCProtocol, SecondClientDropsTheFirstWhateverItsTopic)

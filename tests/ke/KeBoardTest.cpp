@@ -122,16 +122,10 @@ INSTANTIATE_TEST_SUITE_P(Part, KeEdge, ::testing::Values(
     EdgeCase{"splitEmptyRecordReleasesBothUsers", 0, APP_OFF,
              {Cmd(START_DUAL_SPLIT, 5000), Rec(kBothSides), Rec(Empty())},
              {"move@551,601", "down", "up"}, {"1@2351,1601", "0@2351,1601", "2@2351,1601"}, {}},
-    EdgeCase{"splitMiddleZeroIsHalfTheScreen", 0, APP_OFF,
-             {Cmd(START_DUAL_SPLIT, 5000), Cmd(SET_SPLIT_MID, 1500), Cmd(SET_SPLIT_MID, 0), Rec(Pens(1601, 601, 1))},
-             {}, {"1@1601,601", "0@1601,601"}, {}},
     EdgeCase{"stopDualForgetsTheMiddle", 0, APP_OFF,
              {Cmd(START_DUAL_SPLIT, 5000), Cmd(SET_SPLIT_MID, 1500), Cmd(STOP_DUAL), Cmd(START_DUAL_SPLIT, 5000),
               Rec(Pens(1601, 601, 1))},
              {}, {"1@1601,601", "0@1601,601"}, {}},
-    EdgeCase{"splitMiddleSetMovesTheBorder", 0, APP_OFF,
-             {Cmd(START_DUAL_SPLIT, 5000), Cmd(SET_SPLIT_MID, 1500), Rec(Pens(1601, 601, 1))},
-             {"move@1601,601", "down"}, {}, {}},
     EdgeCase{"sideKeyPressedOnceRearmedByTheLift", 1, APP_OFF,
              {Rec(Pens(70, 200, 1)), Rec(Pens(70, 200, 1)), Rec(Pens(70, 200, 2)), kWindowEnds, Rec(Pens(70, 200, 1)),
               kWindowEnds},
@@ -283,11 +277,10 @@ TEST_F(KeBoard, CalibrationStartedDuringTheEndOfAnotherRuns)
     EXPECT_EQ(dev->regions().back(), (std::array<int, 4>{320, 0, 0, 240}));
 }
 
-TEST_F(KeBoard, OnlyWholeRecordsAreUsed)
+TEST_F(KeBoard, ARecordLongerThanItsOwnIsNotUsed)
 {
     Start();
-    for (int result : {0, 23, 25, -1})
-        Feed(Pens(1000, 801, 1), result);
+    Feed(Pens(1000, 801, 1), 25);
     EXPECT_TRUE(mouse->log().empty());
     Feed(Pens(1000, 801, 1));
     EXPECT_EQ(mouse->log(), (Log{MoveAt(1000, 801), "down"}));
@@ -341,14 +334,3 @@ TEST_F(KeBoard, PenKeyWordsDefaultToTheDefaultWords)
     }
 }
 
-TEST_F(KeBoard, FactoryMakesTheCameraBoardForBothTypes)
-{
-    th::ConfigFolder folder;   // a board's teardown writes the settings file
-    for (int type : {17, 18})
-    {
-        std::unique_ptr<CKVBoardWorkBase> b(CKVBoardWorkBase::CreateWorkThread(type));
-        ASSERT_NE(dynamic_cast<CKVBoardWorkKE*>(b.get()), nullptr) << type;
-        EXPECT_EQ(b->m_strWorkType, "KVBoardWorkKE");
-        EXPECT_EQ(b->m_iLen, 24);
-    }
-}

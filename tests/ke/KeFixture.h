@@ -67,15 +67,11 @@ class KeBoard : public ::testing::Test, protected th::BoardBench
 protected:
     void Start(th::BoardSettings s = th::BoardSettings())
     {
-        board.reset();
-        EnterFolder(KeConfigText(s));
-        board = std::make_unique<CKVBoardWorkKE>();
         dev = new FakeCamera;
-        ASSERT_TRUE(Begin(*board, dev, false)) << startOutput;
-        // The camera's own conversion stays: the tests calibrate it.
-        RecordPointer(*board, "KVBoardWorkKE");
-        board->BeginLoop();
-        rec.clear();
+        th::BoardStart how;
+        how.device = dev;
+        how.divisor = 0;   // the camera's own conversion stays: the tests calibrate it
+        StartBoard(board, CKVBoardWorkKE::BOARD_TYPE, KeConfigText(s), how);
     }
     // The camera's records, not the bench's slot pens (this board has none).
     static CameraPenRecord Pens(int x1, int y1, int s1, int x2 = 0, int y2 = 0, int s2 = 0)

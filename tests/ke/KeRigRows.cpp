@@ -3,6 +3,7 @@
 #include "BoardRig.h"
 
 #include "CameraPenRecord.h"
+#include "WorkCommand.h"
 
 #include <cstring>
 
@@ -20,6 +21,23 @@ rig::Bytes Record(int n, int x, int y, int status)
 }
 rig::Bytes Down(int n, int x, int y) { return Record(n, x, y, CAM_PEN_DOWN); }
 rig::Bytes Up(int n, int x, int y) { return Record(n, x, y, CAM_PEN_LIFTED); }
+// In the dual full mode the link's pen is pen 2 beside pen 1; in the split
+// mode a pen on the right half is the link's.
+rig::Bytes LinkDown(int command, int x, int y)
+{
+    if (command != START_DUAL)
+        return Down(0, x, y);
+    CameraPenRecord r{};
+    r.x1 = 5000;
+    r.y1 = 6000;
+    r.s1 = CAM_PEN_DOWN;
+    r.x2 = x;
+    r.y2 = y;
+    r.s2 = CAM_PEN_DOWN;
+    rig::Bytes b(sizeof(r));
+    std::memcpy(b.data(), &r, sizeof(r));
+    return b;
+}
 }
 
 namespace rig
@@ -28,8 +46,10 @@ namespace rig
 // are not; no stroke of it is recorded.
 INSTANTIATE_TEST_SUITE_P(Ke, BoardRig,
                          ::testing::Values(BoardRow{.name = "ke17", .boardType = 17, .down = Down, .up = Up,
-                                                    .strokeFile = nullptr, .dualModes = true, .zonesInReach = false},
+                                                    .strokeFile = nullptr, .dualModes = true, .zonesInReach = false,
+                                                    .linkDown = LinkDown},
                                            BoardRow{.name = "ke18", .boardType = 18, .down = Down, .up = Up,
-                                                    .strokeFile = nullptr, .dualModes = true, .zonesInReach = false}),
+                                                    .strokeFile = nullptr, .dualModes = true, .zonesInReach = false,
+                                                    .linkDown = LinkDown}),
                          [](const auto& info) { return std::string(info.param.name); });
 }

@@ -7,7 +7,7 @@
 #include "KVBoardWorkBase.h"
 #include "BoardServices.h"
 #include "FakeDevice.h"
-#include "KVClock.h"
+#include "HookClock.h"
 #include "KVGlobals.h"
 #include "SocketPeers.h"
 #include "TestSupport.h"
@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -64,23 +65,6 @@ bool PortFree(int port)
     ::close(s);
     return ok;
 }
-
-class RecordingClock : public KVClock::Source
-{
-public:
-    RecordingClock() { KVClock::SetSource(this); }
-    ~RecordingClock() override { KVClock::SetSource(nullptr); }
-    void SleepMs(int ms) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        sleeps.push_back(ms);
-    }
-    std::uint64_t NowMs() override { return 0; }
-    std::vector<int> sleeps;
-
-private:
-    std::mutex m_mutex;
-};
 
 class AppLinks : public ::testing::Test
 {
@@ -161,14 +145,14 @@ TEST_F(AppLinks, OnSendOnTheMainThreadTriesTheLinkOnce)
     int blocker = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in a = links::Ipv4("127.0.0.1", 9999);
     ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
-    RecordingClock clock;
+    th::HookClock clock;
 
     ::testing::internal::CaptureStdout();
     App().OnSend("pend", 4);
     std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "**Tarvoquen**SoftIPCSocket is not ok >>98\n"
                    "**KVLog**CKVBoardApp:OnSend>>no link to the whiteboard application: message dropped\n");
-    EXPECT_TRUE(clock.sleeps.empty());
+    EXPECT_TRUE(clock.Sleeps().empty());
     EXPECT_EQ(App().m_pIPCSocket, nullptr);
     EXPECT_EQ(App().IPCSocketTimes.load(), 0);
     EXPECT_FALSE(App().OpenSoftLink());
@@ -213,18 +197,12 @@ public:
 
 CKVBoardWorkBase* MakeWordBoard(int) { return new WordBoard; }
 
-// Real pauses for the read loop's short ones; the link's are only counted.
-class PausingClock : public RecordingClock
+// The pauses of the link (100 ms and more; the read loop's are shorter).
+int LinkPauses(const th::HookClock& clock)
 {
-public:
-    void SleepMs(int ms) override
-    {
-        if (ms >= 100)
-            RecordingClock::SleepMs(ms);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    }
-};
+    const std::vector<int> s = clock.Sleeps();
+    return static_cast<int>(std::count_if(s.begin(), s.end(), [](int ms) { return ms >= 100; }));
+}
 
 // A word board's start in a folder of its own, with the read loop's short
 // pauses real and idle reports between the scripted ones; run is the
@@ -236,12 +214,17 @@ struct WordBoardStart
         CConfigXML::SetLoadPause(0);
         App().SetWorkHooks(MakeWordBoard, nullptr, run);
         dev->setIdle(Report(99));
+        // Real pauses for the read loop's short ones; the link's are only noted.
+        clock.onSleep = [](int ms) {
+            if (ms < 100)
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        };
     }
     ~WordBoardStart() { App().SetWorkHooks(nullptr, nullptr, nullptr); }
     WordBoardStart(const WordBoardStart&) = delete;
     WordBoardStart& operator=(const WordBoardStart&) = delete;
 
-    PausingClock clock;
+    th::HookClock clock;
     th::TempDir dir;
     th::ScopedCwd cwd{dir.path()};
     th::FakeDevice* dev = new th::FakeDevice;   // the work's, once started
@@ -267,7 +250,7 @@ TEST_F(AppLinks, BusyPortNeverStallsTheBoard)
     const bool handled = runs && Pump([board] { return board->words == 20; });
     const std::string out = ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(handled);
-    EXPECT_TRUE(start.clock.sleeps.empty()) << start.clock.sleeps.size() << " pauses for the link";
+    EXPECT_EQ(LinkPauses(start.clock), 0) << "pauses for the link";
     EXPECT_EQ(App().m_pIPCSocket, nullptr);
     EXPECT_NE(out.find("no link to the whiteboard application: message dropped"), std::string::npos);
 

@@ -205,7 +205,9 @@ TEST_F(SoftLinkTest, ConnectCarriesTheStyleOfEveryBoardType)
         const bool named = type >= 0 && type <= 28;
         ASSERT_EQ(style != nullptr, named) << type;
         if (style)
+        {
             EXPECT_EQ(std::string(style).rfind("Style", 0), 0u) << style;
+        }
         link.SetStyle(type);
         link.SendCommand(1);
         link.SendCommand(0);

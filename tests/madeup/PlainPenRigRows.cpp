@@ -25,7 +25,8 @@ namespace rig
 {
 INSTANTIATE_TEST_SUITE_P(PlainPen, BoardRig,
                          ::testing::Values(BoardRow{.name = "plainpen90", .boardType = 90, .down = Down, .up = Up,
-                                                    .strokeFile = nullptr, .dualModes = false,
+                                                    .strokeFile = nullptr, .dualModes = false, .lostAt = 9,
+                                                    .timeLimitLine = true,
                                                     .classRow = &kPlainPenRow}),
                          [](const auto& info) { return std::string(info.param.name); });
 }

@@ -1,7 +1,7 @@
 // The monitor loop's waits: the time-out it asks for, the pause after a
 // failing select, and the end check after every wait.
+#include "HookClock.h"
 #include "KVBoardNotifyLinux.h"
-#include "KVClock.h"
 #include "RecordingLifecycle.h"
 #include "UmockBoard.h"
 
@@ -20,19 +20,10 @@
 
 namespace
 {
-// Records the pauses the loop takes (each really sleeps 1 ms).
-class RecordingClock : public KVClock::Source
+// What the loop did, in order: its waits and its pauses.
+class Events
 {
 public:
-    void SleepMs(int ms) override
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_events.push_back("sleep " + std::to_string(ms));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    std::uint64_t NowMs() override { return 0; }
     void Note(const std::string& what)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -52,7 +43,7 @@ private:
 class SeamNotify : public CKVBoardNotifyLinux
 {
 public:
-    SeamNotify(CBoardLifecycle& app, RecordingClock& clock, int result) : CKVBoardNotifyLinux(app), m_clock(clock), m_result(result) {}
+    SeamNotify(CBoardLifecycle& app, Events& events, int result) : CKVBoardNotifyLinux(app), m_events(events), m_result(result) {}
     ~SeamNotify() override { StopAndWait(); }
 
     int SelectMonitor(int, timeval* timeout) override
@@ -65,7 +56,7 @@ public:
         timeout->tv_sec = 0;
         timeout->tv_usec = 0;
         ++m_calls;
-        m_clock.Note("select");
+        m_events.Note("select");
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (m_result < 0)
             errno = EBADF;
@@ -79,7 +70,7 @@ public:
     std::atomic<int> m_calls{0};
 
 private:
-    RecordingClock& m_clock;
+    Events& m_events;
     int m_result;
     mutable std::mutex m_mutex;
     std::vector<timeval> m_timeouts;
@@ -93,19 +84,22 @@ protected:
         if (!th::UmockdevPreloaded())
             GTEST_SKIP() << "needs the umockdev preload";
         m_board = std::make_unique<th::UmockBoard>();
-        KVClock::SetSource(&m_clock);
+        // Each pause is noted and really sleeps 1 ms.
+        m_clock.onSleep = [this](int ms) {
+            m_events.Note("sleep " + std::to_string(ms));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
     }
     void TearDown() override
     {
         if (m_notify)
             m_notify->StopAndWait();
         m_notify.reset();
-        KVClock::SetSource(nullptr);
         m_board.reset();
     }
     void RunUntilCalls(int result, int calls)
     {
-        m_notify = std::make_unique<SeamNotify>(m_app, m_clock, result);
+        m_notify = std::make_unique<SeamNotify>(m_app, m_events, result);
         ASSERT_TRUE(m_notify->Run());
         for (int i = 0; i < 2000 && m_notify->m_calls < calls; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -114,7 +108,8 @@ protected:
     }
 
     std::unique_ptr<th::UmockBoard> m_board;
-    RecordingClock m_clock;
+    Events m_events;
+    th::HookClock m_clock;
     th::RecordingLifecycle m_app;
     std::unique_ptr<SeamNotify> m_notify;
 };
@@ -130,7 +125,7 @@ TEST_F(MonitorLoop, EveryWaitAsksForOneSecondAndFiveHundredMicroseconds)
         EXPECT_EQ(t.tv_usec, 500);
     }
     // Timed-out waits lead straight to the next one, with no pause.
-    for (const std::string& e : m_clock.events())
+    for (const std::string& e : m_events.events())
         EXPECT_EQ(e, "select");
 }
 
@@ -139,7 +134,7 @@ TEST_F(MonitorLoop, FailingSelectPausesBeforeEachRetry)
     testing::internal::CaptureStdout();
     RunUntilCalls(-1, 4);
     const std::string out = testing::internal::GetCapturedStdout();
-    const auto events = m_clock.events();
+    const auto events = m_events.events();
     const std::string pause = "sleep " + std::to_string(CKVBoardNotifyLinux::MONITOR_RETRY_PAUSE_MS);
     ASSERT_GE(events.size(), 7u);
     for (size_t i = 0; i < events.size(); ++i)

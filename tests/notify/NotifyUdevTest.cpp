@@ -1,8 +1,8 @@
 // The notifier thread against an emulated sysfs and uevents (umockdev): the
 // real libudev enumeration and monitor, the real hidapi open, and a recording
 // board lifecycle.
+#include "HookClock.h"
 #include "KVBoardNotifyLinux.h"
-#include "KVClock.h"
 #include "RecordingLifecycle.h"
 #include "TestSupport.h"
 #include "UmockBoard.h"
@@ -24,19 +24,6 @@ namespace
 const int kVid = 0x3F2A;
 const int kPid = 0x1103;
 const std::string kUsb = "/devices/pci0000:00/0000:00:14.0/usb1/1-1";
-
-// Pauses of the service shortened, so that many arrivals fit in a test.
-class QuickClock : public KVClock::Source
-{
-public:
-    void SleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms > 5 ? 5 : ms)); }
-    std::uint64_t NowMs() override
-    {
-        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                              std::chrono::steady_clock::now().time_since_epoch())
-                                              .count());
-    }
-};
 
 // The count once it holds still: the emulator closes its end of a node
 // connection on its own thread, a moment after ours.
@@ -67,8 +54,16 @@ protected:
     void TearDown() override
     {
         Stop();
-        KVClock::SetSource(nullptr);
+        m_clock.reset();
         m_board.reset();
+    }
+    // The service's pauses cut to 5 ms at most, on the real clock, so that
+    // many arrivals fit in a test (until its end, after the stop).
+    void ShortenPauses()
+    {
+        m_clock = std::make_unique<th::HookClock>();
+        m_clock->realTime = true;
+        m_clock->onSleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms > 5 ? 5 : ms)); };
     }
 
     void Start()
@@ -99,6 +94,7 @@ protected:
     }
 
     std::unique_ptr<th::UmockBoard> m_board;
+    std::unique_ptr<th::HookClock> m_clock;
     th::RecordingLifecycle m_app;
     std::unique_ptr<CKVBoardNotifyLinux> m_notify;
 };
@@ -245,8 +241,7 @@ TEST_F(NotifyUdev, BoardThatCannotBeOpenedIsNotStarted)
 // enumeration on the main thread racing the add event) starts nothing.
 TEST_F(NotifyUdev, ArrivalWhileABoardRunsStartsNothing)
 {
-    QuickClock clock;
-    KVClock::SetSource(&clock);
+    ShortenPauses();
     const std::string intf = m_board->AddHidBoard(kVid, kPid);
     Start();
     ASSERT_TRUE(m_app.WaitCreated(1));
@@ -272,8 +267,7 @@ TEST_F(NotifyUdev, ArrivalWhileABoardRunsStartsNothing)
 // and freed, and no board starts.
 TEST_F(NotifyUdev, BridgeThatFailsSetUpOrModelDetectionIsClosed)
 {
-    QuickClock clock;
-    KVClock::SetSource(&clock);
+    ShortenPauses();
     const std::string intf = m_board->AddSerialBridge(0x10C4, 0xEA60);
     const int ptm = m_board->DevFd("/dev/ttyUSB0");
     ASSERT_GE(ptm, 0);
@@ -331,8 +325,7 @@ TEST_F(NotifyUdev, EnumerationFromAnotherThreadTakesABoardLeftIdle)
 
 TEST_F(NotifyUdev, HundredPlugCyclesLeaveTheDescriptorCountUnchanged)
 {
-    QuickClock quick;
-    KVClock::SetSource(&quick);
+    ShortenPauses();
     const std::string intf = m_board->AddHidBoard(kVid, kPid);
     Start();
     ASSERT_TRUE(m_app.WaitCreated(1));

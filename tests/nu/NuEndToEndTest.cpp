@@ -116,7 +116,6 @@ protected:
         xml = e2e::SetAttribute(xml, "KVBoardWorkNU", "DriverSet", "VALUE1_T", "40");
         xml = e2e::SetAttribute(xml, "KVBoardWorkNU", "DriverSet", "VALUE2_T", "90");
         ASSERT_NO_FATAL_FAILURE(EnterFolder(xml));
-        m_board = std::make_unique<th::UmockBoard>();
     }
     void TearDown() override
     {
@@ -127,20 +126,14 @@ protected:
     // The frame on the serial bridge, with its script running.
     void AddSerialFrame()
     {
-        ASSERT_FALSE(m_board->AddSerialBridge(kVid, kPid).empty());
-        const int ptm = m_board->DevFd("/dev/ttyUSB0");
-        ASSERT_GE(ptm, 0);
-        ::fcntl(ptm, F_SETFD, ::fcntl(ptm, F_GETFD) | FD_CLOEXEC);
-        m_script = std::make_unique<FrameScript>(ptm);
+        ASSERT_NO_FATAL_FAILURE(PlugSerial(kVid, kPid));
+        m_script = std::make_unique<FrameScript>(m_ptm);
     }
+    // The service with the frame named on both bridges.
     void StartService()
     {
-        char serial[64], hid[64];
-        std::snprintf(serial, sizeof(serial), "%04X:%04X:2:7:115200", kVid, kPid);
-        std::snprintf(hid, sizeof(hid), "%04X:%04X:1:7:0", kHidVid, kHidPid);
-        m_service = std::make_unique<e2e::Process>(
-            std::vector<std::string>{TH_BOARD_SERVICE_PROGRAM, "--board", serial, "--board", hid});
-        ASSERT_GT(m_service->pid(), 0);
+        Serve({TH_BOARD_SERVICE_PROGRAM, "--board", e2e::BoardArg(kVid, kPid, KIND_COM, 7, 115200), "--board",
+               e2e::BoardArg(kHidVid, kHidPid, KIND_HID, 7)});
     }
 
     std::unique_ptr<FrameScript> m_script;
@@ -196,10 +189,8 @@ TEST_F(NuEndToEnd, ExchangeThenAStrokeMovesThePointer)
 // goes on to take the next frame.
 TEST_F(NuEndToEnd, FrameUnpluggedMidExchangeLeavesDiscoveryFree)
 {
-    ASSERT_FALSE(m_board->AddHidBoard(kHidVid, kHidPid).empty());
-    const int hid = m_board->DevFd("/dev/hidraw0");
-    ASSERT_GE(hid, 0);
-    ::fcntl(hid, F_SETFD, ::fcntl(hid, F_GETFD) | FD_CLOEXEC);
+    ASSERT_NO_FATAL_FAILURE(PlugHid(kHidVid, kHidPid));
+    const int hid = m_ptm;
     StartService();
     ASSERT_TRUE(m_service->WaitFor("m_strWorkType: KVBoardWorkNU")) << m_service->Tail();
     // The switch, then the init command, each behind the bridge's two header bytes.

@@ -5,12 +5,11 @@
 // recording services, a recording pointer, a raw / 10 conversion and a
 // clock that never waits.
 #include "BoardBench.h"
+#include "HookClock.h"
 #include "KVBoardWorkNU.h"
-#include "KVClock.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,22 +21,7 @@ using Bytes = std::vector<unsigned char>;
 using Log = std::vector<std::string>;
 using Settings = th::BoardSettings;
 
-// Time moves only by the pauses; a hook may act on each one.
-class StepClock : public KVClock::Source
-{
-public:
-    StepClock() { KVClock::SetSource(this); }
-    ~StepClock() override { KVClock::SetSource(nullptr); }
-    void SleepMs(int ms) override
-    {
-        now += static_cast<std::uint64_t>(ms > 0 ? ms : 0);
-        if (onSleep)
-            onSleep(ms);
-    }
-    std::uint64_t NowMs() override { return now.load(); }
-    std::atomic<std::uint64_t> now{1000000};
-    std::function<void(int)> onSleep;
-};
+using th::HookClock;
 
 inline void Seal(Bytes& f)
 {
@@ -135,14 +119,13 @@ protected:
     void Start(const Settings& s = Settings(), int kind = KIND_HID, th::FakeDevice* device = nullptr)
     {
         board.reset();
-        EnterFolder(th::BoardConfigText("KVBoardWorkNU", s));
         CKVBoardWorkNU::s_iB2Count = 0;
-        board = std::make_unique<CKVBoardWorkNU>();
         dev = device ? device : new th::FakeDevice(FrameInfo(kind));
         if (!device)
             ScriptShortExchange(*dev);
-        ASSERT_TRUE(Begin(*board, dev)) << startOutput;
-        Instrument(*board, "KVBoardWorkNU");
+        th::BoardStart how;
+        how.device = dev;
+        StartBoard(board, CKVBoardWorkNU::BOARD_TYPE, th::BoardConfigText("KVBoardWorkNU", s), how);
         writesAtStart = dev->writes().size();
     }
     using BoardBench::Feed;
@@ -158,7 +141,7 @@ protected:
         return std::vector<Bytes>(all.begin() + static_cast<long>(writesAtStart), all.end());
     }
 
-    StepClock clock;
+    HookClock clock;
     std::unique_ptr<CKVBoardWorkNU> board;   // destroyed first: its teardown writes the file
     th::FakeDevice* dev = nullptr;
     size_t writesAtStart = 0;

@@ -182,7 +182,7 @@ struct BoundCase
     const char* name;
     int kind;
     std::function<void(th::FakeDevice&)> script;
-    std::function<th::FakeDevice*(StepClock&)> device;   // null: a plain fake
+    std::function<th::FakeDevice*(HookClock&)> device;   // null: a plain fake
     const char* line;
 };
 
@@ -190,7 +190,7 @@ struct BoundCase
 class ChattyDevice : public th::FakeDevice
 {
 public:
-    ChattyDevice(const DeviceInfo& info, StepClock& clock) : th::FakeDevice(info), m_clock(clock) {}
+    ChattyDevice(const DeviceInfo& info, HookClock& clock) : th::FakeDevice(info), m_clock(clock) {}
     int Read(unsigned char* buffer, int length) override
     {
         m_clock.now += 10;
@@ -198,7 +198,7 @@ public:
     }
 
 private:
-    StepClock& m_clock;
+    HookClock& m_clock;
 };
 
 class HeadCheckBound : public ::testing::TestWithParam<BoundCase>
@@ -211,7 +211,7 @@ class HeadCheckBound : public ::testing::TestWithParam<BoundCase>
 TEST_P(HeadCheckBound, InitFailsWithinTheLimit)
 {
     const BoundCase& c = GetParam();
-    StepClock clock;
+    HookClock clock;
     th::ConfigFolder folder(th::BoardConfigText("KVBoardWorkNU", Settings()));
     th::RecordingServices rec;
     auto board = std::make_unique<CKVBoardWorkNU>();
@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, HeadCheckBound,
                   [](th::FakeDevice& d) { d.scriptMiss(0); d.script(Query()); }, nullptr, "no answer in time"},
         BoundCase{"silent_from_the_start", KIND_HID, [](th::FakeDevice&) {}, nullptr, "no answer in time"},
         BoundCase{"never_stops_talking", KIND_COM, [](th::FakeDevice& d) { d.setIdle(Exchange(0x11)); },
-                  [](StepClock& c) { return static_cast<th::FakeDevice*>(new ChattyDevice(FrameInfo(KIND_COM), c)); },
+                  [](HookClock& c) { return static_cast<th::FakeDevice*>(new ChattyDevice(FrameInfo(KIND_COM), c)); },
                   "no end of the start-up frames in time"},
         BoundCase{"endless_queries", KIND_COM,
                   [](th::FakeDevice& d) { d.scriptMiss(0); for (int i = 0; i < 3; ++i) d.script(Query()); d.setIdle(Exchange(0xC0)); },
@@ -243,10 +243,10 @@ INSTANTIATE_TEST_SUITE_P(Frames, HeadCheckBound,
         BoundCase{"unplugged_while_draining", KIND_COM, [](th::FakeDevice& d) { d.scriptGone(); }, nullptr,
                   "the device is gone"},
         BoundCase{"start_write_fails", KIND_COM, [](th::FakeDevice& d) { d.scriptMiss(0); },
-                  [](StepClock&) { return static_cast<th::FakeDevice*>(new RefusingDevice(FrameInfo(KIND_COM), 0xF0, -1)); },
+                  [](HookClock&) { return static_cast<th::FakeDevice*>(new RefusingDevice(FrameInfo(KIND_COM), 0xF0, -1)); },
                   "start command failed"},
         BoundCase{"hid_init_refused", KIND_HID, [](th::FakeDevice& d) { d.scriptMiss(0); },
-                  [](StepClock&) { return static_cast<th::FakeDevice*>(new RefusingDevice(FrameInfo(KIND_HID), 0x40, 10)); },
+                  [](HookClock&) { return static_cast<th::FakeDevice*>(new RefusingDevice(FrameInfo(KIND_HID), 0x40, 10)); },
                   "init command not written"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -54,10 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, NuDrop,
                       DropCase{"byte0_flipped", 0, 16, false},
                       DropCase{"status_flipped", 2, 16, false},
                       DropCase{"weight_flipped", 14, 16, false},
-                      DropCase{"check_flipped", 15, 16, false},
-                      DropCase{"short_read", -1, 15, false},
-                      DropCase{"timeout", -1, 0, false},
-                      DropCase{"error", -1, -1, false}),
+                      DropCase{"check_flipped", 15, 16, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the raw point through the loop -----------------------------------
@@ -392,49 +389,7 @@ TEST_F(Board, ScreenCalibrationThenTheNextTouchIsSorted)
     EXPECT_EQ(rec.sentWords(), (std::vector<std::string>{"pend"}));
 }
 
-// A stroke that runs onto a key: the button goes up before the key fires,
-// and the key fires once per touch.
-TEST_F(Board, KeyTakingAHeldTouchLetsTheButtonGo)
-{
-    Settings s;
-    s.softKeys = 1;
-    Start(s);
-    Feed({At(0xB1, 5000, 12900), At(0xB1, 300, 12900)});
-    EXPECT_EQ(mouse->log(), (Log{"move 500,1290", "down", "up"}));
-    Feed({At(0xB1, 300, 12900), Release()});
-    EXPECT_EQ(mouse->log().back(), "up");
-    EXPECT_EQ(board->m_pSidekey->Pending(), "bpen");
-    EXPECT_EQ(rec.callsOf("PostCommand").size(), 1u);
-}
-
 // ---- commands -----------------------------------------------------------
-
-struct CommandCase
-{
-    const char* name;
-    int code, value;
-    bool result;
-};
-
-class NuCommand : public Board, public ::testing::WithParamInterface<CommandCase>
-{
-};
-
-TEST_P(NuCommand, Result)
-{
-    const CommandCase& c = GetParam();
-    Start();
-    EXPECT_EQ(board->OnCommand(c.code, c.value), c.result);
-}
-
-INSTANTIATE_TEST_SUITE_P(Codes, NuCommand,
-    ::testing::Values(CommandCase{"end_orient", END_ORIENT, 1, true},
-                      CommandCase{"reload_sidekey", RELOAD_SIDEKEY, 0, true},
-                      CommandCase{"reload_penset", RELOAD_PENSET, 0, false},
-                      CommandCase{"reload_driverset", RELOAD_DRIVERSET, 0, true},
-                      CommandCase{"start_dual", START_DUAL, 7000, false},
-                      CommandCase{"pentray_set", PENTRAY_SET, 0, false}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 // A reload reads the file and tells the frame the switch, from the work
 // thread's next pass; the next touch is sorted by the new thresholds.

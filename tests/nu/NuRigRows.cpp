@@ -11,6 +11,6 @@ rig::Bytes Up(int, int, int) { return nu::Release(); }
 namespace rig
 {
 INSTANTIATE_TEST_SUITE_P(Nu, BoardRig,
-                         ::testing::Values(BoardRow{.name = "nu7", .boardType = 7, .down = Down, .up = Up, .strokeFile = "nu/stroke.bin", .dualModes = false, .prepare = nu::ScriptShortExchange}),
+                         ::testing::Values(BoardRow{.name = "nu7", .boardType = 7, .down = Down, .up = Up, .strokeFile = "nu/stroke.bin", .dualModes = false, .prepare = nu::ScriptShortExchange, .lostAt = 9, .timeLimitLine = true}),
                          [](const auto& info) { return std::string(info.param.name); });
 }

@@ -13,21 +13,6 @@ using namespace nu;
 
 namespace
 {
-// Real pauses, but short: the loop neither spins nor waits long.
-class ShortClock : public KVClock::Source
-{
-public:
-    ShortClock() { KVClock::SetSource(this); }
-    ~ShortClock() override { KVClock::SetSource(nullptr); }
-    void SleepMs(int ms) override
-    {
-        std::this_thread::sleep_for(std::chrono::microseconds(ms > 0 ? 200 : 0));
-        now += static_cast<std::uint64_t>(ms > 0 ? ms : 0);
-    }
-    std::uint64_t NowMs() override { return now.load(); }
-    std::atomic<std::uint64_t> now{1000000};
-};
-
 // A frame touched again and again (four reports, then a release), noting
 // the thread of every write.
 class TouchedFrame : public th::FakeDevice
@@ -73,7 +58,12 @@ int GestureWrites(const std::vector<Bytes>& writes, size_t from)
 
 TEST(NuThreads, CommandsFromTheMainThreadNeverWriteTheDevice)
 {
-    ShortClock clock;
+    // Real pauses, but short: the loop neither spins nor waits long.
+    HookClock clock;
+    clock.onSleep = [](int ms) {
+        if (ms > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    };
     Settings s;
     s.gesture = 1;
     th::ConfigFolder folder(th::BoardConfigText("KVBoardWorkNU", s));

@@ -67,15 +67,8 @@ protected:
     {
         const BoardClassRow* row = FindBoardClass(boardType);
         ASSERT_NE(row, nullptr);
-        board.reset();
-        EnterFolder(th::BoardConfigText(row->workType, s));
-        board.reset(dynamic_cast<CKVBoardWorkMultiTouch*>(Make(boardType)));
-        ASSERT_TRUE(board) << row->className;
-        DeviceInfo info = th::FakeDevice::DefaultInfo();
-        info.type = boardType;
-        dev = new th::FakeDevice(info);
-        ASSERT_TRUE(Begin(*board, dev)) << startOutput;
-        Instrument(*board, row->workType);
+        StartBoard(board, boardType, th::BoardConfigText(row->workType, s));
+        dev = Device();
     }
     void TearDown() override
     {

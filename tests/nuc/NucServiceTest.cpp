@@ -22,14 +22,14 @@ namespace
 struct Served
 {
     const char* name;
-    const char* board;   // VID:PID:KIND:TYPE:BAUD
-    int pid;
+    int type;
+    int pid;   // of vendor 1D2C
     const char* entry;   // the board loop's first line
     const char* section;
 };
 
-const Served kNuc = {"nuc", "1D2C:1106:1:12:0", 0x1106, "**Tarvoquen**KVBoardWorkNUC::Entry()", "KVBoardWorkNUC"};
-const Served kNumow = {"numow", "1D2C:0A0C:1:27:0", 0x0A0C, "**Tarvoquen**KVBoardWorkNUMOW::Entry()",
+const Served kNuc = {"nuc", 12, 0x1106, "**Tarvoquen**KVBoardWorkNUC::Entry()", "KVBoardWorkNUC"};
+const Served kNumow = {"numow", 27, 0x0A0C, "**Tarvoquen**KVBoardWorkNUMOW::Entry()",
                        "KVBoardWorkNUMOW"};
 
 // A contact as the boards carry it in their records: status 7 touching.
@@ -95,7 +95,7 @@ protected:
         // compared with the conversion and the tracker's smoothing.
         ASSERT_NO_FATAL_FAILURE(EnterFolder(Unsmoothed(ServiceSettings(), served.section)));
         ASSERT_NO_FATAL_FAILURE(PlugHid(0x1D2C, served.pid));
-        ASSERT_NO_FATAL_FAILURE(Serve({TH_BOARD_SERVICE_PROGRAM, "--board", served.board}));
+        ASSERT_NO_FATAL_FAILURE(Serve({TH_BOARD_SERVICE_PROGRAM, "--board", BoardArg(0x1D2C, served.pid, KIND_HID, served.type)}));
         ASSERT_TRUE(m_service->WaitFor(served.entry)) << m_service->Tail();
     }
 

@@ -2,7 +2,7 @@
 
 // A NUK board driven one report at a time through its loop step, with a
 // scripted device, the recording services, a pointer control that records
-// its primitives and a conversion of raw / 10.
+// its primitives and a conversion of raw / 10 (the bench's).
 #include "BoardBench.h"
 #include "ContactRecord.h"
 #include "KVBoardWorkNUK.h"
@@ -48,24 +48,20 @@ inline Report Up(int x = 0, int y = 0) { return Report().c1(0, 1, x, y); }
 class Board : public ::testing::Test, protected th::BoardBench
 {
 protected:
-    void Start(const Settings& s = Settings())
+    // The board on the device (null: a scripted one), its loop not begun.
+    void Start(const Settings& s = Settings(), th::FakeDevice* device = nullptr)
     {
-        board.reset();
-        EnterFolder(ConfigText(s));
-        board = std::make_unique<CKVBoardWorkNUK>();
-        dev = new th::FakeDevice;
-        ASSERT_TRUE(Begin(*board, dev, false)) << startOutput;
-        Instrument(*board, "KVBoardWorkNUK");
+        th::BoardStart how;
+        how.device = device ? device : new th::FakeDevice;
+        how.beginLoop = false;
+        StartBoard(board, CKVBoardWorkNUK::BOARD_TYPE, ConfigText(s), how);
+        dev = Device();
     }
     void Rewrite(const Settings& s) { m_folder->write(ConfigText(s)); }
     std::string ConfigPath() const { return m_folder->configPath(); }
 
-    void Feed(const Report& r) { Feed(r.bytes, static_cast<int>(r.bytes.size())); }
-    void Feed(const std::vector<unsigned char>& bytes, int result)
-    {
-        dev->script(bytes, result);
-        board->ReadStep();
-    }
+    using BoardBench::Feed;
+    void Feed(const Report& r) { Feed(r.bytes); }
     void Touch(const std::vector<Report>& reports)
     {
         for (const Report& r : reports)

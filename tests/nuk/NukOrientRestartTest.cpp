@@ -6,31 +6,19 @@
 #include "OpenCounter.h"
 
 #include "ConfigXML.h"
-#include "KVClock.h"
+#include "HookClock.h"
 #include "OrientProcess.h"
 #include "WorkCommand.h"
-
-#include <atomic>
 
 namespace
 {
 using nuk::Down;
 using nuk::Up;
 
-class QuickClock : public KVClock::Source
-{
-public:
-    QuickClock() { KVClock::SetSource(this); }
-    ~QuickClock() override { KVClock::SetSource(nullptr); }
-    void SleepMs(int ms) override { now += static_cast<std::uint64_t>(ms); }
-    std::uint64_t NowMs() override { return now; }
-    std::atomic<std::uint64_t> now{1000000};
-};
-
 class NukOrientRestart : public nuk::Board
 {
 protected:
-    QuickClock clock;
+    th::HookClock clock;
 };
 
 TEST_F(NukOrientRestart, ATouchDuringTheNewStartDoesNotFinishTheOldCalibration)

@@ -82,12 +82,7 @@ TEST_F(NukReload, AReloadDuringAReadTakesEffectAfterThatReport)
     before.gesture = 1;
     before.value1 = 40;
     before.value2 = 100;
-    Start(before);
-    // The fixture's device goes; the gated one reads the same scripts.
-    board->m_pDev = nullptr;
-    delete dev;
-    dev = m_pGated = new GatedDevice(1007);
-    board->m_pDev = dev;
+    Start(before, m_pGated = new GatedDevice(1007));
     ScriptTouch(*dev, 1001);
     ScriptTouch(*dev, 1007);   // its deciding report is read while the reload comes
     ScriptTouch(*dev, 1013);

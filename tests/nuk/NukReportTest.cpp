@@ -2,15 +2,11 @@
 // hold-back, the three pointer modes, side keys, calibration and commands.
 #include "NukFixture.h"
 
-#include "ConfigXML.h"
 #include "HookClock.h"
-#include "KVClock.h"
-#include "OrientProcess.h"
 #include "SidekeyProcess.h"
 #include "WorkCommand.h"
 
 #include <filesystem>
-#include <functional>
 
 using namespace nuk;
 
@@ -50,40 +46,8 @@ INSTANTIATE_TEST_SUITE_P(Reports, NukDrop,
     ::testing::Values(DropCase{"id5_full", 0x05, 64, true},
                       DropCase{"id6_full", 0x06, 64, false},
                       DropCase{"id0_full", 0x00, 64, false},
-                      DropCase{"id5_63_bytes", 0x05, 63, false},
-                      DropCase{"id5_65_bytes", 0x05, 65, false},
-                      DropCase{"timeout", 0x05, 0, false},
-                      DropCase{"error", 0x05, -1, false}),
+                      DropCase{"id5_65_bytes", 0x05, 65, false}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// An unplugged board fails every read at once: the loop says so once, lets
-// go of the touch it held and then only pauses until it is stopped, instead
-// of spinning.
-TEST_F(Board, RepeatedReadErrorsLeaveTheLoopSleepingUntilTheStop)
-{
-    Start();
-    HookClock clock;
-    Feed(Down(5000, 6000).bytes, -1);
-    Feed(Down(5000, 6000).bytes, -1);
-    Feed(Down(5000, 6000));
-    EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"})) << "errors are no loss";
-    EXPECT_EQ(clock.sleeps, (std::vector<int>{CReadSorter::FIRST_PAUSE_MS, 2 * CReadSorter::FIRST_PAUSE_MS}));
-    clock.sleeps.clear();
-    testing::internal::CaptureStdout();
-    Feed(Down(5000, 6000).bytes, -1);
-    dev->scriptGone();
-    board->ReadStep();
-    clock.sleeps.clear();
-    const int reads = dev->reads();
-    for (int i = 0; i < 5; ++i)
-        Feed(Down(7000, 6000));
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(dev->reads(), reads) << "no read once the device is gone";
-    EXPECT_EQ(clock.sleeps, (std::vector<int>(5, CKVBoardWorkBase::GONE_PAUSE_MS)));
-    EXPECT_EQ(out, "**KVLog**KVBoardWorkNUK: device reads fail, reading again after pauses\n"
-                   "**KVLog**KVBoardWorkNUK: the device is gone, waiting for the stop\n");
-    EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down", "up"}));
-}
 
 TEST_F(Board, StartReportIsWrittenOnceRaw)
 {
@@ -96,17 +60,6 @@ TEST_F(Board, StartReportIsWrittenOnceRaw)
     expect[2] = 0x01;
     expect[3] = 0x1F;
     EXPECT_EQ(dev->writes()[0], expect);
-}
-
-TEST(NukNoDevice, ReadWriteAndStartFail)
-{
-    th::ConfigFolder folder(ConfigText(Settings()));
-    CKVBoardWorkNUK board;
-    unsigned char buf[64] = {};
-    EXPECT_EQ(board.Read(buf, 64), -1);
-    EXPECT_EQ(board.Write(buf, 64), -1);
-    EXPECT_EQ(board.SendStart(), -1);
-    board.ReadStep();   // no buffer before Init: nothing happens
 }
 
 // ---- pen-tray keys ----------------------------------------------------
@@ -372,77 +325,20 @@ TEST_F(Board, DualFullDoesNotHoldPointsBack)
     EXPECT_TRUE(Words().empty());
 }
 
-TEST_F(Board, DualFullWinsOverSplitUntilStopClearsBoth)
+// Both contacts on the left half in the dual full mode: contact 1 drives
+// the local pointer; once the mode stops (as the link sends it, carried out
+// at the work thread's next pass), it goes on at the midpoint of the two.
+TEST_F(Board, ContactOneGoesOnAtTheMidpointOnceTheDualFullModeStops)
 {
     Start();
-    board->OnCommand(START_DUAL_SPLIT, 7001);
     board->OnCommand(START_DUAL, 7002);
-    EXPECT_TRUE(board->m_bDualSplit.load());
-    // Both contacts on the left half: the split mode would release; the full mode draws both.
     Feed(Report().c1(7, 1, 1000, 1000).c2(7, 2, 2000, 1000));
     EXPECT_EQ(mouse->log(), (Log{"move 100,100", "down"}));
     EXPECT_EQ(Dual(), (Log{"1 200,100", "0 200,100"}));
-    // Sent as the link sends it: the stop is carried out at the work
-    // thread's next pass, before that pass's report.
     EXPECT_TRUE(board->Command(STOP_DUAL, 0));
-    // Common mode again: pen 2 came up over its link, and contact 1, which
-    // drives the local pointer in both modes, goes on at the midpoint.
     mouse->clear();
     Feed(Report().c1(7, 1, 1000, 1000).c2(7, 2, 2000, 1000));
-    EXPECT_FALSE(board->m_bDualFull.load());
-    EXPECT_FALSE(board->m_bDualSplit.load());
-    std::vector<int> ports;
-    for (const auto& c : rec.callsOf("CreateDualSock"))
-        ports.push_back(c.args[0]);
-    EXPECT_EQ(ports, (std::vector<int>{7001, 7002}));
-    EXPECT_EQ(rec.callsOf("DestroyDualSock").size(), 1u);
-    EXPECT_EQ(Dual(), (Log{"1 200,100", "0 200,100", "2 200,100"}));
     EXPECT_EQ(mouse->log(), (Log{"move 150,100"}));
-}
-
-// The dual mode ends with pen 2 on the board: pen 2 is lifted over its link
-// before the link goes, and the next session's first stroke of pen 2 starts
-// with a press.
-TEST_F(Board, StopDualLiftsPenTwo)
-{
-    Start();
-    board->OnCommand(START_DUAL, 7000);
-    Feed(Report().c1(7, 1, 1000, 1000).c2(7, 2, 2000, 1000));
-    EXPECT_EQ(Dual(), (Log{"1 200,100", "0 200,100"}));
-    board->OnCommand(STOP_DUAL, 0);
-    Feed(Report());
-    EXPECT_EQ(Dual(), (Log{"1 200,100", "0 200,100", "2 200,100"}));
-    std::vector<std::string> order;
-    for (const auto& c : rec.calls())
-        if (c.what == "SendDualPointer" || c.what == "DestroyDualSock")
-            order.push_back(c.what);
-    EXPECT_EQ(order.back(), "DestroyDualSock");
-    EXPECT_EQ(order.size(), 4u);
-
-    rec.clear();
-    board->OnCommand(START_DUAL, 7001);
-    Feed(Report().c1(7, 1, 1000, 1000).c2(7, 2, 3000, 1000));
-    EXPECT_EQ(Dual(), (Log{"1 300,100", "0 300,100"}));
-    EXPECT_TRUE(rec.callsOf("DestroyDualSock").empty());
-}
-
-// A session started before the work thread got to the stop keeps its link:
-// the commands run in the order they came, so the stop's end of the link
-// comes before the new session's.
-TEST_F(Board, StopDualThenStartKeepsTheNewLink)
-{
-    Start();
-    board->Command(START_DUAL, 7000);
-    board->Command(STOP_DUAL, 0);
-    board->Command(START_DUAL_SPLIT, 7001);
-    Feed(Report());
-    std::vector<std::string> links;
-    for (const auto& c : rec.calls())
-        if (c.what == "CreateDualSock" || c.what == "DestroyDualSock")
-            links.push_back(c.what + (c.args.empty() ? "" : " " + std::to_string(c.args[0])));
-    EXPECT_EQ(links, (std::vector<std::string>{"CreateDualSock 7000", "DestroyDualSock", "CreateDualSock 7001"}));
-    EXPECT_TRUE(board->m_bDualSplit.load());
-    EXPECT_FALSE(board->m_bDualFull.load());
 }
 
 // ---- dual split -------------------------------------------------------
@@ -499,26 +395,6 @@ INSTANTIATE_TEST_SUITE_P(Mid960, NukSplit,
                   {"move 900,500", "down", "up"}, {"1 1200,600", "0 1200,600", "2 1200,600"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Board, SplitMiddleCanBeSetAndReset)
-{
-    Start();
-    board->OnCommand(START_DUAL_SPLIT, 7000);
-    EXPECT_TRUE(board->OnCommand(SET_SPLIT_MID, 500));
-    Feed(Report().c1(7, 1, 9500, 5000));
-    EXPECT_TRUE(mouse->log().empty());
-    EXPECT_EQ(Dual().size(), 2u) << "950 is right of 500";
-    Feed(Report().c1(0, 1, 0, 0));
-    for (int reset : {0, -1})
-    {
-        rec.clear();
-        mouse->clear();
-        EXPECT_TRUE(board->OnCommand(SET_SPLIT_MID, reset));
-        Feed(Report().c1(7, 1, 9500, 5000));
-        EXPECT_EQ(mouse->log(), (Log{"move 950,500", "down"})) << reset;
-        Feed(Report().c1(0, 1, 0, 0));
-    }
-}
-
 // ---- soft side keys ---------------------------------------------------
 // Zone 5 ("bpen") is centred on raw (300, 12900), zone 3 ("next") on
 // (300, 8500), zone 20 ("rpen", right column) on (32467, 15100).
@@ -541,18 +417,6 @@ protected:
         return words.empty() ? "" : words.back();
     }
 };
-
-TEST_F(NukSideKeys, StrokeEndingOnAZoneReleasesTheButton)
-{
-    Touch({Down(5000, 12900), Down(2000, 12900), Down(300, 12900), Up(300, 12900)});
-    EXPECT_EQ(mouse->log(), (Log{"move 500,1290", "down", "move 200,1290", "up"}));
-    EXPECT_EQ(Presses(), 1u);
-    EXPECT_EQ(board->m_pSidekey->Pending(), "bpen");
-    // The next touch is a fresh press, not a drag from the old spot.
-    mouse->clear();
-    Feed(Down(8000, 8000));
-    EXPECT_EQ(mouse->log(), (Log{"move 800,800", "down"}));
-}
 
 TEST_F(NukSideKeys, HeldTouchEndingOnAZoneStartsTheNextTouchAfresh)
 {
@@ -649,78 +513,6 @@ protected:
     HookClock clock;
 };
 
-TEST_F(NukOrient, ScreenCalibrationReloadsEvenWhenTheToolLeftDuringTheWaits)
-{
-    Start();
-    ASSERT_TRUE(board->OnCommand(START_ORIENT, 4));
-    Log moveAtSecondWait;
-    clock.onSleep = [&](int ms) {
-        if (ms == 1000)
-            board->OnCommand(END_ORIENT, 0);   // the tool exits on its last "fin"
-        if (ms == 2000)
-            moveAtSecondWait = mouse->log();
-    };
-    TouchPoint(1200, 700);
-    TouchPoint(1200, 31000);
-    TouchPoint(31000, 700);
-    EXPECT_EQ(conv->updates, 0);
-    TouchPoint(31000, 31000);
-    std::vector<int> waits;   // the collector's own short pause is not the board's
-    for (int ms : clock.sleeps)
-        if (ms >= 1000)
-            waits.push_back(ms);
-    EXPECT_EQ(waits, (std::vector<int>{1000, 2000}));
-    EXPECT_EQ(moveAtSecondWait, (Log{"move 3100,3100"})) << "move only, between the waits";
-    EXPECT_EQ(conv->updates, 1);
-    EXPECT_EQ(board->m_state.load(), 0);
-    EXPECT_EQ(rec.callsOf("SendToClient").size(), 4u);
-    EXPECT_EQ(rec.callsOf("ReloadConversion").size(), 1u);
-
-    CConfigXML cfg;
-    ASSERT_TRUE(cfg.Load("Config/config.xml"));
-    int n = 0;
-    cfg.GetInt("KVBoardWorkNUK", "coordinate", "dotNum", n, 0);
-    PointD dots[4];
-    cfg.GetDoublePairs("KVBoardWorkNUK", "coordinate", "dot", 4, dots);
-    cfg.Close();
-    EXPECT_EQ(n, 4);
-    EXPECT_EQ(dots[0].x, 1200.0);
-    EXPECT_EQ(dots[3].y, 31000.0);
-
-    // Normal handling again.
-    mouse->clear();
-    Feed(Down(5000, 5000));
-    EXPECT_EQ(mouse->log(), (Log{"move 500,500", "down"}));
-}
-
-// A finger stays down longer than the collector needs: the rest of the
-// touch that completed the calibration queued up during the pauses and must
-// not come out as a click or a drag at the last target.
-TEST_F(NukOrient, RestOfTheCompletingTouchIsNotInput)
-{
-    Start();
-    ASSERT_TRUE(board->OnCommand(START_ORIENT, 4));
-    TouchPoint(1200, 700);
-    TouchPoint(1200, 31000);
-    TouchPoint(31000, 700);
-    for (int i = 0; i < 12; ++i)
-        Feed(Down(31000, 31000));
-    ASSERT_EQ(conv->updates, 1) << "the 12th report completes the calibration";
-    ASSERT_EQ(board->m_state.load(), 0);
-    EXPECT_EQ(mouse->log(), (Log{"move 3100,3100"}));
-    mouse->clear();
-    for (int i = 0; i < 80; ++i)
-        Feed(Down(31000 - 10 * i, 31000 - 5 * i));
-    Feed(Up(30200, 30600));
-    EXPECT_TRUE(mouse->log().empty()) << "no press, move or release from the held touch";
-
-    // The next touch is handled normally.
-    Feed(Down(5000, 5000));
-    Feed(Down(6000, 5000));
-    Feed(Up(6000, 5000));
-    EXPECT_EQ(mouse->log(), (Log{"move 500,500", "down", "move 600,500", "up"}));
-}
-
 // Pen-tray keys are not part of the touch; a report with only contact 2 down
 // still belongs to it.
 TEST_F(NukOrient, TailEndsOnlyWhenNoContactIsDown)
@@ -771,68 +563,12 @@ TEST_F(NukOrient, EveryValidReportGoesToTheCollectorDuringCalibration)
     Start(s);
     board->OnCommand(START_ORIENT, 4);
     Feed(Report().c1(0x0D, 1, 1200, 700));   // a tray code counts as a contact that is not up
-    Feed(Down(300, 12900));                  // on a side-key zone
     EXPECT_TRUE(Words().empty());
     EXPECT_TRUE(rec.callsOf("PostCommand").empty());
     EXPECT_TRUE(mouse->log().empty());
 }
 
-TEST_F(NukOrient, EndOrientReturnsToNormalHandling)
-{
-    Start();
-    board->OnCommand(START_ORIENT, 4);
-    Feed(Down(5000, 5000));
-    EXPECT_TRUE(mouse->log().empty());
-    EXPECT_TRUE(board->OnCommand(END_ORIENT, 0));
-    Feed(Down(5000, 5000));
-    EXPECT_EQ(mouse->log(), (Log{"move 500,500", "down"}));
-}
-
 // ---- commands ---------------------------------------------------------
-
-struct CommandCase
-{
-    const char* name;
-    bool sizeTestBefore;
-    int code;
-    int value;
-    bool result;
-};
-
-class NukCommand : public Board, public ::testing::WithParamInterface<CommandCase>
-{
-};
-
-TEST_P(NukCommand, Result)
-{
-    const CommandCase& c = GetParam();
-    Start();
-    if (c.sizeTestBefore)
-        board->m_bSizeTest = true;
-    EXPECT_EQ(board->OnCommand(c.code, c.value), c.result);
-}
-
-INSTANTIATE_TEST_SUITE_P(Codes, NukCommand,
-    ::testing::Values(CommandCase{"size_test_on", false, SIZE_TEST, 1, true},
-                      CommandCase{"size_test_on_again", true, SIZE_TEST, 1, true},
-                      CommandCase{"size_test_off", true, SIZE_TEST, 0, true},
-                      CommandCase{"size_test_off_while_off", false, SIZE_TEST, 0, false},
-                      CommandCase{"size_test_two", false, SIZE_TEST, 2, false},
-                      CommandCase{"size_test_minus_one", true, SIZE_TEST, -1, false},
-                      CommandCase{"reload_sidekey", false, RELOAD_SIDEKEY, 0, true},
-                      CommandCase{"reload_driverset", false, RELOAD_DRIVERSET, 0, true},
-                      CommandCase{"start_dual", false, START_DUAL, 7000, true},
-                      CommandCase{"start_dual_split", false, START_DUAL_SPLIT, 7000, true},
-                      CommandCase{"stop_dual", false, STOP_DUAL, 0, true},
-                      CommandCase{"set_split_mid", false, SET_SPLIT_MID, 800, true},
-                      CommandCase{"end_orient", false, END_ORIENT, 1, true},
-                      CommandCase{"reload_penset", false, RELOAD_PENSET, 0, false},
-                      CommandCase{"size_auto", false, SIZE_AUTO, 0, false},
-                      CommandCase{"speed_first", false, SET_SPEED_FIRST, 0, false},
-                      CommandCase{"pentray_set", false, PENTRAY_SET, 0, false},
-                      CommandCase{"head_check", false, HEAD_CHECK, 0, false},
-                      CommandCase{"unknown", false, 99, 0, false}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Board, SizeTestValuesThatReturnFalseChangeNothing)
 {
@@ -872,15 +608,5 @@ TEST_F(Board, InitReadsThresholdsAndKeyPen)
     EXPECT_EQ(board->m_bKeyPen.load(), 1);
     EXPECT_EQ(board->m_strWorkType, "KVBoardWorkNUK");
     EXPECT_EQ(board->m_iLen, 64);
-}
-
-TEST(NukFactory, BoardTypes10And11AreNuk)
-{
-    th::ConfigFolder folder(ConfigText(Settings()));
-    for (int type : {10, 11})
-    {
-        std::unique_ptr<CKVBoardWorkBase> work(CKVBoardWorkBase::CreateWorkThread(type));
-        ASSERT_NE(dynamic_cast<CKVBoardWorkNUK*>(work.get()), nullptr) << type;
-    }
 }
 }

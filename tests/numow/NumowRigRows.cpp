@@ -1,6 +1,7 @@
 // The NUMOW board's row of the shared board rig: 7-byte reports of one
 // contact, status 1 down.
 #include "BoardRig.h"
+#include "WorkCommand.h"
 
 namespace
 {
@@ -24,12 +25,15 @@ rig::Bytes Up(int, int x, int y) { return Report(0, x, y); }
 // x at bytes 3-4, y at 5-6.
 rig::Bytes DualDown(int, int x, int y) { return Report(7, x, y, 3); }
 rig::Bytes DualUp(int, int x, int y) { return Report(0, x, y, 3); }
+// One contact per report: in the dual full mode no pen of the link, in the
+// split mode the contact on the right half.
+rig::Bytes LinkDown(int command, int x, int y) { return command == START_DUAL ? rig::Bytes() : DualDown(0, x, y); }
 }
 
 namespace rig
 {
 // The side-key test counts status 7 as down.
 INSTANTIATE_TEST_SUITE_P(Numow, BoardRig,
-                         ::testing::Values(BoardRow{.name = "numow", .boardType = 27, .down = Down, .up = Up, .strokeFile = "numow/stroke.bin", .dualModes = true, .downFiresKey = false, .dualDown = DualDown, .dualUp = DualUp}),
+                         ::testing::Values(BoardRow{.name = "numow", .boardType = 27, .down = Down, .up = Up, .strokeFile = "numow/stroke.bin", .dualModes = true, .downFiresKey = false, .dualDown = DualDown, .dualUp = DualUp, .linkDown = LinkDown}),
                          [](const auto& info) { return std::string(info.param.name); });
 }

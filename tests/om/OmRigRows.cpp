@@ -8,6 +8,7 @@ namespace
 {
 rig::Bytes Down(int, int x, int y) { return om::Om(0x51, x / 4, y / 4); }
 rig::Bytes Up(int, int x, int y) { return om::Om(0x61, x / 4, y / 4); }
+rig::Bytes NoLinkPen(int, int, int) { return {}; }
 }
 
 namespace rig
@@ -16,6 +17,7 @@ namespace rig
 INSTANTIATE_TEST_SUITE_P(Om, BoardRig,
                          ::testing::Values(BoardRow{.name = "om0", .boardType = 0, .down = Down, .up = Up,
                                                     .strokeFile = nullptr, .dualModes = false, .rawDivisor = 4,
-                                                    .zonesInReach = false, .moveAfterUp = true}),
+                                                    .zonesInReach = false, .moveAfterUp = true,
+                                                    .linkDown = NoLinkPen, .lostAt = 9, .timeLimitLine = true}),
                          [](const auto& info) { return std::string(info.param.name); });
 }

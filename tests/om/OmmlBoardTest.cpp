@@ -107,16 +107,14 @@ TEST_F(OmmlBoard, PenTwoOnTheDualLinkInBothDualModes)
     }
 }
 
-TEST_F(OmmlBoard, StopDualLiftsPenTwoThenClosesTheLink)
+// Once the dual mode has stopped, pen 2 is pen 1 again.
+TEST_F(OmmlBoard, PenTwoIsPenOneAgainOnceTheDualModeStops)
 {
     Start(1);
     ASSERT_TRUE(board->OnCommand(START_DUAL, 7000));
     Feed(Omml(PEN2, TOUCH, 12000, 6000));
     ASSERT_TRUE(board->OnCommand(STOP_DUAL, 0));
     Pass();
-    EXPECT_EQ(Dual().back(), "2 1200,600");
-    EXPECT_EQ(rec.callsOf("DestroyDualSock").size(), 1u);
-    // Pen 2 is pen 1 again.
     Feed(Omml(PEN2, TOUCH, 5000, 6000));
     EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"}));
 }
@@ -202,7 +200,7 @@ TEST_F(OmmlBoard, FrontKeyAndTheBoardFrameExchange)
         Start(1);
         g_bSoftStarted = row.started;
         g_bInBoardFrame = true;   // from an earlier answer: the key clears it
-        clock.sleeps.clear();
+        clock.ClearSleeps();
         clock.onSleep = [&](int ms) {
             if (ms == 20 && row.answers)
                 g_bInBoardFrame = true;
@@ -210,7 +208,7 @@ TEST_F(OmmlBoard, FrontKeyAndTheBoardFrameExchange)
         Feed(Omml(PEN1, FRONT, 5000, 6000));
         EXPECT_EQ(mouse->log(), row.log);
         EXPECT_EQ(Words(), row.words);
-        EXPECT_EQ(clock.sleeps, row.started ? std::vector<int>{20} : std::vector<int>{});
+        EXPECT_EQ(clock.Sleeps(), row.started ? std::vector<int>{20} : std::vector<int>{});
         EXPECT_EQ(board->m_pSidekey->Pending(), "front") << "the front-key action";
         EXPECT_EQ(board->m_iScreenX, 500);
         // Once per touch: the latch holds until pen 1 lifts.
@@ -242,7 +240,7 @@ TEST_F(OmmlBoard, PenKeysOnlyFromPenOne)
     Feed(Omml(PEN1, BACK, 5000, 6000));
     board->OnTimerEvent(CBoardServices::TIMER_SIDEKEY);
     EXPECT_EQ(Words(), (std::vector<std::string>{"bard", "prev"}));
-    EXPECT_EQ(clock.sleeps.back(), 20);
+    EXPECT_EQ(clock.Sleeps().back(), 20);
 }
 
 TEST_F(OmmlBoard, HardKeyCodesOnlyOnBoardsWithHardKeys)
@@ -298,18 +296,15 @@ TEST_F(OmmlBoard, SoftKeyZonesInDualFullBelongToTheirPen)
     EXPECT_EQ(board->m_bKeyLatch1, 1);
 }
 
-TEST_F(OmmlBoard, SoftKeyOutsideDualFullFiresOncePerTouch)
+// Outside the dual full mode either pen's key is user 1's.
+TEST_F(OmmlBoard, SoftKeyOutsideDualFullIsUserOnesForEitherPen)
 {
     PenSettings s;
     s.board.softKeys = 1;
     Start(1, s);
-    Feed(Omml(PEN1, TOUCH, 300, 12900));   // zone 5: "bpen"
-    Feed(Omml(PEN1, TOUCH, 300, 12900));
-    EXPECT_EQ(rec.callsOf("PostCommand").size(), 1u) << "one key window";
-    EXPECT_TRUE(mouse->log().empty());
-    Feed(Omml(PEN1, RELEASE, 300, 12900));
-    Feed(Omml(PEN2, TOUCH, 300, 12900));   // either pen, as user 1
+    Feed(Omml(PEN2, TOUCH, 300, 12900));   // zone 5: "bpen"
     EXPECT_EQ(board->m_bKeyLatch1, 1);
+    EXPECT_EQ(board->m_bKeyLatch2, 0);
 }
 
 // In the split mode pen 2's key is its own touch: its release lets the key
@@ -339,31 +334,4 @@ TEST_F(OmmlBoard, SoftKeyInTheSplitModeIsLatchedForThePenThatPressedIt)
     EXPECT_TRUE(Dual().empty()) << "the key took pen 2's touches";
 }
 
-TEST_F(OmmlBoard, CalibrationEndsAndDropsTheRestOfItsTouch)
-{
-    PenSettings s;
-    s.board.recvSize = 3;
-    Start(1, s);
-    auto* conv = static_cast<th::ScaledConversion*>(board->m_pConversion);
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(board->OnCommand(START_ORIENT, 4));
-    const int targets[4][2] = {{1000, 1000}, {1000, 15000}, {15000, 1000}, {15000, 15000}};
-    for (const auto& t : targets)
-    {
-        for (int i = 0; i < 12; ++i)
-            Feed(Omml(PEN1, TOUCH, t[0], t[1]));
-        if (board->m_state.load() != 0)
-            Feed(Omml(PEN1, RELEASE, t[0], t[1]));
-    }
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("....return true"), std::string::npos);
-    EXPECT_EQ(board->m_state.load(), 0);
-    EXPECT_EQ(conv->updates, 1);
-    EXPECT_EQ(mouse->log(), (Log{"move 1500,1500"})) << "only the move to the last point";
-    // The rest of the last touch is no input; its release ends it.
-    Feed(Omml(PEN1, RELEASE, 15000, 15000));
-    mouse->clear();
-    Feed(Omml(PEN1, TOUCH, 5000, 6000));
-    EXPECT_EQ(mouse->log(), (Log{"move 500,600", "down"}));
-}
 }

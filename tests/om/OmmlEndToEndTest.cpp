@@ -40,7 +40,7 @@ protected:
         m_line = ::open("/dev/ttyUSB0", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(m_line, 0);
         // Type 31: the model query decides OMML and the hardware keys.
-        ASSERT_NO_FATAL_FAILURE(Serve({TH_BOARD_SERVICE_PROGRAM, "--board", "1D2C:0B0C:2:31:19200"}));
+        ASSERT_NO_FATAL_FAILURE(Serve({TH_BOARD_SERVICE_PROGRAM, "--board", BoardArg(kVid, kPid, KIND_COM, 31, 19200)}));
         const Bytes query = th::ReadExactly(m_ptm, 8, 20000);
         ASSERT_EQ(query.size(), 8u) << m_service->Output();
         ASSERT_EQ(query[0], 0xCE);

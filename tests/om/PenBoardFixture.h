@@ -52,17 +52,11 @@ protected:
     {
         g_bSoftStarted = false;
         g_bInBoardFrame = false;
-        const char* workType = boardType == 16 ? "KVBoardWorkWY" : "KVBoardWorkOMML";
-        board.reset();
-        EnterFolder(PenConfigText(workType, s));
-        board.reset(Make(boardType));
-        ASSERT_NE(board, nullptr);
-        DeviceInfo info = th::FakeDevice::DefaultInfo();
-        info.type = boardType;
-        dev = new th::FakeDevice(info);
+        dev = new th::FakeDevice(InfoOf(boardType));
         dev->m_bHardKeys = hardKeys ? 1 : 0;
-        ASSERT_TRUE(Begin(*board, dev)) << startOutput;
-        Instrument(*board, workType);
+        th::BoardStart how;
+        how.device = dev;
+        StartBoard(board, boardType, PenConfigText(boardType == 16 ? "KVBoardWorkWY" : "KVBoardWorkOMML", s), how);
     }
     void TearDown() override
     {

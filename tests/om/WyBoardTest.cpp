@@ -199,7 +199,7 @@ TEST_F(WyBoard, FrontKeyWithoutTheApplication)
     EXPECT_EQ(Words(), (std::vector<std::string>{"save"}));
     EXPECT_EQ(mouse->log(), (Log{"move 70,70", "down", "up"}));
     EXPECT_FALSE(g_bInBoardFrame.load());
-    EXPECT_TRUE(clock.sleeps.empty());
+    EXPECT_TRUE(clock.Sleeps().empty());
     // Once until the release.
     Feed(Wy(1000, 0, FRONT));
     EXPECT_EQ(Words().size(), 1u);
@@ -242,71 +242,18 @@ TEST_F(WyBoard, BackKeyGoesToTheSideKeyProcessor)
     Feed(Wy(1000, 0, BACK));
     EXPECT_EQ(Words(), (std::vector<std::string>{"bard"}));
     EXPECT_EQ(mouse->log(), (Log{"move 70,70"}));
-    EXPECT_EQ(clock.sleeps, std::vector<int>{20});
+    EXPECT_EQ(clock.Sleeps(), std::vector<int>{20});
     EXPECT_EQ(board->m_pSidekey->Pending(), "back");
     board->OnTimerEvent(CBoardServices::TIMER_SIDEKEY);
     EXPECT_EQ(Words(), (std::vector<std::string>{"bard", "prev"}));
 }
 
-TEST_F(WyBoard, CalibrationEndsOnTheFirstReportThatIsNoTouch)
-{
-    PenSettings s;
-    s.board.recvSize = 3;
-    StartWy(s);
-    auto* conv = static_cast<th::ScaledConversion*>(board->m_pConversion);
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(board->OnCommand(START_ORIENT, 4));
-    // A below 2048: every report passes the filter.
-    const int ab[4][2] = {{1000, 0}, {1500, 800}, {1900, -800}, {500, 300}};
-    for (int point = 0; point < 4 && board->m_state.load() != 0; ++point)
-    {
-        for (int i = 0; i < 12; ++i)
-            Feed(Wy(ab[point][0], ab[point][1], TOUCH));
-        if (board->m_state.load() != 0)
-            Feed(Wy(ab[point][0], ab[point][1], RELEASE));
-    }
-    testing::internal::GetCapturedStdout();
-    ASSERT_EQ(board->m_state.load(), 0);
-    EXPECT_EQ(conv->updates, 1);
-    mouse->clear();
-    Feed(Wy(500, 300, TOUCH));   // still the completing touch
-    EXPECT_TRUE(mouse->log().empty());
-    Feed(Wy(500, 300, RELEASE));   // the first report that is no touch ends it
-    EXPECT_TRUE(mouse->log().empty());
-    Feed(Wy(1000, 0, TOUCH));
-    EXPECT_EQ(mouse->log(), (Log{"move 70,70", "down"}));
-}
-
-// The board is never declared lost, but an unplugged device is gone: the
-// loop stops reading and pauses on each pass.
-TEST_F(WyBoard, FailingReadsLeaveTheLoopSleeping)
-{
-    StartWy();
-    testing::internal::CaptureStdout();
-    for (int i = 0; i < 2; ++i)
-        Feed(Bytes(8, 0), -1);
-    dev->scriptGone();
-    board->ReadStep();
-    clock.sleeps.clear();
-    const int reads = dev->reads();
-    for (int i = 0; i < 5; ++i)
-        board->ReadStep();
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(clock.sleeps, std::vector<int>(5, CKVBoardWorkBase::GONE_PAUSE_MS));
-    EXPECT_EQ(dev->reads(), reads);
-    EXPECT_NE(out.find("KVBoardWorkWY: the device is gone, waiting for the stop"), std::string::npos) << out;
-    EXPECT_EQ(out.find("TIME_LIMIT"), std::string::npos);
-    EXPECT_TRUE(rec.callsOf("SendConnectToSoft").empty());
-}
-
-TEST_F(WyBoard, ReadsRawAndWithoutADeviceFails)
+TEST_F(WyBoard, ReadsRaw)
 {
     StartWy();
     dev->script(Wy(1000, 0, TOUCH));
     unsigned char buffer[8] = {};
     EXPECT_EQ(board->Read(buffer, 8), 8);
     EXPECT_EQ(buffer[0], 3);
-    CKVBoardWorkWY bare;
-    EXPECT_EQ(bare.Read(buffer, 8), -1);
 }
 }

@@ -3,7 +3,7 @@
 #include "OrientProcess.h"
 
 #include "ConfigXML.h"
-#include "KVClock.h"
+#include "HookClock.h"
 #include "RecordingServices.h"
 #include "TestSupport.h"
 
@@ -14,18 +14,10 @@
 
 namespace
 {
-class StillClock : public KVClock::Source
-{
-public:
-    void SleepMs(int) override {}
-    std::uint64_t NowMs() override { return 1000; }
-};
-
 TEST(OrientHandover, RestartsWhileTheBoardFeedsNeverMixTables)
 {
     CConfigXML::SetLoadPause(0);
-    StillClock clock;
-    KVClock::SetSource(&clock);
+    th::HookClock clock{1000};
     th::ConfigFolder folder(orienttest::ConfigXml("KVBoardWorkNUK", 5));
     th::RecordingServices rec;
     COrientProcess p("KVBoardWorkNUK");
@@ -58,7 +50,6 @@ TEST(OrientHandover, RestartsWhileTheBoardFeedsNeverMixTables)
         std::this_thread::yield();
     stop = true;
     work.join();
-    KVClock::SetSource(nullptr);
 
     EXPECT_GE(completed.load(), 1);
     CConfigXML config;

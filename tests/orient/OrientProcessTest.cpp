@@ -3,7 +3,7 @@
 #include "OrientProcess.h"
 
 #include "ConfigXML.h"
-#include "KVClock.h"
+#include "HookClock.h"
 #include "RecordingServices.h"
 #include "TestSupport.h"
 
@@ -11,7 +11,6 @@
 
 #include <ostream>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -19,16 +18,6 @@ using orienttest::ConfigXml;
 
 namespace
 {
-// No real pauses while saving.
-class StillClock : public KVClock::Source
-{
-public:
-    void SleepMs(int ms) override { m_now += static_cast<std::uint64_t>(ms); }
-    std::uint64_t NowMs() override { return m_now; }
-
-private:
-    std::atomic<std::uint64_t> m_now{1000};
-};
 
 // Keeps the settings file as it was when each "fin" went out.
 class FinSnapshots : public th::RecordingServices
@@ -49,12 +38,7 @@ private:
 class OrientTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        CConfigXML::SetLoadPause(0);
-        KVClock::SetSource(&m_clock);
-    }
-    void TearDown() override { KVClock::SetSource(nullptr); }
+    void SetUp() override { CConfigXML::SetLoadPause(0); }
 
     // One touch of n reports at (x, y), then the pen-up.
     static int Touch(COrientProcess& p, int n, int x, int y, bool* finished = nullptr)
@@ -68,7 +52,7 @@ protected:
         return trueCount;
     }
 
-    StillClock m_clock;
+    th::HookClock m_clock{1000};
 };
 
 int FinCount(const th::RecordingServices& rec) { return static_cast<int>(rec.callsOf("SendToClient").size()); }

@@ -1,7 +1,7 @@
 #include "MouseCtrlBase.h"
 
 #include "ConfigXML.h"
-#include "KVClock.h"
+#include "HookClock.h"
 #include "RecordingServices.h"
 #include "TestSupport.h"
 
@@ -51,15 +51,7 @@ using Ops = std::vector<std::string>;
 
 const Ops kRightClick = {"LU", "RD", "RU"};
 
-class ManualClock : public KVClock::Source
-{
-public:
-    ManualClock() { KVClock::SetSource(this); }
-    ~ManualClock() override { KVClock::SetSource(nullptr); }
-    void SleepMs(int ms) override { now += static_cast<std::uint64_t>(ms); }
-    std::uint64_t NowMs() override { return now; }
-    std::uint64_t now = 1000000;
-};
+using th::HookClock;
 
 std::string ConstantsXml(const std::string& attributes)
 {
@@ -215,18 +207,14 @@ TEST(MouseEvent, TouchPressesMovesSmoothedAndReleases)
 // and one after the right press, 500 us each.
 TEST(MouseEvent, RightClickGapsGoThroughTheClock)
 {
-    struct GapClock : ManualClock
-    {
-        void PauseUs(int us) override { gaps.push_back(std::to_string(us) + " after " + mouse->ops.back()); }
-        RecordingMouse* mouse = nullptr;
-        std::vector<std::string> gaps;
-    } clock;
+    HookClock clock;
     RecordingMouse m;
-    clock.mouse = &m;
+    std::vector<std::string> gaps;
+    clock.onPause = [&](int us) { gaps.push_back(std::to_string(us) + " after " + m.ops.back()); };
     m.MouseEvent(500, 500, 1);
     for (int i = 0; i <= 120; ++i)
         m.MouseEvent(500, 500, 1);
-    EXPECT_EQ(clock.gaps, (std::vector<std::string>{"500 after LU", "500 after RD"}));
+    EXPECT_EQ(gaps, (std::vector<std::string>{"500 after LU", "500 after RD"}));
 }
 
 TEST(MouseEvent, StillTouchBecomesOneRightClickAtThe121stStillReport)
@@ -452,7 +440,7 @@ protected:
     }
 
     th::RecordingServices m_services;
-    ManualClock m_clock;
+    HookClock m_clock;
     RecordingMouse m_mouse;
 };
 

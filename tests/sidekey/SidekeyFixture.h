@@ -3,7 +3,7 @@
 #include "SidekeyProcess.h"
 
 #include "ConfigXML.h"
-#include "KVClock.h"
+#include "HookClock.h"
 #include "KVGlobals.h"
 #include "RecordingServices.h"
 #include "TestSupport.h"
@@ -15,17 +15,8 @@
 
 namespace sidekeytest
 {
-// Time moves only when a test says so.
-class DrivenClock : public KVClock::Source
-{
-public:
-    void SleepMs(int ms) override { Advance(ms); }
-    std::uint64_t NowMs() override { return m_now; }
-    void Advance(int ms) { m_now += static_cast<std::uint64_t>(ms); }
+using th::HookClock;
 
-private:
-    std::atomic<std::uint64_t> m_now{100000};
-};
 
 // Zones as a side-key calibration stores them: left column x = leftX, y from
 // 200 to 1500; right column x = rightX, y from 210 to 1510 (spacing 100).
@@ -59,12 +50,10 @@ protected:
     SidekeyTest()
     {
         CConfigXML::SetLoadPause(0);
-        KVClock::SetSource(&clock);
         g_bInBoardFrame = false;
     }
     ~SidekeyTest()
     {
-        KVClock::SetSource(nullptr);
         g_bInBoardFrame = false;
     }
 
@@ -97,7 +86,7 @@ protected:
     // The main thread's timer handler, once the window has run out.
     void EndWindow(CSidekeyProcess& p)
     {
-        clock.Advance(CSidekeyProcess::WINDOW_MS);
+        clock.Pass(CSidekeyProcess::WINDOW_MS);
         p.RunPendingKey();
     }
 
@@ -106,7 +95,7 @@ protected:
         p.SetRightClick([this] { m_clicks.push_back(rec.calls().size()); });
     }
 
-    DrivenClock clock;
+    HookClock clock{100000};
     th::RecordingServices rec;
 
 private:

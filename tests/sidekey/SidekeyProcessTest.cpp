@@ -239,12 +239,12 @@ TEST_P(SidekeyKeyTest, WordsPostsAndStops)
         if (s == "E")
             EndWindow(p);
         else if (s[0] == 'T')
-            clock.Advance(std::stoi(s.substr(1)));
+            clock.Pass(std::stoi(s.substr(1)));
         else if (s[0] == 'P')
             p.PressKey(std::stoi(s.substr(1)), std::stoi(s.substr(s.find(':') + 1)));
         else
             p.StartSoftKey(s.substr(2));
-        clock.Advance(1);
+        clock.Pass(1);
     }
     // A late timer end changes nothing once the window is over.
     EndWindow(p);
@@ -306,9 +306,9 @@ TEST_F(SidekeyWindowTest, TheReplacedWindowsTimerDoesNotEndTheNewOne)
     th::ConfigFolder folder(SidekeyXml("KVBoardWorkNUK", 1));
     CSidekeyProcess p(false, "KVBoardWorkNUK");
     p.PressKey(5, 1);
-    clock.Advance(499);
+    clock.Pass(499);
     p.PressKey(6, 1);            // fires "bpen" now
-    clock.Advance(1);
+    clock.Pass(1);
     p.RunPendingKey();           // bpen's timer, fired before the main thread saw the stop
     EXPECT_EQ(rec.sentWords(), std::vector<std::string>({"bpen"}));
     EXPECT_TRUE(p.IsWindowOpen());
@@ -323,11 +323,11 @@ TEST_F(SidekeyWindowTest, TheLateEndOfAWindowTheClockClosedIsStale)
     th::ConfigFolder folder(SidekeyXml("KVBoardWorkNUK", 1));
     CSidekeyProcess p(false, "KVBoardWorkNUK");
     p.PressKey(5, 1);
-    clock.Advance(600);
+    clock.Pass(600);
     p.PressKey(5, 1);   // "bpen" of the first press, now; a new window
     EXPECT_EQ(rec.sentWords(), std::vector<std::string>({"bpen"}));
     EXPECT_EQ(p.WindowDueMs(), KVClock::NowMs() + CSidekeyProcess::WINDOW_MS);
-    clock.Advance(100);
+    clock.Pass(100);
     p.RunPendingKey();   // the first window's timer, handled late
     EXPECT_EQ(rec.sentWords(), std::vector<std::string>({"bpen"}));
     EndWindow(p);

@@ -59,7 +59,7 @@ private:
 class MainLoop
 {
 public:
-    MainLoop(CSidekeyProcess& p, QueuedServices& services, DrivenClock& clock, bool startHeld)
+    MainLoop(CSidekeyProcess& p, QueuedServices& services, HookClock& clock, bool startHeld)
         : m_p(p), m_services(services), m_clock(clock), m_held(startHeld), m_thread([this] { Run(); })
     {
     }
@@ -102,7 +102,7 @@ private:
 
     CSidekeyProcess& m_p;
     QueuedServices& m_services;
-    DrivenClock& m_clock;
+    HookClock& m_clock;
     std::atomic<bool> m_held;
     std::atomic<bool> m_quit{false};
     std::atomic<bool> m_running{false};
@@ -113,8 +113,7 @@ private:
 TEST(SidekeyRace, TwoPressesWithinOneMillisecondGiveOnlyTheDoublePress)
 {
     CConfigXML::SetLoadPause(0);
-    DrivenClock clock;
-    KVClock::SetSource(&clock);
+    HookClock clock{100000};
     th::ConfigFolder folder(SidekeyXml("KVBoardWorkNUK", 1));
     for (int round = 0; round < 200; ++round)
     {
@@ -130,19 +129,17 @@ TEST(SidekeyRace, TwoPressesWithinOneMillisecondGiveOnlyTheDoublePress)
         });
         work.join();
         main.Release();
-        clock.Advance(CSidekeyProcess::WINDOW_MS + 100);
+        clock.Pass(CSidekeyProcess::WINDOW_MS + 100);
         main.Settle();
         ASSERT_EQ(services.sentWords(), std::vector<std::string>({"bped"})) << round;
         ASSERT_FALSE(p.IsWindowOpen()) << round;
     }
-    KVClock::SetSource(nullptr);
 }
 
 TEST(SidekeyRace, SettingsReloadWhilePressing)
 {
     CConfigXML::SetLoadPause(0);
-    DrivenClock clock;
-    KVClock::SetSource(&clock);
+    HookClock clock{100000};
     th::ConfigFolder folder(SidekeyXml("KVBoardWorkNUK", 1));
     QueuedServices services;
     CSidekeyProcess p(false, "KVBoardWorkNUK");
@@ -162,6 +159,5 @@ TEST(SidekeyRace, SettingsReloadWhilePressing)
         p.ReloadEnable();
     work.join();
     EXPECT_TRUE(p.IsEnabled());
-    KVClock::SetSource(nullptr);
 }
 }

@@ -2,15 +2,19 @@
 #include "BoardList.h"
 #include "KVBoardWorkBase.h"
 #include "KVLog.h"
+#include "NoLoadPause.h"
 #include "WorkTypeTraits.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace
@@ -35,6 +39,23 @@ const Section kSections[] = {
     {"KVBoardWorkWY", {"CKVBoardWorkWY"}},
 };
 
+// The boards made here have no settings file.
+class BoardFactory : public ::testing::Test
+{
+protected:
+    th::NoLoadPause m_noPause;
+};
+
+// The class of a board as its row names it.
+std::string ClassOf(const CKVBoardWorkBase& work)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(work).name(), nullptr, nullptr, &status);
+    const std::string out = status == 0 && name ? name : typeid(work).name();
+    std::free(name);
+    return out;
+}
+
 std::vector<const BoardClassRow*> Rows()
 {
     int count = 0;
@@ -47,7 +68,7 @@ std::vector<const BoardClassRow*> Rows()
 
 // One row per BoardType, in order; each runs under the section of its class,
 // and each class of a section has its row.
-TEST(BoardFactory, TableHoldsEveryDecodedBoardType)
+TEST_F(BoardFactory, TableHoldsEveryDecodedBoardType)
 {
     int last = -1;
     std::vector<std::string> classes;
@@ -79,7 +100,7 @@ TEST(BoardFactory, TableHoldsEveryDecodedBoardType)
 
 // What the other layers know of a board's type is in the board list: each
 // class's type has its style there.
-TEST(BoardFactory, EveryRowsTypeIsInTheBoardList)
+TEST_F(BoardFactory, EveryRowsTypeIsInTheBoardList)
 {
     for (const BoardClassRow* row : Rows())
     {
@@ -91,7 +112,7 @@ TEST(BoardFactory, EveryRowsTypeIsInTheBoardList)
 
 // The base's usual routing (by report kind) serves OM, OMML, FA, NU and WY;
 // every other class routes by state (its own read loop).
-TEST(BoardFactory, TheBaseLoopsRowsRouteByKindTheOthersByState)
+TEST_F(BoardFactory, TheBaseLoopsRowsRouteByKindTheOthersByState)
 {
     const std::vector<std::string> usual = {"CKVBoardWorkOM", "CKVBoardWorkOMML", "CKVBoardWorkFA", "CKVBoardWorkNU",
                                             "CKVBoardWorkWY"};
@@ -103,7 +124,7 @@ TEST(BoardFactory, TheBaseLoopsRowsRouteByKindTheOthersByState)
 }
 
 // Every row's class is built, and it runs under its work type.
-TEST(BoardFactory, CreatesTheClassOfEachRowOnceItExists)
+TEST_F(BoardFactory, CreatesTheClassOfEachRowOnceItExists)
 {
     for (const BoardClassRow* row : Rows())
     {
@@ -123,7 +144,7 @@ TEST(BoardFactory, CreatesTheClassOfEachRowOnceItExists)
     }
 }
 
-TEST(BoardFactory, OtherTypesHaveNoDecoder)
+TEST_F(BoardFactory, OtherTypesHaveNoDecoder)
 {
     for (int type : {-1, 3, 5, 6, 8, 9, 19, 24, 28, 29, 32, 33, 1000})
     {
@@ -138,7 +159,7 @@ TEST(BoardFactory, OtherTypesHaveNoDecoder)
 
 // A new board whose work type has no row of its own would silently get the
 // usual loop and helpers.
-TEST(BoardFactory, EveryWorkTypeOfTheTableHasItsTraits)
+TEST_F(BoardFactory, EveryWorkTypeOfTheTableHasItsTraits)
 {
     for (const BoardClassRow* row : Rows())
     {
@@ -152,7 +173,7 @@ TEST(BoardFactory, EveryWorkTypeOfTheTableHasItsTraits)
 
 // A work type finds its row as the C string of its UTF-8 form would: up to
 // a NUL, whole names only, nothing outside ASCII.
-TEST(BoardFactory, TraitsAreFoundByTheWholeName)
+TEST_F(BoardFactory, TraitsAreFoundByTheWholeName)
 {
     int count = 0;
     const WorkTypeTraits* rows = WorkTypeTable(count);
@@ -214,8 +235,9 @@ TEST(BoardList, ToolsOfferWhatEachWorkTypeTakes)
 }
 
 // A class that serves several BoardTypes (NUK 10 and 11, KE 17 and 18, OMML
-// 1, 25 and 26) answers with the row of the type it was made for.
-TEST(BoardFactory, TheFactoryHandsEachBoardTheRowOfItsType)
+// 1, 25 and 26) answers with the row of the type it was made for, and each
+// board is of its row's class.
+TEST_F(BoardFactory, TheFactoryHandsEachBoardTheRowOfItsType)
 {
     int count = 0;
     const BoardClassRow* table = BoardClassTable(count);
@@ -227,11 +249,12 @@ TEST(BoardFactory, TheFactoryHandsEachBoardTheRowOfItsType)
         ASSERT_NE(work, nullptr) << table[i].boardType;
         EXPECT_EQ(work->Row(), &table[i]) << table[i].boardType;
         EXPECT_EQ(work->Row()->boardType, table[i].boardType);
+        EXPECT_EQ(ClassOf(*work), table[i].className) << table[i].boardType;
     }
 }
 
 // A built class takes its work type and report length from its row.
-TEST(BoardFactory, BuiltClassesFollowTheirRow)
+TEST_F(BoardFactory, BuiltClassesFollowTheirRow)
 {
     int count = 0;
     const BoardClassRow* table = BoardClassTable(count);

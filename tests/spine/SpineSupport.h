@@ -3,7 +3,6 @@
 #include "FakeDevice.h"
 #include "RecordingServices.h"
 #include "KVBoardWorkBase.h"
-#include "KVClock.h"
 
 #include <atomic>
 #include <cstdint>
@@ -89,21 +88,5 @@ public:
 
 private:
     std::atomic<int>& m_closes;
-};
-
-// Sleeps and the clock of the service, counted and never blocking.
-class CountingClock : public KVClock::Source
-{
-public:
-    CountingClock() { KVClock::SetSource(this); }
-    ~CountingClock() override { KVClock::SetSource(nullptr); }
-    void SleepMs(int ms) override
-    {
-        ++sleeps;
-        now += static_cast<std::uint64_t>(ms > 0 ? ms : 0);
-    }
-    std::uint64_t NowMs() override { return now; }
-    std::atomic<int> sleeps{0};
-    std::atomic<std::uint64_t> now{1000};
 };
 }

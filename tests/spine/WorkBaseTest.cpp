@@ -1,6 +1,7 @@
 #include "SpineSupport.h"
 
 #include "ConfigXML.h"
+#include "HookClock.h"
 #include "KVGlobals.h"
 #include "OrientProcess.h"
 #include "SidekeyProcess.h"
@@ -80,7 +81,7 @@ protected:
 
     th::ConfigFolder folder{spine::ConfigXml()};
     spine::OrderedServices services;
-    spine::CountingClock clock;
+    th::HookClock clock{1000};
     std::atomic<int> closes{0};
     std::unique_ptr<TestBoard> board;
     spine::CountingDevice* dev = nullptr;
@@ -119,12 +120,12 @@ TEST_F(WorkBaseTest, MissScheduleOfTheBaseLoop)
             dev->script(Report(0), 7);
         else
             spine::ScriptMiss(*dev, row.result);
-        const int starts = Starts(), offs = Connects(0), sleeps = clock.sleeps;
+        const int starts = Starts(), offs = Connects(0), sleeps = clock.SleepCount();
         testing::internal::CaptureStdout();
         board->ReadStep();
         std::string out = testing::internal::GetCapturedStdout();
         // A failed read also pauses before the next one.
-        EXPECT_EQ(clock.sleeps - sleeps, row.result < 0 ? 2 : 1);
+        EXPECT_EQ(clock.SleepCount() - sleeps, row.result < 0 ? 2 : 1);
         EXPECT_EQ(Starts() - starts, row.start ? 1 : 0);
         EXPECT_EQ(Connects(0) - offs, row.lost ? 1 : 0);
         EXPECT_EQ(out.find("TIME_LIMIT") != std::string::npos, row.lost);
@@ -201,14 +202,14 @@ TEST_F(WorkBaseTest, RepeatedReadErrorsLeaveTheLoopSleepingUntilTheStop)
     testing::internal::CaptureStdout();
     for (int i = 0; i < 3; ++i)
         board->ReadStep();
-    const int sleepsAtLoss = clock.sleeps;
+    const int sleepsAtLoss = clock.SleepCount();
     const int starts = Starts();
     const int reads = dev->reads();
     for (int i = 0; i < 20; ++i)
         board->ReadStep();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(sleepsAtLoss, 4) << "the first two errors are misses, each with its pause";
-    EXPECT_EQ(clock.sleeps - sleepsAtLoss, 20);
+    EXPECT_EQ(clock.SleepCount() - sleepsAtLoss, 20);
     EXPECT_EQ(clock.now, 1000u + 2 + 100 + 200 + 20 * CKVBoardWorkBase::GONE_PAUSE_MS);
     EXPECT_EQ(dev->reads(), reads);
     EXPECT_EQ(Starts(), starts);
@@ -226,7 +227,7 @@ TEST_F(WorkBaseTest, WyBoardNeitherStartsNorSleepsNorGivesUp)
         board->ReadStep();
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(Starts(), 0);
-    EXPECT_EQ(clock.sleeps, 0);
+    EXPECT_EQ(clock.SleepCount(), 0);
     EXPECT_EQ(out.find("TIME_LIMIT"), std::string::npos);
     EXPECT_EQ(Connects(0), 0);
 }

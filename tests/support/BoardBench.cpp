@@ -1,4 +1,5 @@
 #include "BoardBench.h"
+#include "BoardFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -33,10 +34,17 @@ void BoardBench::EnterFolder(const std::string& configText)
     startOutput.clear();
 }
 
-CKVBoardWorkBase* BoardBench::Make(int boardType)
+DeviceInfo BoardBench::InfoOf(int boardType)
+{
+    DeviceInfo info = FakeDevice::DefaultInfo();
+    info.type = boardType;
+    return info;
+}
+
+CKVBoardWorkBase* BoardBench::Make(int boardType, const BoardClassRow* classRow)
 {
     testing::internal::CaptureStdout();
-    CKVBoardWorkBase* board = CKVBoardWorkBase::CreateWorkThread(boardType);
+    CKVBoardWorkBase* board = classRow ? classRow->create(*classRow) : CKVBoardWorkBase::CreateWorkThread(boardType);
     startOutput += testing::internal::GetCapturedStdout();
     return board;
 }
@@ -78,7 +86,12 @@ void BoardBench::Feed(const std::vector<unsigned char>& bytes, int result)
 {
     ASSERT_NE(m_pDevice, nullptr) << "no scripted device";
     m_pDevice->script(bytes, result);
+    if (!keepPrinted)
+        return m_pBoard->ReadStep();
+    testing::internal::CaptureStdout();
     m_pBoard->ReadStep();
+    lastPrinted = testing::internal::GetCapturedStdout();
+    printed += lastPrinted;
 }
 
 void BoardBench::RunLoop()

@@ -11,6 +11,8 @@
 #include "RecordingServices.h"
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,14 +32,59 @@ void EnterFolder(std::unique_ptr<ConfigFolder>& folder, const std::string& confi
 // started then).
 bool BeginBoard(CKVBoardWorkBase& board, CDeviceBase* device, std::string* output, bool beginLoop = true);
 
+// How StartBoard makes and begins a board.
+struct BoardStart
+{
+    // The board's device; null: a scripted one of the board's type.
+    CDeviceBase* device = nullptr;
+    bool beginLoop = true;
+    // Screen = raw / divisor in place of the board's conversion; 0: the
+    // board keeps its own (the recording pointer goes in either way).
+    double divisor = 10;
+    // The class row of a board that only the tests build; null: the
+    // factory's row of the BoardType.
+    const BoardClassRow* classRow = nullptr;
+};
+
 class BoardBench
 {
 protected:
+    // The one start of a fixture's board: the last board goes (before its
+    // folder: its teardown writes the file there), a fresh folder holds
+    // configText, the factory's board of boardType is begun on its device
+    // and instrumented. A fatal failure when any of it fails; dev is the
+    // scripted device (null for another kind).
+    template <class T>
+    void StartBoard(std::unique_ptr<T>& board, int boardType, const std::string& configText,
+                    const BoardStart& how = BoardStart())
+    {
+        board.reset();
+        EnterFolder(configText);
+        CKVBoardWorkBase* made = Make(boardType, how.classRow);
+        board.reset(dynamic_cast<T*>(made));
+        if (!board)
+            delete made;
+        ASSERT_TRUE(board) << "no board of type " << boardType << "\n" << startOutput;
+        CDeviceBase* device = how.device ? how.device : new FakeDevice(InfoOf(boardType));
+        ASSERT_TRUE(Begin(*board, device, how.beginLoop)) << startOutput;
+        if (how.divisor > 0)
+            Instrument(*board, board->m_strWorkType, how.divisor);
+        else
+        {
+            RecordPointer(*board, board->m_strWorkType);
+            rec.clear();
+        }
+    }
+    // The scripted device's identity for a board of this type.
+    static DeviceInfo InfoOf(int boardType);
+    // The scripted device of the board begun last (null: another kind).
+    FakeDevice* Device() const { return m_pDevice; }
+
     // As th::EnterFolder, into m_folder; a new start's output begins.
     void EnterFolder(const std::string& configText);
-    // The factory's board of this BoardType (nullptr: none); what it prints
-    // goes to startOutput.
-    CKVBoardWorkBase* Make(int boardType);
+    // The factory's board of this BoardType, or classRow's board when given
+    // (nullptr: none); what it prints goes to startOutput.
+    CKVBoardWorkBase* Make(int boardType, const BoardClassRow* classRow = nullptr);
     // As BeginBoard, adding to startOutput; the board is the one BoardCommand
     // goes to.
     bool Begin(CKVBoardWorkBase& board, CDeviceBase* device, bool beginLoop = true);
@@ -53,7 +100,8 @@ protected:
     bool BoardCommand(int code, int value);
 
     // One loop pass of the board begun last, with this answer of its
-    // (scripted) device.
+    // (scripted) device; what it prints goes to lastPrinted and printed
+    // when keepPrinted.
     void Feed(const std::vector<unsigned char>& bytes, int result);
     void Feed(const std::vector<unsigned char>& bytes) { Feed(bytes, static_cast<int>(bytes.size())); }
     // The loop on the board's own thread (its teardown joins it).
@@ -72,6 +120,9 @@ protected:
     RecordingMouse* mouse = nullptr;
     ScaledConversion* conv = nullptr;
     std::string startOutput;
+    bool keepPrinted = false;
+    std::string lastPrinted;   // by the last pass
+    std::string printed;       // by the passes, until cleared
 
 private:
     CKVBoardWorkBase* m_pBoard = nullptr;
