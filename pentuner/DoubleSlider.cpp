@@ -141,11 +141,11 @@ void DoubleSlider::PressOn(const MyStaticBitmap* thumb, int x) { m_thresholds.Pr
 
 bool DoubleSlider::Dragging(const MyStaticBitmap* thumb) const { return m_thresholds.Dragging(ThumbOf(thumb)); }
 
-void DoubleSlider::DragBy(int x, int) { Show(m_thresholds.MoveOnThumb(x)); }
+void DoubleSlider::DragBy(int x, int) { ShowMove(m_thresholds.MoveOnThumb(x)); }
 
-void DoubleSlider::OnMotion(wxMouseEvent& event) { Show(m_thresholds.MoveOnSlider(event.GetX())); }
+void DoubleSlider::OnMotion(wxMouseEvent& event) { ShowMove(m_thresholds.MoveOnSlider(event.GetX())); }
 
-void DoubleSlider::Show(CSizeThresholds::Thumb moved)
+void DoubleSlider::ShowMove(CSizeThresholds::Thumb moved)
 {
     MyStaticBitmap* thumb = moved == CSizeThresholds::kLeftThumb    ? m_pLeftThumb
                             : moved == CSizeThresholds::kRightThumb ? m_pRightThumb

@@ -51,7 +51,7 @@ private:
     void OnLeave(wxMouseEvent& event);
     CSizeThresholds::Thumb ThumbOf(const MyStaticBitmap* thumb) const;
     // Draws the state after a change of the thumb that moved.
-    void Show(CSizeThresholds::Thumb moved);
+    void ShowMove(CSizeThresholds::Thumb moved);
     void Report();
     int WordY() const;
 
