@@ -68,7 +68,7 @@ void Command(FaRig& rig, unsigned char control, const unsigned char* report)
     {
     case 9: rig.board->QueueTimerEvent(CBoardServices::TIMER_SIDEKEY); break;
     case 10: rig.board->QueueTimerEvent(CBoardServices::TIMER_RELEASE); break;
-    case 11: rig.clock.Advance(value % 300); break;
+    case 11: rig.clock.Pass(value % 300); break;
     default: UsualCommand(*rig.board, control >> 4, control, value); break;
     }
 }
@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         rig.dev->Set(up, 8, 8);
         board.ReadStep();
     }
-    rig.clock.Advance(CBoardServices::RELEASE_TIMER_MS);
+    rig.clock.Pass(CBoardServices::RELEASE_TIMER_MS);
     board.QueueTimerEvent(CBoardServices::TIMER_RELEASE);
     board.ReadStep();
     CheckReportsEndTouches();

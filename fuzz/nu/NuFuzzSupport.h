@@ -121,7 +121,7 @@ private:
     int TimeOut()
     {
         m_errors = 0;
-        Clock().Advance(500);
+        Clock().Pass(500);
         return 0;
     }
     const std::uint8_t* m_data = nullptr;

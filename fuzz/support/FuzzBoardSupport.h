@@ -22,6 +22,7 @@
 #include "Conversion.h"
 #include "SidekeyProcess.h"
 #include "FakeDevice.h"
+#include "HookClock.h"
 #include "FuzzMaxLen.h"
 #include "TouchLedger.h"
 
@@ -61,16 +62,11 @@ inline int BoundReports(int* argc, char*** argv, std::size_t chunk, std::size_t 
     return 0;
 }
 
-class NoWaitClock : public KVClock::Source
+// The tests' clock, its pauses not noted.
+class NoWaitClock : public th::HookClock
 {
 public:
-    void SleepMs(int ms) override { Advance(ms); }
-    void PauseUs(int) override {}
-    std::uint64_t NowMs() override { return m_now; }
-    void Advance(int ms) { m_now += static_cast<std::uint64_t>(ms > 0 ? ms : 0); }
-
-private:
-    std::uint64_t m_now = 1;
+    NoWaitClock() : th::HookClock(1) { notePauses = false; }
 };
 
 // What the pointer controls and the services saw go down and come up.

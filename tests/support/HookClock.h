@@ -27,6 +27,7 @@ public:
 
     void SleepMs(int ms) override
     {
+        if (notePauses)
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_sleeps.push_back(ms);
@@ -73,6 +74,9 @@ public:
     std::atomic<std::uint64_t> now;
     // NowMs is the steady clock's; pauses leave `now` alone.
     std::atomic<bool> realTime{false};
+    // False: pauses are not noted (a fuzzer's clock lives for millions of
+    // inputs). Set before the threads under test run.
+    bool notePauses = true;
     // Set before the threads under test run.
     std::function<void(int)> onSleep;
     std::function<void(int)> onPause;
