@@ -21,7 +21,19 @@ constexpr double kCameraH = 2400.0;
 // Four points that map raw 1000..32000 onto the 92 % grid of a 2 x 2 layout.
 const PointD kDefaultPoints[4] = {{1000, 500}, {1000, 32000}, {32000, 500}, {32000, 32000}};
 
-double Distance(double ax, double ay, double bx, double by) { return std::hypot(bx - ax, by - ay); }
+// hypot of a length and a zero is that length's magnitude, exactly (the C
+// library's own rule); a cell with level or upright edges, as the default
+// grid's, skips hypot's scaling.
+double Distance(double ax, double ay, double bx, double by)
+{
+    const double dx = bx - ax;
+    const double dy = by - ay;
+    if (dy == 0)
+        return std::fabs(dx);
+    if (dx == 0)
+        return std::fabs(dy);
+    return std::hypot(dx, dy);
+}
 
 bool Same(const PointD& p, const PointD& q) { return p.x == q.x && p.y == q.y; }
 
