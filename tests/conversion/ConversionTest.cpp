@@ -427,6 +427,33 @@ TEST_F(ConversionTest, SettingsInMemoryConvertAsTheFile)
     }
 }
 
+// A calibration's points changed in place, without an Update, convert as
+// the same points loaded: nothing measured on the old ones is kept.
+TEST_F(ConversionTest, PointsChangedInPlaceConvertAsThoseLoaded)
+{
+    for (const int n : {4, 9, 12, 20})
+    {
+        SCOPED_TRACE(n);
+        testing::internal::CaptureStdout();
+        auto changed = Make(ConfigXml(kType, Calibration(n, RawGrid(n, Affine))));
+        auto loaded = Make(ConfigXml(kType, Calibration(n, RawGrid(n, Curved))));
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(changed->m_DotNum, n);
+        ASSERT_EQ(loaded->m_DotNum, n);
+        // The two differ where they are compared.
+        const PointD probe = Curved(1500, 900);
+        ASSERT_NE(changed->Convert(probe.x, probe.y), loaded->Convert(probe.x, probe.y));
+        for (int k = 0; k < n; ++k)
+            changed->m_ptRaw[k] = loaded->m_ptRaw[k];
+        for (double sx = 10; sx < kW; sx += 91.7)
+            for (double sy = 10; sy < kH; sy += 57.3)
+            {
+                const PointD r = Curved(sx, sy);
+                ASSERT_EQ(changed->Convert(r.x, r.y), loaded->Convert(r.x, r.y)) << "screen " << sx << "," << sy;
+            }
+    }
+}
+
 TEST_F(ConversionTest, UpdateKeepsTheScreenSizeAndRefreshReadsItAgain)
 {
     th::ConfigFolder folder(ConfigXml(kType, Calibration(9, RawGrid(9, Affine))));

@@ -793,16 +793,22 @@ void CKVBoardWorkBase::PostToWork(std::function<void()> fn)
 {
     std::lock_guard<std::mutex> lock(m_postMutex);
     m_posted.push_back(std::move(fn));
+    m_bPosted.store(true, std::memory_order_release);
 }
 
 void CKVBoardWorkBase::RunPosted()
 {
+    // A post that comes just after this look runs at the next pass, as one
+    // that came just after the lock would.
+    if (!m_bPosted.load(std::memory_order_acquire))
+        return;
     std::vector<std::function<void()>> posted;
     {
         std::lock_guard<std::mutex> lock(m_postMutex);
         if (m_posted.empty())
             return;
         posted.swap(m_posted);
+        m_bPosted.store(false, std::memory_order_relaxed);
     }
     for (const auto& fn : posted)
         fn();

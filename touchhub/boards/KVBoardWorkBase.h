@@ -325,5 +325,8 @@ private:
     bool m_bSizeTestAsked = false;
     std::mutex m_postMutex;
     std::vector<std::function<void()>> m_posted;
+    // m_posted is not empty; set and cleared under m_postMutex, read
+    // without it, so that a pass with nothing posted takes no lock.
+    std::atomic<bool> m_bPosted{false};
     static std::atomic<int> s_iMissLimit;
 };

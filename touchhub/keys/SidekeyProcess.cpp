@@ -151,6 +151,8 @@ void CSidekeyProcess::ReloadEnable()
 
 int CSidekeyProcess::HitTest(int x, int y) const
 {
+    if (!m_bEnabled)
+        return -1;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_bEnabled)
         return -1;
@@ -234,14 +236,21 @@ void CSidekeyProcess::OpenWindowLocked(const wxString& action, bool replacing, C
     m_bWindowReplaced = replacing;
     // Open now, not when the main thread gets round to starting the timer:
     // a second press before that is a double press.
-    m_bWindowOpen = true;
-    m_uWindowOpenedMs = KVClock::NowMs();
+    MarkWindowLocked(true);
     fx.Post(CBoardServices::CMD_START_SIDEKEY_TIMER);
+}
+
+void CSidekeyProcess::MarkWindowLocked(bool open)
+{
+    m_bWindowOpen = open;
+    if (open)
+        m_uWindowOpenedMs = KVClock::NowMs();
+    m_uWindowDueMs = open ? m_uWindowOpenedMs + WINDOW_MS : 0;
 }
 
 void CSidekeyProcess::CloseWindowLocked(CEffects& fx)
 {
-    m_bWindowOpen = false;
+    MarkWindowLocked(false);
     fx.StopTimer(CBoardServices::TIMER_SIDEKEY);
 }
 
@@ -350,7 +359,7 @@ void CSidekeyProcess::RunPendingKey()
         }
         if (m_bWindowReplaced && KVClock::NowMs() - m_uWindowOpenedMs < kStaleEndMs)
             return;   // the replaced window's timer; this window's own end follows
-        m_bWindowOpen = false;
+        MarkWindowLocked(false);
         FirePendingLocked(fx);
     }
     fx.Run();
@@ -363,7 +372,7 @@ void CSidekeyProcess::EndWindowIfDue()
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_bWindowOpen || KVClock::NowMs() - m_uWindowOpenedMs < WINDOW_MS)
             return;
-        m_bWindowOpen = false;
+        MarkWindowLocked(false);
         m_bEndOwed = true;
         FirePendingLocked(fx);
     }
@@ -491,8 +500,4 @@ bool CSidekeyProcess::IsWindowOpen() const
     return m_bWindowOpen;
 }
 
-std::uint64_t CSidekeyProcess::WindowDueMs() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_bWindowOpen ? m_uWindowOpenedMs + WINDOW_MS : 0;
-}
+std::uint64_t CSidekeyProcess::WindowDueMs() const { return m_uWindowDueMs.load(); }

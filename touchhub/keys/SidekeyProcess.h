@@ -5,6 +5,7 @@
 
 #include <wx/string.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -128,7 +129,9 @@ private:
     wxString m_strWorkType;
     PointD m_ptZone[ZONE_COUNT];
     bool m_bHasHardKeys = false;
-    bool m_bEnabled = false;
+    // Written under the lock; HitTest's first look reads it without, so that
+    // a board with the soft keys off takes no lock per report.
+    std::atomic<bool> m_bEnabled{false};
     int m_iKeySize = 0;
     wxString m_strPending;
     int m_iUser = 0;
@@ -137,10 +140,15 @@ private:
     int m_iTolX = 0;
     int m_iTolY = 0;
 
+    // Opens (at press time, by the clock) or ends the window.
+    void MarkWindowLocked(bool open);
     bool m_bWindowOpen = false;        // marked at press time, ended by the timer
     bool m_bWindowReplaced = false;    // opened by the press that closed the previous one
     bool m_bEndOwed = false;           // the clock ended a window whose timer's end has not come
     std::uint64_t m_uWindowOpenedMs = 0;
+    // WindowDueMs, kept with the window under the lock and read without it:
+    // the board asks before every read.
+    std::atomic<std::uint64_t> m_uWindowDueMs{0};
     std::function<void()> m_fnRightClick;
     bool m_bWrapsRawX = true;   // of the work type
 };

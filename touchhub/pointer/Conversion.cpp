@@ -21,7 +21,32 @@ constexpr double kCameraH = 2400.0;
 // Four points that map raw 1000..32000 onto the 92 % grid of a 2 x 2 layout.
 const PointD kDefaultPoints[4] = {{1000, 500}, {1000, 32000}, {32000, 500}, {32000, 32000}};
 
-double Distance(double ax, double ay, double bx, double by) { return std::hypot(bx - ax, by - ay); }
+// hypot of a length and a zero is that length's magnitude, exactly (the C
+// library's own rule); a cell with level or upright edges, as the default
+// grid's, skips hypot's scaling.
+double Distance(double ax, double ay, double bx, double by)
+{
+    const double dx = bx - ax;
+    const double dy = by - ay;
+    if (dy == 0)
+        return std::fabs(dx);
+    if (dx == 0)
+        return std::fabs(dy);
+    return std::hypot(dx, dy);
+}
+
+bool Same(const PointD& p, const PointD& q) { return p.x == q.x && p.y == q.y; }
+
+// The raw corners of cell (col, row) of a rule whose columns hold `stride`
+// points each: top left, top right, bottom right, bottom left.
+struct Corners
+{
+    int a, b, c, d;
+};
+Corners CellCorners(int stride, int col, int row)
+{
+    return {col * stride + row, (col + 1) * stride + row, (col + 1) * stride + row + 1, col * stride + row + 1};
+}
 
 // y of the line through a and b at x.
 double LineY(const PointD& a, const PointD& b, double x) { return a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x); }
@@ -273,20 +298,44 @@ CConversion::CConversion(const wxString& workType, const wxString& key) : CConve
 
 PointI CConversion::Convert(double rx, double ry)
 {
+    Corners k{};
     if (m_DotNum == 4)
-        return ConvertInCell(rx, ry, 0, 2, 3, 1);
-    if (m_DotNum == 20)
+        k = CellCorners(2, 0, 0);
+    else if (m_DotNum == 20)
     {
         int c = 0, r = 0;
         if (!FindCell20(rx, ry, c, r))
             NearestCell20(rx, ry, c, r);
-        return ConvertInCell(rx, ry, c * 4 + r, (c + 1) * 4 + r, (c + 1) * 4 + r + 1, c * 4 + r + 1);
+        k = CellCorners(4, c, r);
     }
-    // Nine-point rule on points 0 to 8, read as a 3 x 3 grid.
-    const PointD& centre = m_ptRaw[4];
-    const int c = rx <= centre.x ? 0 : 1;
-    const int r = ry <= centre.y ? 0 : 1;
-    return ConvertInCell(rx, ry, c * 3 + r, (c + 1) * 3 + r, (c + 1) * 3 + r + 1, c * 3 + r + 1);
+    else
+    {
+        // Nine-point rule on points 0 to 8, read as a 3 x 3 grid.
+        const PointD& centre = m_ptRaw[4];
+        k = CellCorners(3, rx <= centre.x ? 0 : 1, ry <= centre.y ? 0 : 1);
+    }
+    return ConvertInCell(rx, ry, k.a, k.b, k.c, k.d);
+}
+
+void CConversion::AfterGrid()
+{
+    // The cells Convert picks from: one of four points, 4 x 3 of twenty,
+    // else 2 x 2 of the nine-point rule.
+    const int stride = m_DotNum == 4 ? 2 : m_DotNum == 20 ? 4 : 3;
+    const int cols = m_DotNum == 4 ? 1 : m_DotNum == 20 ? 4 : 2;
+    const int rows = m_DotNum == 4 ? 1 : m_DotNum == 20 ? 3 : 2;
+    for (int col = 0; col < cols; ++col)
+        for (int row = 0; row < rows; ++row)
+        {
+            const Corners k = CellCorners(stride, col, row);
+            Edges& e = m_edges[k.a];
+            e.a = m_ptRaw[k.a];
+            e.b = m_ptRaw[k.b];
+            e.c = m_ptRaw[k.c];
+            e.d = m_ptRaw[k.d];
+            e.top = Distance(e.a.x, e.a.y, e.b.x, e.b.y);
+            e.bottom = Distance(e.c.x, e.c.y, e.d.x, e.d.y);
+        }
 }
 
 PointI CConversion::ConvertInCell(double rx, double ry, int ia, int ib, int ic, int id) const
@@ -307,8 +356,13 @@ PointI CConversion::ConvertInCell(double rx, double ry, int ia, int ib, int ic, 
     double dBot = Distance(rx, yBot, c.x, c.y);
     if (rx < c.x)
         dBot = -dBot;
-    const double xTop = sxA + dTop * std::fabs(sxA - sxB) / Distance(a.x, a.y, b.x, b.y);
-    const double xBot = sxC + dBot * std::fabs(sxC - sxD) / Distance(c.x, c.y, d.x, d.y);
+    // Equal corners give equal lengths: hypot reads only the differences'
+    // magnitudes, which a zero's sign does not change.
+    const Edges& e = m_edges[ia];
+    const double top = Same(e.a, a) && Same(e.b, b) ? e.top : Distance(a.x, a.y, b.x, b.y);
+    const double bottom = Same(e.c, c) && Same(e.d, d) ? e.bottom : Distance(c.x, c.y, d.x, d.y);
+    const double xTop = sxA + dTop * std::fabs(sxA - sxB) / top;
+    const double xBot = sxC + dBot * std::fabs(sxC - sxD) / bottom;
     const double t = (ry - yTop) / (yBot - yTop);
     const double x = xTop + t * (xBot - xTop);
     const double y = syTop + t * (syBot - syTop);

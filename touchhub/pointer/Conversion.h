@@ -78,12 +78,26 @@ public:
     PointI Convert(double rx, double ry) override;
 
 protected:
+    void AfterGrid() override;
     // Screen point of (rx, ry) by the cell with corners a, b, c, d (raw
     // indices: top left, top right, bottom right, bottom left).
     PointI ConvertInCell(double rx, double ry, int a, int b, int c, int d) const;
     // Cell (column, row) of the twenty-point rule; false when no test holds.
     bool FindCell20(double rx, double ry, int& col, int& row) const;
     void NearestCell20(double rx, double ry, int& col, int& row) const;
+
+private:
+    // The lengths of a cell's top and bottom raw edges, measured once per
+    // calibration instead of twice per point, by the cell's top left corner,
+    // with the corners they were measured on: a cell whose points changed
+    // since (they are open to callers) is measured again.
+    struct Edges
+    {
+        PointD a, b, c, d;
+        double top = 0;      // |ab|
+        double bottom = 0;   // |cd|
+    };
+    Edges m_edges[MAX_POINTS] = {};
 };
 
 // A new conversion for the work type, owned by the caller; Refresh it next.
