@@ -25,6 +25,21 @@ constexpr const char* kServiceUserLine = "touchhub:x:4243:4242:touch board servi
 constexpr const char* kDesktopUserLine = "alice:x:4245:4245::/home/alice:/bin/sh\n";
 constexpr const char* kDesktopGroupLine = "alice:x:4245:\n";
 
+// An account file without the accounts the test makes: the machine may have
+// its own (an install of the service makes morvane and touchhub).
+std::string WithoutTestAccounts(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string out;
+    for (std::string line; std::getline(in, line);)
+    {
+        const std::string name = line.substr(0, line.find(':'));
+        if (name != "morvane" && name != "touchhub" && name != "alice")
+            out += line + "\n";
+    }
+    return out;
+}
+
 // Who the program ran as: uid, gid, groups, HOME, each on its line.
 struct RanAs
 {
@@ -53,7 +68,7 @@ protected:
     void Accounts(const std::string& file, const std::string& lines)
     {
         const std::string copy = m_dir.file(file.substr(file.rfind('/') + 1));
-        th::WriteFile(copy, th::ReadFile(file) + lines);
+        th::WriteFile(copy, WithoutTestAccounts(th::ReadFile(file)) + lines);
         chmod(copy.c_str(), 0644);
         ASSERT_EQ(mount(copy.c_str(), file.c_str(), nullptr, MS_BIND, nullptr), 0) << file;
         m_bound.push_back(file);
@@ -126,6 +141,7 @@ TEST_F(ServiceUser, IsTheUserWhoCalledSudoElseTheInstallsOwn)
 
 TEST_F(ServiceUser, IsNeverRootWhereThereIsNoOther)
 {
+    Accounts("/etc/passwd", "");
     Accounts("/etc/group", kGroupLine);
     EXPECT_EQ(Run(""), 1) << m_log;
     RanAs as;
@@ -143,8 +159,9 @@ TEST(ServiceAccounts, AreMadeOnceAsSystemAccounts)
     const std::string etc = root.file("etc");
     ASSERT_EQ(mkdir(etc.c_str(), 0755), 0);
     for (const char* f : {"passwd", "group", "shadow", "gshadow"})
-        th::WriteFile(etc + "/" + f, th::FileExists(std::string("/etc/") + f) ? th::ReadFile(std::string("/etc/") + f)
-                                                                             : "");
+        th::WriteFile(etc + "/" + f, th::FileExists(std::string("/etc/") + f)
+                                         ? WithoutTestAccounts(th::ReadFile(std::string("/etc/") + f))
+                                         : "");
     const std::string command =
         "sh " + th::SourceDir() + "/setup/accounts.sh morvane touchhub " + root.path() + " >" + root.file("log") + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << th::ReadFile(root.file("log"));
