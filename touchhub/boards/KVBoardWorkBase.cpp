@@ -68,6 +68,7 @@ void CKVBoardWorkBase::EndTouches()
     EndPens();
     for (TouchPair& t : m_touch)
         t = TouchPair{};   // the latches with them
+    m_iTouchesInUse = TOUCH_USERS;
     if (m_pOrient)
         m_pOrient->ResetTouch();
     ForgetTouches();
@@ -83,6 +84,7 @@ void CKVBoardWorkBase::EndPens()
     Touch(TOUCH_PEN2) = TouchPair{};
     for (int slot = 0; slot < MAX_SLOT_PENS; ++slot)
         SlotTouch(slot) = TouchPair{};
+    m_iTouchesInUse = TOUCH_USERS;
     ForgetPens();
 }
 
@@ -97,15 +99,17 @@ bool CKVBoardWorkBase::Pressed(int touch) const
 
 void CKVBoardWorkBase::NextReport()
 {
-    for (TouchPair& t : m_touch)
-        t.Next();
+    // An idle touch's Next changes nothing.
+    for (int i = 0; i < m_iTouchesInUse; ++i)
+        m_touch[i].Next();
     m_iReportPen = m_pRow && m_pRow->reports == REPORTS_PER_PEN ? ReportPen() : 0;
     m_iSpokenPen = m_iReportPen;
 }
 
 void CKVBoardWorkBase::EndUnheldTouches()
 {
-    for (int i = 0; i < TOUCHES; ++i)
+    // An idle touch (not held, not was, not down, unsaid) is left as it is.
+    for (int i = 0; i < m_iTouchesInUse; ++i)
     {
         TouchPair& t = m_touch[i];
         const bool spoken = m_iSpokenPen == SPEAKS_OF_ALL || (m_iSpokenPen > 0 && t.pen == m_iSpokenPen);
@@ -173,6 +177,7 @@ void CKVBoardWorkBase::SendPenRecord(int slot, int record, int x, int y)
     if (slot >= 0 && slot < MAX_SLOT_PENS)
     {
         TouchPair& t = SlotTouch(slot);
+        m_iTouchesInUse = std::max(m_iTouchesInUse, TOUCH_USERS + slot + 1);
         t.down = record != 2;
         t.x = x;
         t.y = y;

@@ -173,6 +173,9 @@ public:
     TouchPair& SlotTouch(int slot) { return m_touch[TOUCH_USERS + slot]; }
     static constexpr int MAX_SLOT_PENS = 16;
     static constexpr int TOUCHES = TOUCH_USERS + MAX_SLOT_PENS;
+    // The touches from this index on are idle (never held since the pens
+    // last ended), so the touch rule's per-report passes stop here.
+    int TouchesInUse() const { return m_iTouchesInUse; }
 
     CMouseCtrlBase* m_pMouse = nullptr;
     CDeviceBase* m_pDev = nullptr;
@@ -319,6 +322,9 @@ protected:
 
 private:
     std::atomic<bool> m_bStopRequested{false};
+    // A slot pen's touch is held or let go only by SendPenRecord, which
+    // raises this past it; EndPens and EndTouches make every slot idle.
+    int m_iTouchesInUse = TOUCH_USERS;
     // Answers and posts of Command in one order; the size test as the
     // accepted commands left it.
     std::mutex m_commandMutex;
