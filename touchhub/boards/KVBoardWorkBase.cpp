@@ -172,23 +172,6 @@ void CKVBoardWorkBase::Pen2Event(int x, int y, int action)
         m_pMouse->DualMouseEvent(x, y, action);
 }
 
-void CKVBoardWorkBase::SendPenRecord(int slot, int record, int x, int y)
-{
-    if (slot >= 0 && slot < MAX_SLOT_PENS)
-    {
-        TouchPair& t = SlotTouch(slot);
-        m_iTouchesInUse = std::max(m_iTouchesInUse, TOUCH_USERS + slot + 1);
-        t.down = record != 2;
-        t.x = x;
-        t.y = y;
-        if (record == 2)
-            t.LetGo();
-        else
-            t.Held(m_iReportPen);
-    }
-    BoardServices().SendDualValues(slot, record, x, y);
-}
-
 namespace
 {
 constexpr BoardLoopRow s_usualLoop = UsualLoop();
