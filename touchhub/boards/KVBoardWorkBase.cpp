@@ -112,6 +112,9 @@ void CKVBoardWorkBase::EndUnheldTouches()
     for (int i = 0; i < m_iTouchesInUse; ++i)
     {
         TouchPair& t = m_touch[i];
+        // Held or let go by this report, the usual case: nothing to end.
+        if (t.said == TouchPair::HELD || t.said == TouchPair::LET_GO)
+            continue;
         const bool spoken = m_iSpokenPen == SPEAKS_OF_ALL || (m_iSpokenPen > 0 && t.pen == m_iSpokenPen);
         if (t.said != TouchPair::UNSAID || !spoken)
         {
