@@ -93,6 +93,17 @@ inline void CheckReportsEndTouches()
 // ended, nothing is down and no pen came up twice.
 inline void CheckTouchesEnd(CKVBoardWorkBase& board)
 {
+    // The touch rule's passes skip the touches past those in use: each of
+    // them must be idle.
+    for (int i = board.TouchesInUse(); i < CKVBoardWorkBase::TOUCHES; ++i)
+    {
+        const TouchPair& t = board.m_touch[i];
+        if (t.was || t.is || t.down || t.said != TouchPair::UNSAID)
+        {
+            std::fprintf(stderr, "touch %d past the %d in use is not idle\n", i, board.TouchesInUse());
+            std::abort();
+        }
+    }
     board.EndTouches();
     if (!Ledger().Clean())
     {

@@ -68,6 +68,7 @@ void CKVBoardWorkBase::EndTouches()
     EndPens();
     for (TouchPair& t : m_touch)
         t = TouchPair{};   // the latches with them
+    m_iTouchesInUse = TOUCH_USERS;
     if (m_pOrient)
         m_pOrient->ResetTouch();
     ForgetTouches();
@@ -83,6 +84,7 @@ void CKVBoardWorkBase::EndPens()
     Touch(TOUCH_PEN2) = TouchPair{};
     for (int slot = 0; slot < MAX_SLOT_PENS; ++slot)
         SlotTouch(slot) = TouchPair{};
+    m_iTouchesInUse = TOUCH_USERS;
     ForgetPens();
 }
 
@@ -97,17 +99,22 @@ bool CKVBoardWorkBase::Pressed(int touch) const
 
 void CKVBoardWorkBase::NextReport()
 {
-    for (TouchPair& t : m_touch)
-        t.Next();
+    // An idle touch's Next changes nothing.
+    for (int i = 0; i < m_iTouchesInUse; ++i)
+        m_touch[i].Next();
     m_iReportPen = m_pRow && m_pRow->reports == REPORTS_PER_PEN ? ReportPen() : 0;
     m_iSpokenPen = m_iReportPen;
 }
 
 void CKVBoardWorkBase::EndUnheldTouches()
 {
-    for (int i = 0; i < TOUCHES; ++i)
+    // An idle touch (not held, not was, not down, unsaid) is left as it is.
+    for (int i = 0; i < m_iTouchesInUse; ++i)
     {
         TouchPair& t = m_touch[i];
+        // Held or let go by this report, the usual case: nothing to end.
+        if (t.said == TouchPair::HELD || t.said == TouchPair::LET_GO)
+            continue;
         const bool spoken = m_iSpokenPen == SPEAKS_OF_ALL || (m_iSpokenPen > 0 && t.pen == m_iSpokenPen);
         if (t.said != TouchPair::UNSAID || !spoken)
         {
@@ -166,22 +173,6 @@ void CKVBoardWorkBase::Pen2Event(int x, int y, int action)
         Touch(TOUCH_PEN2).LetGo();
     if (m_pMouse)
         m_pMouse->DualMouseEvent(x, y, action);
-}
-
-void CKVBoardWorkBase::SendPenRecord(int slot, int record, int x, int y)
-{
-    if (slot >= 0 && slot < MAX_SLOT_PENS)
-    {
-        TouchPair& t = SlotTouch(slot);
-        t.down = record != 2;
-        t.x = x;
-        t.y = y;
-        if (record == 2)
-            t.LetGo();
-        else
-            t.Held(m_iReportPen);
-    }
-    BoardServices().SendDualValues(slot, record, x, y);
 }
 
 namespace

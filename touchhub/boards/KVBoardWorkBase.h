@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BoardReportKind.h"
+#include "BoardServices.h"
 #include "BoardTimers.h"
 #include "DeviceInfo.h"
 #include "ReadOutcome.h"
@@ -9,6 +10,7 @@
 #include <wx/string.h>
 #include <wx/thread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -173,6 +175,9 @@ public:
     TouchPair& SlotTouch(int slot) { return m_touch[TOUCH_USERS + slot]; }
     static constexpr int MAX_SLOT_PENS = 16;
     static constexpr int TOUCHES = TOUCH_USERS + MAX_SLOT_PENS;
+    // The touches from this index on are idle (never held since the pens
+    // last ended), so the touch rule's per-report passes stop here.
+    int TouchesInUse() const { return m_iTouchesInUse; }
 
     CMouseCtrlBase* m_pMouse = nullptr;
     CDeviceBase* m_pDev = nullptr;
@@ -222,7 +227,23 @@ protected:
     void PointerEvent(int x, int y, int action);
     void Pen2Event(int x, int y, int action);
     // A record of a slot pen on the dual link (0 down, 1 move, 2 up).
-    void SendPenRecord(int slot, int record, int x, int y);
+    // Inline: the multi-touch boards send several a report.
+    void SendPenRecord(int slot, int record, int x, int y)
+    {
+        if (slot >= 0 && slot < MAX_SLOT_PENS)
+        {
+            TouchPair& t = SlotTouch(slot);
+            m_iTouchesInUse = std::max(m_iTouchesInUse, TOUCH_USERS + slot + 1);
+            t.down = record != 2;
+            t.x = x;
+            t.y = y;
+            if (record == 2)
+                t.LetGo();
+            else
+                t.Held(m_iReportPen);
+        }
+        BoardServices().SendDualValues(slot, record, x, y);
+    }
     // A contact of this report drives the output without an event (a point
     // held back, or off the screen).
     void Hold(TouchUser user) { Touch(user).Held(m_iReportPen); }
@@ -319,6 +340,9 @@ protected:
 
 private:
     std::atomic<bool> m_bStopRequested{false};
+    // A slot pen's touch is held or let go only by SendPenRecord, which
+    // raises this past it; EndPens and EndTouches make every slot idle.
+    int m_iTouchesInUse = TOUCH_USERS;
     // Answers and posts of Command in one order; the size test as the
     // accepted commands left it.
     std::mutex m_commandMutex;

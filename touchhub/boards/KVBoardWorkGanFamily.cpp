@@ -388,7 +388,7 @@ void CKVBoardWorkGanFamily::ForgetTouch(TouchUser user)
 
 void CKVBoardWorkGanFamily::DispatchTracked()
 {
-    struct Sink : PenSlotsSink
+    struct Sink final : PenSlotsSink
     {
         CKVBoardWorkGanFamily& b;
         explicit Sink(CKVBoardWorkGanFamily& board) : b(board) {}

@@ -272,7 +272,16 @@ void CKVBoardWorkMultiTouch::OnMultiTouch()
     if (m_row.multiSize && down)
         DecideSize(size);
     if (!m_vecPoints.empty())
-        m_pens.Dispatch(m_vecPoints, *this);
+    {
+        struct Sink
+        {
+            CKVBoardWorkMultiTouch& b;
+            void PointerMove(int x, int y) { b.PointerMove(x, y); }
+            void PointerLift(int x, int y) { b.PointerLift(x, y); }
+            void PenRecord(int slot, int record, int x, int y) { b.PenRecord(slot, record, x, y); }
+        } sink{*this};
+        m_pens.Dispatch(m_vecPoints, sink);
+    }
     m_vecPoints.clear();
 }
 

@@ -11,7 +11,7 @@
 // NUK's design with a multi-touch dual full mode over the contact tracker:
 // the first tracked contact drives the local pointer, the others are pens of
 // the whiteboard application on the dual link.
-class CKVBoardWorkMultiTouch : public CKVBoardWorkNUK, private PenSlotsSink
+class CKVBoardWorkMultiTouch : public CKVBoardWorkNUK
 {
 public:
     // Contacts a frame may announce; more drops the frame.
@@ -56,9 +56,10 @@ protected:
     void ReleaseTakenTouch(int user, int contact) override;
 
 private:
-    void PointerMove(int x, int y) override;
-    void PointerLift(int x, int y) override;
-    void PenRecord(int slot, int record, int x, int y) override;
+    // The pen slots' results (their sink).
+    void PointerMove(int x, int y);
+    void PointerLift(int x, int y);
+    void PenRecord(int slot, int record, int x, int y);
 
     const NukFamilyRow& m_row;
     int m_iFrameSize = 0;   // contact 1's size on the first report of a frame

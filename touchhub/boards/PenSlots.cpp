@@ -20,41 +20,6 @@ void PenSlots::Reset()
 
 void PenSlots::SetSlotsInUse(int n) { m_iSlots = std::clamp(n, 0, m_iCapacity); }
 
-bool PenSlots::HeldByPen(int id) const
-{
-    for (int k = 1; k <= m_iSlots; ++k)
-        if (m_slots[k].contact == id)
-            return true;
-    return false;
-}
-
-int PenSlots::SlotFor(int id) const
-{
-    for (int k = 1; k <= m_iSlots; ++k)
-        if (m_slots[k].contact == id)
-            return k;
-    for (int k = 1; k <= m_iSlots; ++k)
-        if (m_slots[k].contact == NONE)
-            return k;
-    return 0;
-}
-
-int PenSlots::Record(int slot, int id, int state)
-{
-    TouchPair& pen = m_slots[slot];
-    if (state == 1)
-    {
-        pen.contact = id;
-        if (pen.down)
-            return RECORD_MOVE;
-        pen.down = true;
-        return RECORD_DOWN;
-    }
-    pen.contact = NONE;
-    pen.down = false;
-    return RECORD_UP;
-}
-
 void PenSlots::ChoosePointer(const std::vector<TrackPoint>& points)
 {
     if (m_pointer->contact != NONE || points.empty())
@@ -71,33 +36,4 @@ void PenSlots::ChoosePointer(const std::vector<TrackPoint>& points)
             m_pointer->contact = p.m_iId;
             return;
         }
-}
-
-void PenSlots::Dispatch(const std::vector<TrackPoint>& points, PenSlotsSink& sink)
-{
-    ChoosePointer(points);
-    for (const TrackPoint& p : points)
-    {
-        const int x = static_cast<int>(p.SmoothX());
-        const int y = static_cast<int>(p.SmoothY());
-        if (p.m_iId == m_pointer->contact)
-        {
-            if (p.m_iState == 1)
-                sink.PointerMove(x, y);
-            else if (p.m_iState == 0)
-            {
-                sink.PointerLift(x, y);
-                m_pointer->contact = NONE;
-            }
-            continue;
-        }
-        // A contact that never found a slot lifts without a record: no pen
-        // of the link went down for it.
-        if (p.m_iState == 0 && !HeldByPen(p.m_iId))
-            continue;
-        const int slot = SlotFor(p.m_iId);
-        if (slot == 0)
-            continue;
-        sink.PenRecord(slot, Record(slot, p.m_iId, p.m_iState), x, y);
-    }
 }

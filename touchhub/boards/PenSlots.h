@@ -24,7 +24,9 @@ struct PenSlotsRow
 };
 
 // Where the routine hands its results: the local pointer and the pens of the
-// dual link. x and y are the smoothed position truncated to pixels.
+// dual link. x and y are the smoothed position truncated to pixels. Dispatch
+// takes any class with these three calls; this one is for sinks chosen at
+// run time.
 class PenSlotsSink
 {
 public:
@@ -62,8 +64,10 @@ public:
     int SlotsInUse() const { return m_iSlots; }
 
     // One report's tracked points: chooses the pointer when none is held,
-    // then hands every point on in order.
-    void Dispatch(const std::vector<TrackPoint>& points, PenSlotsSink& sink);
+    // then hands every point on in order. A template, so that a board's own
+    // sink is called directly, several times a report.
+    template <class Sink>
+    void Dispatch(const std::vector<TrackPoint>& points, Sink& sink);
 
     // The steps of Dispatch, for boards that compose them differently.
     void ChoosePointer(const std::vector<TrackPoint>& points);
@@ -87,3 +91,68 @@ private:
     TouchPair* m_pointer;
     TouchPair* m_slots;
 };
+
+inline bool PenSlots::HeldByPen(int id) const
+{
+    for (int k = 1; k <= m_iSlots; ++k)
+        if (m_slots[k].contact == id)
+            return true;
+    return false;
+}
+
+inline int PenSlots::SlotFor(int id) const
+{
+    for (int k = 1; k <= m_iSlots; ++k)
+        if (m_slots[k].contact == id)
+            return k;
+    for (int k = 1; k <= m_iSlots; ++k)
+        if (m_slots[k].contact == NONE)
+            return k;
+    return 0;
+}
+
+inline int PenSlots::Record(int slot, int id, int state)
+{
+    TouchPair& pen = m_slots[slot];
+    if (state == 1)
+    {
+        pen.contact = id;
+        if (pen.down)
+            return RECORD_MOVE;
+        pen.down = true;
+        return RECORD_DOWN;
+    }
+    pen.contact = NONE;
+    pen.down = false;
+    return RECORD_UP;
+}
+
+template <class Sink>
+void PenSlots::Dispatch(const std::vector<TrackPoint>& points, Sink& sink)
+{
+    ChoosePointer(points);
+    for (const TrackPoint& p : points)
+    {
+        const int x = static_cast<int>(p.SmoothX());
+        const int y = static_cast<int>(p.SmoothY());
+        if (p.m_iId == m_pointer->contact)
+        {
+            if (p.m_iState == 1)
+                sink.PointerMove(x, y);
+            else if (p.m_iState == 0)
+            {
+                sink.PointerLift(x, y);
+                m_pointer->contact = NONE;
+            }
+            continue;
+        }
+        // A contact that never found a slot lifts without a record: no pen
+        // of the link went down for it.
+        if (p.m_iState == 0 && !HeldByPen(p.m_iId))
+            continue;
+        const int slot = SlotFor(p.m_iId);
+        if (slot == 0)
+            continue;
+        sink.PenRecord(slot, Record(slot, p.m_iId, p.m_iState), x, y);
+    }
+}
