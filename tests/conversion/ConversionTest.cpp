@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +101,7 @@ public:
     using CConversion::CConversion;
     using CConversion::ConvertInCell;
     using CConversion::FindCell20;
+    using CConversion::AfterGrid;
 };
 }
 
@@ -451,6 +453,49 @@ TEST_F(ConversionTest, PointsChangedInPlaceConvertAsThoseLoaded)
                 const PointD r = Curved(sx, sy);
                 ASSERT_EQ(changed->Convert(r.x, r.y), loaded->Convert(r.x, r.y)) << "screen " << sx << "," << sy;
             }
+    }
+}
+
+// A level cell (the default grid's) takes a short way; it gives what the
+// full rule gives on the same corners, which the cell's copy at unmeasured
+// indices goes by, wherever the point is.
+TEST_F(ConversionTest, ALevelCellConvertsAsTheFullRuleDoes)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const Mapping level = [](double sx, double sy) { return PointD{1000.25 + 16.3 * sx, 500.75 + 29.1 * sy}; };
+    const Mapping mirrored = [](double sx, double sy) { return PointD{64000 - 16.0 * sx, 60000 - 29.0 * sy}; };
+    // Corners so far out that a difference with a point overflows (the file
+    // does not keep them: each map's corners are set in place and measured).
+    const Mapping huge = [](double sx, double sy) {
+        return PointD{sx < kW / 2 ? -std::numeric_limits<double>::max() : 1e300, 1e307 + 1e303 * sy};
+    };
+    for (const Mapping& map : {level, mirrored, huge})
+    {
+        testing::internal::CaptureStdout();
+        th::ConfigFolder folder(ConfigXml(kType, Calibration(4, RawGrid(4, map))));
+        CellProbe c(kType, "coordinate");
+        c.Refresh();
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(c.m_DotNum, 4);
+        const std::vector<PointD> raw = RawGrid(4, map);
+        std::copy(raw.begin(), raw.end(), c.m_ptRaw);
+        c.AfterGrid();
+        const int cell[4] = {0, 2, 3, 1};
+        const int copy[4] = {10, 12, 13, 11};
+        for (int k = 0; k < 4; ++k)
+        {
+            c.m_ptRaw[copy[k]] = c.m_ptRaw[cell[k]];
+            c.m_ptTarget[copy[k]] = c.m_ptTarget[cell[k]];
+        }
+        std::vector<double> xs = {0.0, -0.0, 0.5, 999.5, c.m_ptRaw[0].x, c.m_ptRaw[2].x, 65535, -70000, 1e300,
+                                  -1e300, 1.7e308, inf, -inf, std::nan("")};
+        for (double x = -3000; x < 70000; x += 731.37)
+            xs.push_back(x);
+        for (const double rx : xs)
+            for (const double ry : xs)
+                ASSERT_EQ(c.ConvertInCell(rx, ry, cell[0], cell[1], cell[2], cell[3]),
+                          c.ConvertInCell(rx, ry, copy[0], copy[1], copy[2], copy[3]))
+                    << rx << "," << ry;
     }
 }
 

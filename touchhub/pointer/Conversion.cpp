@@ -8,7 +8,9 @@
 #include "WorkTypeTraits.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace
@@ -36,6 +38,16 @@ double Distance(double ax, double ay, double bx, double by)
 }
 
 bool Same(const PointD& p, const PointD& q) { return p.x == q.x && p.y == q.y; }
+
+// Zero when p and q are the same bits.
+std::uint64_t BitsApart(const PointD& p, const PointD& q)
+{
+    return (std::bit_cast<std::uint64_t>(p.x) ^ std::bit_cast<std::uint64_t>(q.x)) |
+           (std::bit_cast<std::uint64_t>(p.y) ^ std::bit_cast<std::uint64_t>(q.y));
+}
+
+// Raw values a level cell's short way takes: differences of two of them stay finite.
+constexpr double kLevelRange = 1e300;
 
 // The raw corners of cell (col, row) of a rule whose columns hold `stride`
 // points each: top left, top right, bottom right, bottom left.
@@ -300,7 +312,13 @@ PointI CConversion::Convert(double rx, double ry)
 {
     Corners k{};
     if (m_DotNum == 4)
+    {
+        // The one cell, of fixed corners, in line.
         k = CellCorners(2, 0, 0);
+        PointI p;
+        if (ConvertInLevelCell(rx, ry, k.a, k.b, k.c, k.d, p))
+            return p;
+    }
     else if (m_DotNum == 20)
     {
         int c = 0, r = 0;
@@ -335,10 +353,46 @@ void CConversion::AfterGrid()
             e.d = m_ptRaw[k.d];
             e.top = Distance(e.a.x, e.a.y, e.b.x, e.b.y);
             e.bottom = Distance(e.c.x, e.c.y, e.d.x, e.d.y);
+            const bool small = std::all_of(&e.a, &e.d + 1, [](const PointD& q) {
+                return std::fabs(q.x) <= kLevelRange && std::fabs(q.y) <= kLevelRange;
+            });
+            e.level = small && e.a.y == e.b.y && e.a.y != 0 && e.d.y == e.c.y && e.d.y != 0 && e.a.x != e.b.x &&
+                      e.d.x != e.c.x;
         }
 }
 
+inline bool CConversion::ConvertInLevelCell(double rx, double ry, int ia, int ib, int ic, int id, PointI& out) const
+{
+    // A level cell as it was measured, bit for bit: the lines' y are the
+    // corners' own (y plus a zero) and the signed distances along them plain
+    // differences, what the full rule gives there; without a call that would
+    // make this way save and restore registers.
+    const Edges& e = m_edges[ia];
+    const std::uint64_t moved = BitsApart(e.a, m_ptRaw[ia]) | BitsApart(e.b, m_ptRaw[ib]) |
+                                BitsApart(e.c, m_ptRaw[ic]) | BitsApart(e.d, m_ptRaw[id]);
+    if (!(e.level & (moved == 0) & (std::fabs(rx) <= kLevelRange)))
+        return false;
+    const double sxA = m_ptTarget[ia].x, sxB = m_ptTarget[ib].x;
+    const double sxC = m_ptTarget[ic].x, sxD = m_ptTarget[id].x;
+    const double syTop = m_ptTarget[ia].y, syBot = m_ptTarget[ic].y;
+    const double xTop = sxA + (rx - e.a.x) * std::fabs(sxA - sxB) / e.top;
+    const double xBot = sxC + (rx - e.c.x) * std::fabs(sxC - sxD) / e.bottom;
+    const double t = (ry - e.a.y) / (e.d.y - e.a.y);
+    const double x = xTop + t * (xBot - xTop);
+    const double y = syTop + t * (syBot - syTop);
+    out = {RoundScreen(x, m_iScreenW), RoundScreen(y, m_iScreenH)};
+    return true;
+}
+
 PointI CConversion::ConvertInCell(double rx, double ry, int ia, int ib, int ic, int id) const
+{
+    PointI p;
+    if (ConvertInLevelCell(rx, ry, ia, ib, ic, id, p))
+        return p;
+    return ConvertInAnyCell(rx, ry, ia, ib, ic, id);
+}
+
+PointI CConversion::ConvertInAnyCell(double rx, double ry, int ia, int ib, int ic, int id) const
 {
     const PointD& a = m_ptRaw[ia];
     const PointD& b = m_ptRaw[ib];

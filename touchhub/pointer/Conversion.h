@@ -87,6 +87,11 @@ protected:
     void NearestCell20(double rx, double ry, int& col, int& row) const;
 
 private:
+    // ConvertInCell for a level cell measured as it is; false for any other.
+    [[gnu::always_inline]] bool ConvertInLevelCell(double rx, double ry, int a, int b, int c, int d, PointI& out) const;
+    // ConvertInCell by the full rule, for any cell; out of line: its calls
+    // would cost the level cell's way their register saves.
+    [[gnu::noinline]] PointI ConvertInAnyCell(double rx, double ry, int a, int b, int c, int d) const;
     // The lengths of a cell's top and bottom raw edges, measured once per
     // calibration instead of twice per point, by the cell's top left corner,
     // with the corners they were measured on: a cell whose points changed
@@ -96,6 +101,10 @@ private:
         PointD a, b, c, d;
         double top = 0;      // |ab|
         double bottom = 0;   // |cd|
+        // Top and bottom level, off zero, of a width, and small enough that
+        // no difference with a small raw point overflows: a point on either
+        // line is at the corners' own y.
+        bool level = false;
     };
     Edges m_edges[MAX_POINTS] = {};
 };
