@@ -2,13 +2,16 @@
 // over the recorded report sequences in tests/data/nuc and tests/data/numow
 // (also the decoder fuzzer's seeds).
 #include "NucDecoder.h"
+#include "PenTrayWords.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -202,5 +205,29 @@ TEST(NucDecoder, NoBytesIsNoReport)
     BoardFrame f;
     EXPECT_FALSE(DecodeNucReport(nullptr, NUC_REPORT_LEN, f));
     EXPECT_FALSE(DecodeNumowReport(nullptr, NUMOW_REPORT_LEN, f));
+}
+
+// A report's frame is the same, field for field, whatever the frame held
+// before: a frame every byte of which was set, against a fresh one. Byte 1
+// takes every value (the tray code is kept only for a pen-tray key), over
+// records that are full elsewhere.
+TEST(NucDecoder, FrameIsTheReportsAlone)
+{
+    static_assert(std::has_unique_object_representations_v<BoardFrame>, "compared byte for byte");
+    for (int code = 0; code < 256; ++code)
+    {
+        Bytes b(NUC_REPORT_LEN);
+        for (size_t i = 0; i < b.size(); ++i)
+            b[i] = static_cast<unsigned char>(0x31 + 7 * i);
+        b[1] = static_cast<unsigned char>(code);
+        BoardFrame fresh;
+        ASSERT_TRUE(DecodeNucReport(b.data(), NUC_REPORT_LEN, fresh));
+        EXPECT_EQ(fresh.tray, PenTrayWord(code, 0) ? code : 0) << "code " << code;
+        EXPECT_EQ(fresh.keyState, -1) << "code " << code;
+        BoardFrame dirty;
+        std::memset(static_cast<void*>(&dirty), 0x5A, sizeof dirty);
+        ASSERT_TRUE(DecodeNucReport(b.data(), NUC_REPORT_LEN, dirty));
+        EXPECT_EQ(std::memcmp(&dirty, &fresh, sizeof fresh), 0) << "code " << code;
+    }
 }
 }

@@ -157,6 +157,35 @@ TEST(PenSlots, ATouchEndedElsewhereTakesItsIdWithIt)
     EXPECT_EQ(next.log, "M8,70 p1:0@9,80 ");
 }
 
+// Slots taken out of use and back: a contact whose slot went out of use
+// takes a free one in use, and while both hold its id the first one is its
+// slot; once that one frees, the other is again.
+TEST(PenSlots, TheFirstSlotHoldingAnIdIsItsSlot)
+{
+    struct Step
+    {
+        int inUse;
+        std::vector<Pt> report;
+        const char* expected;
+    };
+    const std::vector<Step> steps = {
+        {5, {{0, 1, 1}, {1, 1, 2}, {2, 1, 3}, {3, 1, 4}, {4, 1, 5}}, "M1,0 p1:0@2,10 p2:0@3,20 p3:0@4,30 p4:0@5,40 "},
+        {2, {{0, 1, 1}, {1, 0, 2}, {4, 1, 5}}, "M1,0 p1:2@2,10 p1:0@5,40 "},
+        {5, {{0, 1, 1}, {4, 1, 6}}, "M1,0 p1:1@6,40 "},
+        {5, {{0, 1, 1}, {4, 0, 6}}, "M1,0 p1:2@6,40 "},
+        {5, {{0, 1, 1}, {4, 1, 7}}, "M1,0 p4:1@7,40 "},
+    };
+    Touches touches;
+    PenSlots slots(PenSlotsRow{5, PointerRule::FIRST_FREE}, touches.pointer, touches.pens);
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        slots.SetSlotsInUse(steps[i].inUse);
+        Recorder r;
+        slots.Dispatch(Report(steps[i].report), r);
+        EXPECT_EQ(r.log, steps[i].expected) << "report " << i;
+    }
+}
+
 // Through the real tracker: three fingers down, the second lifts, a new one
 // lands; the pointer stays with the first finger and the new finger gets the
 // freed pen slot with a down record.

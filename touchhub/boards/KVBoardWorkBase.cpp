@@ -30,9 +30,15 @@ static_assert(int(CKVBoardWorkBase::STATE_SIDEKEY_CALIBRATION) == int(COrientPro
 
 std::atomic<int> CKVBoardWorkBase::s_iMissLimit{0};
 
-CKVBoardWorkBase::CKVBoardWorkBase() : wxThread(wxTHREAD_JOINABLE) {}
+namespace
+{
+constexpr BoardLoopRow s_usualLoop = UsualLoop();
+}
 
-CKVBoardWorkBase::CKVBoardWorkBase(const BoardClassRow* row) : wxThread(wxTHREAD_JOINABLE), m_pRow(row)
+CKVBoardWorkBase::CKVBoardWorkBase() : wxThread(wxTHREAD_JOINABLE), m_pLoop(&s_usualLoop) {}
+
+CKVBoardWorkBase::CKVBoardWorkBase(const BoardClassRow* row)
+    : wxThread(wxTHREAD_JOINABLE), m_pRow(row), m_pLoop(row ? &row->loop : &s_usualLoop)
 {
     if (!row)
         return;
@@ -177,8 +183,6 @@ void CKVBoardWorkBase::Pen2Event(int x, int y, int action)
 
 namespace
 {
-constexpr BoardLoopRow s_usualLoop = UsualLoop();
-
 // A device without a time-out would divide by zero: count it as the usual 500 ms.
 int ReadTimeoutOf(const CDeviceBase* device)
 {
@@ -206,8 +210,6 @@ int CKVBoardWorkBase::KeepMissLimit(const CDeviceBase* device)
     }
     return s_iMissLimit.load();
 }
-
-const BoardLoopRow& CKVBoardWorkBase::Loop() const { return m_pRow ? m_pRow->loop : s_usualLoop; }
 
 void CKVBoardWorkBase::BeginLoop()
 {

@@ -120,7 +120,7 @@ public:
     void ReadStep();
     void EndLoop();
     // The loop section of the board's row (the usual loop for a base without one).
-    const BoardLoopRow& Loop() const;
+    const BoardLoopRow& Loop() const { return *m_pLoop; }
     // Work thread: every touch in progress ends, each once: the pointer's
     // button, pen 2 and the slot pens of the dual link are let go, the key
     // latches clear and the board forgets its contacts, so that the next
@@ -339,6 +339,9 @@ protected:
     bool m_bReportQueued = false;
 
 private:
+    // The row's loop section, or the usual loop for a base without a row;
+    // fixed with the row when the board is made.
+    const BoardLoopRow* m_pLoop;
     std::atomic<bool> m_bStopRequested{false};
     // A slot pen's touch is held or let go only by SendPenRecord, which
     // raises this past it; EndPens and EndTouches make every slot idle.

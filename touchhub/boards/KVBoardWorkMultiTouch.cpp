@@ -175,20 +175,36 @@ void CKVBoardWorkMultiTouch::DecideSize(int size)
     m_bNewTouch = false;
 }
 
-void CKVBoardWorkMultiTouch::AddSlot(const Contact& c)
+void CKVBoardWorkMultiTouch::AddSlots(int n)
 {
-    if (c.status != CONTACT_DOWN)
+    // The conversion, the screen and the bounds are the report's; the raw
+    // and screen point left behind are the last down contact's, written once
+    // (the conversion reads none of them).
+    CConversionBase* const conversion = m_pConversion;
+    const int w = m_iScreenW;
+    const int h = m_iScreenH;
+    const bool closed = m_row.closedBounds;
+    const Contact* last = nullptr;
+    PointI lastPoint{};
+    for (int k = 0; k < n; ++k)
+    {
+        const Contact& c = m_frame.slots[k];
+        if (c.status != CONTACT_DOWN)
+            continue;
+        const PointI p = conversion ? conversion->Convert(c.x, c.y) : PointI{};
+        last = &c;
+        lastPoint = p;
+        const bool inside = closed ? p.x >= 0 && p.x <= w && p.y >= 0 && p.y <= h
+                                   : p.x >= 1 && p.x < w && p.y >= 1 && p.y < h;
+        if (inside)
+            m_vecPoints.push_back(MakeTrackPoint(p.x, p.y));
+    }
+    if (!last)
         return;
-    m_dRawX = c.x;
-    m_dRawY = c.y;
-    const PointI p = ConvertRaw(m_dRawX, m_dRawY);
-    m_iScreenX = p.x;
-    m_iScreenY = p.y;
-    const bool inside = m_row.closedBounds
-                            ? p.x >= 0 && p.x <= m_iScreenW && p.y >= 0 && p.y <= m_iScreenH
-                            : p.x >= 1 && p.x < m_iScreenW && p.y >= 1 && p.y < m_iScreenH;
-    if (inside)
-        m_vecPoints.push_back(MakeTrackPoint(p.x, p.y));
+    m_dRawX = last->x;
+    m_dRawY = last->y;
+    m_iScreenX = lastPoint.x;
+    m_iScreenY = lastPoint.y;
 }
 
 bool CKVBoardWorkMultiTouch::CollectSlots(int& size)
@@ -231,22 +247,18 @@ bool CKVBoardWorkMultiTouch::CollectSlots(int& size)
         --m_iChunksLeft;
         if (m_iChunksLeft > 0)
         {
-            for (int k = 0; k < perReport; ++k)
-                AddSlot(m_frame.slots[k]);
+            AddSlots(perReport);
             return false;
         }
         m_iChunksLeft = -1;
         size = m_iFrameSize;
         n = count - perReport * (reports - 1);
-        for (int k = 0; k < n; ++k)
-            AddSlot(m_frame.slots[k]);
+        AddSlots(n);
         return true;
     }
     }
     m_vecPoints.clear();
-    n = std::clamp(n, 0, m_frame.slotCount);
-    for (int k = 0; k < n; ++k)
-        AddSlot(m_frame.slots[k]);
+    AddSlots(std::clamp(n, 0, m_frame.slotCount));
     return true;
 }
 

@@ -52,7 +52,8 @@ protected:
     // Adds the points of slots [0, n) of this report; false when the
     // routine ends here (a frame that is not complete yet, or dropped).
     bool CollectSlots(int& size);
-    void AddSlot(const Contact& c);
+    // The down contacts of slots [0, n) as tracker points, those on the screen.
+    void AddSlots(int n);
     void ReleaseTakenTouch(int user, int contact) override;
 
 private:

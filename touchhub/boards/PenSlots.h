@@ -75,6 +75,7 @@ public:
     int SlotFor(int id) const;
     bool HeldByPen(int id) const;
     // Takes or frees the slot for a point's state and gives its record.
+    // slot: SlotFor(id).
     int Record(int slot, int id, int state);
 
     // No pointer and every slot free (their touches were ended elsewhere).
@@ -90,6 +91,10 @@ private:
     int m_iSlots;
     TouchPair* m_pointer;
     TouchPair* m_slots;
+    // Per id (the tracker's are 0..99), the slot Record last gave it; 0 none.
+    // Only a hint for SlotFor, which checks it against the slots themselves.
+    enum { ID_TABLE = 100 };
+    unsigned char m_lastSlot[ID_TABLE] = {};
 };
 
 inline bool PenSlots::HeldByPen(int id) const
@@ -102,6 +107,15 @@ inline bool PenSlots::HeldByPen(int id) const
 
 inline int PenSlots::SlotFor(int id) const
 {
+    // The slot id last went to, while it still holds id, is the first that
+    // does: a slot takes an id only where no slot before it holds it, and
+    // none before it can take the id later without becoming the last.
+    if (id >= 0 && id < ID_TABLE)
+    {
+        const int last = m_lastSlot[id];
+        if (last >= 1 && last <= m_iSlots && m_slots[last].contact == id)
+            return last;
+    }
     for (int k = 1; k <= m_iSlots; ++k)
         if (m_slots[k].contact == id)
             return k;
@@ -116,6 +130,8 @@ inline int PenSlots::Record(int slot, int id, int state)
     TouchPair& pen = m_slots[slot];
     if (state == 1)
     {
+        if (id >= 0 && id < ID_TABLE)
+            m_lastSlot[id] = static_cast<unsigned char>(slot);
         pen.contact = id;
         if (pen.down)
             return RECORD_MOVE;

@@ -3,7 +3,7 @@
 #include "KVClock.h"
 #include "KVLog.h"
 
-void CReadSorter::Settle(const wxString& workType) const
+void CReadSorter::SettleChange(const wxString& workType) const
 {
     if (m_bStarted)
         KVLog::Tagged("%s: device reads fail, reading again after pauses",

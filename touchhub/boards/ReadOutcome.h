@@ -72,9 +72,16 @@ public:
 
     // After Sort: a console line when errors begin and when reads work
     // again, and the pause (KVClock) before the next read.
-    void Settle(const wxString& workType) const;
+    void Settle(const wxString& workType) const
+    {
+        // A working read after working reads, the usual case: nothing.
+        if (m_bStarted || m_iEndedAfter > 0 || m_iPauseMs > 0)
+            SettleChange(workType);
+    }
 
 private:
+    void SettleChange(const wxString& workType) const;
+
     int m_iErrors = 0;
     int m_iPauseMs = 0;
     int m_iLongestPauseMs = LONGEST_PAUSE_MS;

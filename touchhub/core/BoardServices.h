@@ -2,6 +2,8 @@
 
 #include <wx/string.h>
 
+#include <atomic>
+
 // What board code (work thread, helpers) asks of the application object.
 // CKVBoardApp implements it; tests install a recorder.
 class CBoardServices
@@ -60,6 +62,19 @@ private:
     int m_iHeight;
 };
 
+namespace BoardServicesInForce
+{
+// The installed services, none before start-up and after shut-down.
+extern std::atomic<CBoardServices*> g_pInstalled;
+// In force when nothing is installed.
+CBoardServices& None();
+}
+
 // The services in force (the application object, or a test's recorder).
-CBoardServices& BoardServices();
+// Inline: board code asks for them several times a report.
+inline CBoardServices& BoardServices()
+{
+    CBoardServices* s = BoardServicesInForce::g_pInstalled.load();
+    return s ? *s : BoardServicesInForce::None();
+}
 void SetBoardServices(CBoardServices* services);

@@ -6,16 +6,24 @@ bool DecodeNucReport(const unsigned char* bytes, int length, BoardFrame& frame)
 {
     if (!bytes || length != NUC_REPORT_LEN)
         return false;
-    frame = BoardFrame{};
-    frame.slotCount = BoardFrame::MAX_SLOTS;
+    // Every field written once, as a fresh frame filled from the report has
+    // it (clearing the whole frame first wrote the slots twice).
     for (int k = 0; k < BoardFrame::MAX_SLOTS; ++k)
         frame.slots[k] = ReadContact(bytes + 1 + CONTACT_RECORD_SIZE * k);
-    frame.count = 2;
+    frame.slotCount = BoardFrame::MAX_SLOTS;
     frame.contacts[0] = frame.slots[0];
     frame.contacts[1] = frame.slots[1];
-    if (PenTrayWord(bytes[1], 0))
-        frame.tray = bytes[1];
+    for (int i = 2; i < BoardFrame::MAX_CONTACTS; ++i)
+        frame.contacts[i] = Contact{};
+    frame.count = 2;
+    frame.tray = IsPenTrayCode(bytes[1]) ? bytes[1] : 0;
+    frame.code = 0;
+    frame.size = 0;
     frame.frameCount = bytes[NUC_FRAME_COUNT_BYTE];
+    frame.keyState = -1;
+    frame.axisA = 0;
+    frame.axisB = 0;
+    frame.jumpQ = 0;
     return true;
 }
 

@@ -12,3 +12,6 @@ enum
 // The word of a pen-tray code: "bpen", "rpen", "gpen", and for the fourth key
 // "eare" when keyPen is non-zero, else "lpen". nullptr for any other code.
 const char* PenTrayWord(int code, int keyPen);
+
+// A code PenTrayWord has a word for (whatever keyPen is).
+inline bool IsPenTrayCode(int code) { return code >= PENTRAY_BLUE && code <= PENTRAY_FOURTH; }
